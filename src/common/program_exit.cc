@@ -1,0 +1,47 @@
+#include "common/program_exit.h"
+
+#include <utility>
+
+namespace zz {
+
+namespace {
+struct ExitState {
+  ExitHandlers handlers;
+  std::string lastFatalText;
+  bool inFatalExit = false;
+};
+
+ExitState& State() {
+  static ExitState state;
+  return state;
+}
+}  // namespace
+
+void EndProgram(int exitCode) { throw ProgramExit{exitCode}; }
+
+void FatalExit(ResultCode code, std::string_view text) {
+  ExitState& state = State();
+  state.lastFatalText.assign(text);
+  // A fatal condition met while the fatal stop itself runs (say, the protocol cannot be
+  // written) must not recurse: the inner exit decides the code.
+  if (state.handlers.beforeFatalExit && !state.inFatalExit) {
+    state.inFatalExit = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{state.inFatalExit};
+    state.handlers.beforeFatalExit(code, text);
+  }
+  FinishAndExit(2);
+}
+
+void FinishAndExit(int exitCode) {
+  if (State().handlers.beforeFinish) State().handlers.beforeFinish();
+  throw ProgramExit{exitCode};
+}
+
+void SetExitHandlers(ExitHandlers handlers) { State().handlers = std::move(handlers); }
+
+const std::string& LastFatalText() { return State().lastFatalText; }
+
+}  // namespace zz

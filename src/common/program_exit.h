@@ -1,0 +1,39 @@
+// Ending the run. No code below `main` ends the process: the exit operations throw
+// `ProgramExit`, which unwinds to `main` so that destructors restore the terminal and
+// close the port, and so that tests can run a whole exit path in-process.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/result_code.h"
+
+namespace zz {
+
+struct ProgramExit {
+  int exitCode;
+};
+
+// Ends the run at once with `exitCode` and no further output.
+[[noreturn]] void EndProgram(int exitCode);
+
+// The fatal stop: report, log out, close the link, write the protocol, close the
+// archive, exit code 2. `code` 0 means `text` is the message.
+[[noreturn]] void FatalExit(ResultCode code, std::string_view text);
+
+// Shows the final message and ends the run with `exitCode`.
+[[noreturn]] void FinishAndExit(int exitCode);
+
+// The program frame installs the real steps of the two exits; without them (unit tests
+// of lower layers) the exits only unwind with codes 2 and `exitCode`.
+struct ExitHandlers {
+  std::function<void(ResultCode code, std::string_view text)> beforeFatalExit;
+  std::function<void()> beforeFinish;
+};
+void SetExitHandlers(ExitHandlers handlers);
+
+// The last text handed to FatalExit with code 0, for tests and for the default handler.
+const std::string& LastFatalText();
+
+}  // namespace zz

@@ -1,0 +1,178 @@
+// The DOS file services the program is written against, mapped onto the host.
+//
+// Paths are DOS paths: an optional drive letter and colon, then components separated
+// by '\' or '/'. Drive letters map to host directories through
+// ZIZEZAZ_DRIVE_<L>=<dir>[,freesize=<bytes>]; an unmapped C: is the host's '/', other
+// unmapped letters have no medium. A path without a drive is relative to the host's
+// current directory (the current drive is C:). Existing entries are found whatever the
+// case of their names; new entries get the name as spelled.
+//
+// Streams follow the C runtime: mode strings "r", "w", "a", with "+" and "t" or "b"
+// ("t" is the default). Text mode turns CR LF into LF when reading and LF into CR LF
+// when writing; binary mode is raw. Files written through a stream are flushed and
+// synced when it is closed.
+//
+// Everything goes through `FileSystem`, which tests replace (see `ScopedFileSystem`
+// and `FileSystemWrapper`) to inject disk full, write errors or chosen free space.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zz::dos {
+
+enum class Error {
+  kNone,
+  kNotFound,      // no such file or directory
+  kNoMedium,      // drive letter not mapped
+  kAccessDenied,
+  kInUse,
+  kDiskFull,
+  kIo,
+  kInvalid,       // bad name or mode
+};
+
+// A message for the user, naming the error (English, for stderr and traces).
+const char* ErrorText(Error error);
+
+enum class SeekFrom { kStart, kCurrent, kEnd };
+
+class Stream {
+ public:
+  virtual ~Stream() = default;
+
+  // Reads up to `size` bytes (after text conversion); fewer at end of file or on error.
+  virtual size_t Read(void* buffer, size_t size) = 0;
+  // One byte, or -1 at end of file or on error.
+  virtual int ReadChar() = 0;
+  // As fgets: reads at most `maxChars` characters, stopping after a line feed, which is
+  // kept. Returns false when nothing could be read.
+  virtual bool ReadLine(std::string& line, size_t maxChars) = 0;
+  // Writes `size` bytes (before text conversion); returns how many were taken. Fewer
+  // than `size` means an error, which `LastError` tells.
+  virtual size_t Write(const void* data, size_t size) = 0;
+  size_t Write(std::string_view text) { return Write(text.data(), text.size()); }
+
+  // Positions are byte offsets in the host file, in text mode too.
+  virtual bool Seek(int64_t offset, SeekFrom from) = 0;
+  virtual int64_t Tell() = 0;
+  virtual bool Flush() = 0;
+  // Sets the size of the stream's buffer (fully buffered).
+  virtual void SetBufferSize(size_t size) = 0;
+  // Flushes, syncs written data to disk and closes. False when any of it failed.
+  // Further calls return true; the destructor closes too.
+  virtual bool Close() = 0;
+
+  virtual bool AtEnd() const = 0;  // a read met the end of the file
+  virtual Error LastError() const = 0;
+};
+
+struct FileAttributes {
+  static constexpr uint8_t kReadOnly = 0x01;
+  static constexpr uint8_t kHidden = 0x02;
+  static constexpr uint8_t kSystem = 0x04;
+  static constexpr uint8_t kVolume = 0x08;
+  static constexpr uint8_t kDirectory = 0x10;
+  static constexpr uint8_t kArchive = 0x20;
+};
+
+struct FoundFile {
+  std::string name;  // the host name, no directory
+  uint32_t size = 0;
+  uint8_t attributes = 0;
+};
+
+struct LocalTime {
+  int year = 1980;
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int weekday = 0;  // 0 Sunday .. 6 Saturday
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens `path` with a C mode string. On failure returns null and sets `*error`.
+  virtual std::unique_ptr<Stream> Open(std::string_view path, std::string_view mode,
+                                       Error* error = nullptr) = 0;
+  virtual bool Exists(std::string_view path) = 0;
+  virtual bool Remove(std::string_view path) = 0;
+  // Find-first/next: the entries of the pattern's directory whose names match its last
+  // component by DOS wildcard rules ('*', '?', name and extension matched apart).
+  // Entries with hidden, system or directory attributes are included only when
+  // `attributes` asks for them, as in DOS. Sorted by name.
+  virtual std::vector<FoundFile> Find(std::string_view pattern, uint8_t attributes) = 0;
+
+  virtual int CurrentDrive() = 0;  // 1 = A:
+  virtual bool ChangeDrive(int drive) = 0;
+  // The current directory in DOS form, "C:\HOME\ME" style, no trailing backslash.
+  virtual std::string CurrentDirectory() = 0;
+  virtual bool ChangeDirectory(std::string_view path) = 0;
+
+  // Free bytes of a drive (1 = A:), at most 2 GiB - 1; none when the drive has no medium.
+  virtual std::optional<uint32_t> FreeBytes(int drive) = 0;
+  virtual LocalTime Now() = 0;
+
+  // The host path a DOS path resolves to, for messages.
+  virtual std::string HostPath(std::string_view path) = 0;
+};
+
+// The file system in force: the host one unless a test installed another.
+FileSystem& Files();
+
+// The real host file system, as configured by the environment.
+FileSystem& HostFileSystem();
+
+// Installs `replacement` for its lifetime.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& replacement);
+  ~ScopedFileSystem();
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
+
+// Forwards every call to a target; a test double overrides only what it needs.
+class FileSystemWrapper : public FileSystem {
+ public:
+  explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+  std::unique_ptr<Stream> Open(std::string_view path, std::string_view mode,
+                               Error* error = nullptr) override {
+    return target_.Open(path, mode, error);
+  }
+  bool Exists(std::string_view path) override { return target_.Exists(path); }
+  bool Remove(std::string_view path) override { return target_.Remove(path); }
+  std::vector<FoundFile> Find(std::string_view pattern, uint8_t attributes) override {
+    return target_.Find(pattern, attributes);
+  }
+  int CurrentDrive() override { return target_.CurrentDrive(); }
+  bool ChangeDrive(int drive) override { return target_.ChangeDrive(drive); }
+  std::string CurrentDirectory() override { return target_.CurrentDirectory(); }
+  bool ChangeDirectory(std::string_view path) override { return target_.ChangeDirectory(path); }
+  std::optional<uint32_t> FreeBytes(int drive) override { return target_.FreeBytes(drive); }
+  LocalTime Now() override { return target_.Now(); }
+  std::string HostPath(std::string_view path) override { return target_.HostPath(path); }
+
+ protected:
+  FileSystem& target() { return target_; }
+
+ private:
+  FileSystem& target_;
+};
+
+// The drive number of a DOS path: its letter when the second character is ':' (A = 1),
+// else the current drive.
+int DriveOfPath(std::string_view path);
+
+}  // namespace zz::dos

@@ -1,0 +1,40 @@
+// The keyboard: keys as the BIOS delivers them, from the terminal in raw mode, or from
+// stdin's bytes when it is not a terminal. SIGINT, SIGTERM and SIGHUP arrive as ESC.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace zz::terminal {
+
+// Scan code in the high byte, character in the low byte (0 for function keys).
+using KeyCode = uint16_t;
+inline constexpr uint8_t kEscape = 27;
+inline constexpr KeyCode kEscapeKey = 0x011B;
+
+inline uint8_t KeyChar(KeyCode key) { return static_cast<uint8_t>(key & 0xFF); }
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // A key if one is waiting; never blocks.
+  virtual std::optional<KeyCode> Poll() = 0;
+  // Waits for a key; none when the input has ended and no key will come.
+  virtual std::optional<KeyCode> Wait() = 0;
+};
+
+// The key source in force: the process's terminal or stdin unless a test installed one.
+KeySource& Keys();
+
+class ScopedKeySource {
+ public:
+  explicit ScopedKeySource(KeySource& replacement);
+  ~ScopedKeySource();
+  ScopedKeySource(const ScopedKeySource&) = delete;
+  ScopedKeySource& operator=(const ScopedKeySource&) = delete;
+
+ private:
+  KeySource* previous_;
+};
+
+}  // namespace zz::terminal
