@@ -1,0 +1,50 @@
+#include "platform/dos/free_space.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/dos/host_directory.h"
+
+namespace zz::dos {
+
+std::optional<uint64_t> HostFreeBytes(const std::string& dir) {
+  struct statvfs info;
+  if (statvfs(dir.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+}
+
+uint64_t BytesStoredUnder(const std::string& dir) {
+  uint64_t total = 0;
+  std::vector<std::string> pending{dir};
+  while (!pending.empty()) {
+    std::string current = std::move(pending.back());
+    pending.pop_back();
+    std::optional<std::vector<std::string>> names = ListHostDirectory(current);
+    if (!names) continue;
+    for (const std::string& name : *names) {
+      std::string path = JoinHostPath(current, name);
+      struct stat info;
+      if (lstat(path.c_str(), &info) != 0) continue;
+      if (S_ISREG(info.st_mode)) {
+        total += static_cast<uint64_t>(info.st_size);
+      } else if (S_ISDIR(info.st_mode)) {
+        pending.push_back(std::move(path));
+      }
+    }
+  }
+  return total;
+}
+
+std::optional<uint64_t> DriveFreeBytes(const DriveMapping& mapping) {
+  std::optional<uint64_t> host = HostFreeBytes(mapping.root);
+  if (!host) return std::nullopt;
+  if (!mapping.capacity) return host;
+  uint64_t used = BytesStoredUnder(mapping.root);
+  uint64_t left = used >= *mapping.capacity ? 0 : *mapping.capacity - used;
+  return std::min(left, *host);
+}
+
+}  // namespace zz::dos

@@ -1,0 +1,219 @@
+#include "platform/dos/host_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/dos/dos_wildcard.h"
+#include "platform/dos/errno_mapping.h"
+#include "platform/dos/free_space.h"
+#include "platform/dos/host_directory.h"
+#include "platform/dos/host_stream.h"
+#include "platform/dos/open_mode.h"
+
+namespace zz::dos {
+
+namespace {
+
+void SetError(Error* out, Error error) {
+  if (out != nullptr) *out = error;
+}
+
+// A host entry seen as DOS sees files: dot-files are hidden, anything that is neither
+// a regular file nor a directory counts as a system file.
+std::optional<FoundFile> DescribeEntry(const std::string& dir, const std::string& name) {
+  struct stat info;
+  if (stat(JoinHostPath(dir, name).c_str(), &info) != 0) return std::nullopt;
+  FoundFile found;
+  found.name = name;
+  if (S_ISDIR(info.st_mode)) {
+    found.attributes |= FileAttributes::kDirectory;
+  } else if (S_ISREG(info.st_mode)) {
+    found.attributes |= FileAttributes::kArchive;
+    found.size = static_cast<uint32_t>(
+        std::min<uint64_t>(static_cast<uint64_t>(info.st_size), UINT32_MAX));
+  } else {
+    found.attributes |= FileAttributes::kSystem;
+  }
+  if (name.front() == '.') found.attributes |= FileAttributes::kHidden;
+  if ((info.st_mode & S_IWUSR) == 0) found.attributes |= FileAttributes::kReadOnly;
+  return found;
+}
+
+}  // namespace
+
+HostFiles::HostFiles(DriveTable drives) : drives_(std::move(drives)) {}
+
+ResolvedPath HostFiles::Resolve(std::string_view path) const {
+  return ResolveDosPath(path, DriveContext{drives_, currentDrive_, directories_});
+}
+
+std::unique_ptr<Stream> HostFiles::Open(std::string_view path, std::string_view mode,
+                                        Error* error) {
+  std::optional<OpenMode> parsed = ParseOpenMode(mode);
+  if (!parsed) {
+    SetError(error, Error::kInvalid);
+    return nullptr;
+  }
+  ResolvedPath resolved = Resolve(path);
+  if (resolved.error != Error::kNone) {
+    SetError(error, resolved.error);
+    return nullptr;
+  }
+  int flags = O_CLOEXEC;
+  flags |= parsed->read && parsed->write ? O_RDWR : parsed->write ? O_WRONLY : O_RDONLY;
+  if (parsed->create) flags |= O_CREAT;
+  if (parsed->truncate) flags |= O_TRUNC;
+  if (parsed->append) flags |= O_APPEND;
+  int fd;
+  do {
+    fd = open(resolved.hostPath.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    SetError(error, ErrorFromErrno(errno));
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    SetError(error, Error::kAccessDenied);
+    return nullptr;
+  }
+  std::optional<DriveMapping> limit;
+  if (resolved.mapping->capacity) limit = *resolved.mapping;
+  SetError(error, Error::kNone);
+  return std::make_unique<HostStream>(fd, *parsed, std::move(limit));
+}
+
+bool HostFiles::Exists(std::string_view path) {
+  ResolvedPath resolved = Resolve(path);
+  return resolved.error == Error::kNone && HostEntryExists(resolved.hostPath);
+}
+
+bool HostFiles::Remove(std::string_view path) {
+  ResolvedPath resolved = Resolve(path);
+  return resolved.error == Error::kNone && unlink(resolved.hostPath.c_str()) == 0;
+}
+
+std::vector<FoundFile> HostFiles::Find(std::string_view pattern, uint8_t attributes) {
+  auto [dirPart, namePattern] = SplitLastComponent(pattern);
+  std::vector<FoundFile> found;
+  if (namePattern.empty()) return found;
+  ResolvedPath dir = Resolve(dirPart);
+  if (dir.error != Error::kNone) return found;
+  std::optional<std::vector<std::string>> names = ListHostDirectory(dir.hostPath);
+  if (!names) return found;
+  const uint8_t special = FileAttributes::kHidden | FileAttributes::kSystem |
+                          FileAttributes::kDirectory;
+  for (const std::string& name : *names) {
+    if (!MatchesDosPattern(name, namePattern)) continue;
+    std::optional<FoundFile> entry = DescribeEntry(dir.hostPath, name);
+    if (!entry) continue;
+    if ((entry->attributes & special & ~attributes) != 0) continue;
+    found.push_back(std::move(*entry));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) {
+    return std::lexicographical_compare(
+        a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+          auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+          return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
+        });
+  });
+  return found;
+}
+
+bool HostFiles::ChangeDrive(int drive) {
+  const DriveMapping* mapping = drives_.Find(drive);
+  if (mapping == nullptr) return false;
+  if (drive == currentDrive_) return true;
+  const std::string& remembered = directories_[drive - 1];
+  const std::string& target = remembered.empty() ? mapping->root : remembered;
+  std::string previous = HostCurrentDirectory();
+  if (chdir(target.c_str()) != 0) return false;
+  directories_[currentDrive_ - 1] = previous;
+  directories_[drive - 1].clear();
+  currentDrive_ = drive;
+  return true;
+}
+
+std::string HostFiles::DosFormOf(const std::string& hostDir) const {
+  auto form = [&](int drive) -> std::optional<std::string> {
+    const DriveMapping* mapping = drives_.Find(drive);
+    if (mapping == nullptr) return std::nullopt;
+    const std::string& root = mapping->root;
+    std::string rest;
+    if (root == "/") {
+      rest = hostDir;
+    } else if (hostDir == root) {
+      rest = "/";
+    } else if (hostDir.size() > root.size() && hostDir.compare(0, root.size(), root) == 0 &&
+               hostDir[root.size()] == '/') {
+      rest = hostDir.substr(root.size());
+    } else {
+      return std::nullopt;
+    }
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    return std::string(1, static_cast<char>('A' + drive - 1)) + ":" + rest;
+  };
+  if (std::optional<std::string> text = form(currentDrive_)) return *text;
+  // Outside the current drive: the drive whose root holds it most closely.
+  std::optional<std::string> best;
+  size_t bestRoot = 0;
+  for (int drive = 1; drive <= 26; ++drive) {
+    const DriveMapping* mapping = drives_.Find(drive);
+    if (mapping == nullptr) continue;
+    std::optional<std::string> text = form(drive);
+    if (text && (!best || mapping->root.size() > bestRoot)) {
+      best = std::move(text);
+      bestRoot = mapping->root.size();
+    }
+  }
+  if (best) return *best;
+  return std::string(1, static_cast<char>('A' + currentDrive_ - 1)) + ":\\";
+}
+
+std::string HostFiles::CurrentDirectory() { return DosFormOf(HostCurrentDirectory()); }
+
+bool HostFiles::ChangeDirectory(std::string_view path) {
+  ResolvedPath resolved = Resolve(path);
+  if (resolved.error != Error::kNone || !HostIsDirectory(resolved.hostPath)) return false;
+  if (resolved.drive != currentDrive_) {
+    directories_[resolved.drive - 1] = resolved.hostPath;  // as DOS: the drive's own directory
+    return true;
+  }
+  return chdir(resolved.hostPath.c_str()) == 0;
+}
+
+std::optional<uint32_t> HostFiles::FreeBytes(int drive) {
+  const DriveMapping* mapping = drives_.Find(drive);
+  if (mapping == nullptr) return std::nullopt;
+  std::optional<uint64_t> free = DriveFreeBytes(*mapping);
+  if (!free) return std::nullopt;
+  return static_cast<uint32_t>(std::min(*free, kMaxReportedFreeBytes));
+}
+
+LocalTime HostFiles::Now() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  LocalTime result;
+  result.year = parts.tm_year + 1900;
+  result.month = parts.tm_mon + 1;
+  result.day = parts.tm_mday;
+  result.weekday = parts.tm_wday;
+  result.hour = parts.tm_hour;
+  result.minute = parts.tm_min;
+  result.second = parts.tm_sec;
+  return result;
+}
+
+std::string HostFiles::HostPath(std::string_view path) {
+  ResolvedPath resolved = Resolve(path);
+  return resolved.error == Error::kNone ? resolved.hostPath : std::string(path);
+}
+
+}  // namespace zz::dos

@@ -1,0 +1,51 @@
+// The DOS file services on the host: drives from a `DriveTable`, paths resolved by
+// `ResolveDosPath`, streams as `HostStream`.
+//
+// The current drive starts as C:. The current directory of the current drive is the
+// host's; the other drives remember theirs (their root at first), and changing the
+// drive changes the host's directory to the new drive's.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/dos/dos_files.h"
+#include "platform/dos/drive_table.h"
+#include "platform/dos/path_resolver.h"
+
+namespace zz::dos {
+
+class HostFiles final : public FileSystem {
+ public:
+  explicit HostFiles(DriveTable drives);
+
+  std::unique_ptr<Stream> Open(std::string_view path, std::string_view mode,
+                               Error* error = nullptr) override;
+  bool Exists(std::string_view path) override;
+  bool Remove(std::string_view path) override;
+  std::vector<FoundFile> Find(std::string_view pattern, uint8_t attributes) override;
+  int CurrentDrive() override { return currentDrive_; }
+  bool ChangeDrive(int drive) override;
+  std::string CurrentDirectory() override;
+  bool ChangeDirectory(std::string_view path) override;
+  std::optional<uint32_t> FreeBytes(int drive) override;
+  LocalTime Now() override;
+  std::string HostPath(std::string_view path) override;
+
+  const DriveTable& Drives() const { return drives_; }
+
+ private:
+  ResolvedPath Resolve(std::string_view path) const;
+  // The DOS form of a host directory, preferring the current drive.
+  std::string DosFormOf(const std::string& hostDir) const;
+
+  DriveTable drives_;
+  int currentDrive_ = 3;
+  std::array<std::string, 26> directories_;
+};
+
+// Rebuilds the host file system from the environment, for tests that change the
+// ZIZEZAZ_DRIVE_<L> variables; the current drive becomes C: again.
+void ReloadHostFileSystem();
+
+}  // namespace zz::dos

@@ -1,0 +1,74 @@
+// A buffered stream over a host file descriptor, with the C runtime's text mode.
+//
+// The buffer holds host bytes: text conversion happens as bytes move between the
+// caller and the buffer, so positions are always host offsets. In text mode CR LF reads
+// as LF, a lone CR stays, and Ctrl-Z (0x1A) ends the file as it does for DOS programs;
+// LF writes as CR LF. A stream on a drive with a capacity checks every write against the
+// drive's free space and fails with kDiskFull when the bytes would not fit, after
+// writing those that do, as a full medium does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/dos/dos_files.h"
+#include "platform/dos/drive_table.h"
+#include "platform/dos/open_mode.h"
+
+namespace zz::dos {
+
+class HostStream final : public Stream {
+ public:
+  static constexpr size_t kDefaultBufferSize = 16 * 1024;
+
+  // Takes ownership of `fd`. `limit` is the drive when it has a capacity.
+  HostStream(int fd, OpenMode mode, std::optional<DriveMapping> limit);
+  ~HostStream() override;
+  HostStream(const HostStream&) = delete;
+  HostStream& operator=(const HostStream&) = delete;
+
+  size_t Read(void* buffer, size_t size) override;
+  int ReadChar() override;
+  bool ReadLine(std::string& line, size_t maxChars) override;
+  size_t Write(const void* data, size_t size) override;
+  using Stream::Write;
+  bool Seek(int64_t offset, SeekFrom from) override;
+  int64_t Tell() override;
+  bool Flush() override;
+  void SetBufferSize(size_t size) override;
+  bool Close() override;
+  bool AtEnd() const override { return atEnd_; }
+  Error LastError() const override { return lastError_; }
+
+ private:
+  enum class Phase { kIdle, kReading, kWriting };
+
+  bool BeginRead();
+  bool BeginWrite();
+  // Back to idle with the descriptor at the logical position.
+  bool Settle();
+  // Keeps unread bytes, reads more; false at end of file or on error.
+  bool Fill();
+  bool FlushPending();
+  // Writes to the descriptor at `base_`, within the drive's capacity.
+  size_t WriteRaw(const char* data, size_t size);
+  bool Fail(Error error);
+  bool FailFromErrno();
+
+  int fd_;
+  OpenMode mode_;
+  std::optional<DriveMapping> limit_;
+  std::vector<char> buffer_;
+  Phase phase_ = Phase::kIdle;
+  int64_t base_ = 0;  // host offset of buffer_[0]
+  size_t readPos_ = 0;
+  size_t readEnd_ = 0;
+  size_t pending_ = 0;
+  bool atEnd_ = false;
+  bool wrote_ = false;
+  bool closed_ = false;
+  Error lastError_ = Error::kNone;
+};
+
+}  // namespace zz::dos

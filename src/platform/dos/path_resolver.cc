@@ -1,0 +1,124 @@
+#include "platform/dos/path_resolver.h"
+
+#include <vector>
+
+#include "platform/dos/host_directory.h"
+
+namespace zz::dos {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string> SplitHostPath(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string JoinParts(const std::vector<std::string>& parts) {
+  std::string path;
+  for (const std::string& part : parts) path += "/" + part;
+  return path.empty() ? "/" : path;
+}
+
+bool StartsWithParts(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {
+  if (prefix.size() > path.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (path[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string_view DropTrailingDots(std::string_view name) {
+  size_t end = name.find_last_not_of('.');
+  if (end == std::string_view::npos) return name;  // "." and ".." stay
+  return name.substr(0, end + 1);
+}
+
+}  // namespace
+
+int DrivePrefix(std::string_view dosPath) {
+  if (dosPath.size() < 2 || dosPath[1] != ':') return 0;
+  char letter = dosPath[0];
+  if (letter >= 'a' && letter <= 'z') return letter - 'a' + 1;
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A' + 1;
+  return -1;
+}
+
+std::pair<std::string_view, std::string_view> SplitLastComponent(std::string_view dosPath) {
+  size_t cut = DrivePrefix(dosPath) != 0 ? 2 : 0;
+  for (size_t i = dosPath.size(); i > cut; --i) {
+    if (IsSeparator(dosPath[i - 1])) {
+      cut = i;
+      break;
+    }
+  }
+  return {dosPath.substr(0, cut), dosPath.substr(cut)};
+}
+
+ResolvedPath ResolveDosPath(std::string_view dosPath, const DriveContext& context) {
+  ResolvedPath result;
+  if (dosPath.find('\0') != std::string_view::npos) {
+    result.error = Error::kInvalid;
+    return result;
+  }
+  int prefix = DrivePrefix(dosPath);
+  if (prefix < 0) {
+    result.error = Error::kInvalid;
+    return result;
+  }
+  result.drive = prefix > 0 ? prefix : context.currentDrive;
+  std::string_view rest = prefix > 0 ? dosPath.substr(2) : dosPath;
+  result.mapping = context.drives.Find(result.drive);
+  if (result.mapping == nullptr) {
+    result.error = Error::kNoMedium;
+    return result;
+  }
+
+  const std::vector<std::string> rootParts = SplitHostPath(result.mapping->root);
+  std::string base;
+  if (!rest.empty() && IsSeparator(rest.front())) {
+    base = result.mapping->root;
+  } else if (result.drive == context.currentDrive) {
+    base = HostCurrentDirectory();
+  } else {
+    const std::string& remembered = context.directories[result.drive - 1];
+    base = remembered.empty() ? result.mapping->root : remembered;
+  }
+  std::vector<std::string> parts = SplitHostPath(base);
+  const size_t floor = StartsWithParts(parts, rootParts) ? rootParts.size() : 0;
+
+  bool missing = false;
+  size_t start = 0;
+  while (start < rest.size()) {
+    size_t end = start;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view name = DropTrailingDots(rest.substr(start, end - start));
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (parts.size() > floor) parts.pop_back();
+      missing = !HostEntryExists(JoinParts(parts));
+      continue;
+    }
+    if (!missing) {
+      if (std::optional<std::string> match = MatchHostName(JoinParts(parts), name)) {
+        parts.push_back(std::move(*match));
+        continue;
+      }
+      missing = true;
+    }
+    parts.emplace_back(name);
+  }
+  result.hostPath = JoinParts(parts);
+  return result;
+}
+
+}  // namespace zz::dos
