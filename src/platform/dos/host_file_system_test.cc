@@ -1,0 +1,158 @@
+#include "platform/dos/host_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/dos/host_stream.h"
+#include "platform/dos/temp_directory.h"
+
+namespace zz::dos {
+namespace {
+
+std::string DosForm(std::string hostPath) {
+  std::replace(hostPath.begin(), hostPath.end(), '/', '\\');
+  return hostPath;
+}
+
+std::vector<std::string> Names(const std::vector<FoundFile>& found) {
+  std::vector<std::string> names;
+  for (const FoundFile& file : found) names.push_back(file.name);
+  return names;
+}
+
+class HostFilesTest : public ::testing::Test {
+ protected:
+  HostFilesTest() : home_(tmp_.path()), files_(MakeDrives()) {}
+
+  DriveTable MakeDrives() {
+    DriveTable drives;
+    drives.Map('D', tmp_.File("d"));
+    drives.Map('A', tmp_.File("a"), 1000);
+    return drives;
+  }
+
+  void SetUp() override {
+    for (const char* name : {"d/B00.BCK", "d/b01.bck", "d/README", "d/.hidden", "d/a.h",
+                             "d/Z.H", "d/SUB/inner.h"}) {
+      ASSERT_TRUE(WriteHostFile(tmp_.File(name), "12345"));
+    }
+    ASSERT_TRUE(MakeHostDirectory(tmp_.File("a")));
+  }
+
+  ScopedTempDirectory tmp_;
+  ScopedHostDirectory home_;
+  HostFiles files_;
+};
+
+TEST_F(HostFilesTest, FindAppliesDosPatternsAndAttributes) {
+  EXPECT_EQ(Names(files_.Find("D:\\*.BCK", 0)), (std::vector<std::string>{"B00.BCK", "b01.bck"}));
+  EXPECT_EQ(Names(files_.Find("D:*.*", 0)),
+            (std::vector<std::string>{"a.h", "B00.BCK", "b01.bck", "README", "Z.H"}));
+  EXPECT_EQ(Names(files_.Find("d:/*", 0)), (std::vector<std::string>{"README"}));
+  EXPECT_EQ(Names(files_.Find("D:\\*.*", FileAttributes::kDirectory)),
+            (std::vector<std::string>{"a.h", "B00.BCK", "b01.bck", "README", "SUB", "Z.H"}));
+  EXPECT_EQ(Names(files_.Find("D:\\*.*", FileAttributes::kHidden)),
+            (std::vector<std::string>{".hidden", "a.h", "B00.BCK", "b01.bck", "README", "Z.H"}));
+  EXPECT_EQ(Names(files_.Find("D:\\sub\\*.H", 0)), (std::vector<std::string>{"inner.h"}));
+  EXPECT_EQ(Names(files_.Find("D:\\readme", 0)), (std::vector<std::string>{"README"}));
+  EXPECT_TRUE(files_.Find("D:\\NOPE\\*.*", 0).empty());
+  EXPECT_TRUE(files_.Find("D:\\", 0).empty());
+  EXPECT_TRUE(files_.Find("Q:\\*.*", 0).empty());
+
+  std::vector<FoundFile> found = files_.Find("D:\\B00.BCK", 0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].size, 5u);
+  EXPECT_EQ(found[0].attributes & FileAttributes::kDirectory, 0);
+}
+
+TEST_F(HostFilesTest, ExistsAndRemoveResolveNamesCaseInsensitively) {
+  EXPECT_TRUE(files_.Exists("D:\\b00.bck"));
+  EXPECT_FALSE(files_.Exists("D:\\B02.BCK"));
+  EXPECT_FALSE(files_.Exists("Q:\\B00.BCK"));
+  EXPECT_TRUE(files_.Remove("D:\\B00.bck"));
+  EXPECT_FALSE(files_.Exists("D:\\B00.BCK"));
+  EXPECT_FALSE(files_.Remove("D:\\B00.BCK"));
+  EXPECT_EQ(files_.HostPath("D:\\sub\\INNER.H"), tmp_.File("d/SUB/inner.h"));
+}
+
+TEST_F(HostFilesTest, ChangesDrivesAndDirectoriesAsDosDoes) {
+  EXPECT_EQ(files_.CurrentDrive(), 3);
+  EXPECT_EQ(files_.CurrentDirectory(), "C:" + DosForm(tmp_.path()));
+
+  EXPECT_FALSE(files_.ChangeDrive(2));  // no medium
+  EXPECT_FALSE(files_.ChangeDrive(27));
+  EXPECT_TRUE(files_.ChangeDrive(4));
+  EXPECT_EQ(files_.CurrentDrive(), 4);
+  EXPECT_EQ(files_.CurrentDirectory(), "D:\\");
+  EXPECT_TRUE(files_.Exists("readme"));  // relative to D:'s directory now
+
+  EXPECT_TRUE(files_.ChangeDirectory("sub"));
+  EXPECT_EQ(files_.CurrentDirectory(), "D:\\SUB");
+  EXPECT_FALSE(files_.ChangeDirectory("D:\\NOPE"));
+  EXPECT_FALSE(files_.ChangeDirectory("D:\\README"));
+
+  EXPECT_TRUE(files_.ChangeDrive(3));
+  EXPECT_EQ(files_.CurrentDirectory(), "C:" + DosForm(tmp_.path()));
+  EXPECT_TRUE(files_.ChangeDrive(4));
+  EXPECT_EQ(files_.CurrentDirectory(), "D:\\SUB");  // each drive keeps its directory
+
+  // Changing another drive's directory leaves the current one alone.
+  EXPECT_TRUE(files_.ChangeDirectory("C:" + DosForm(tmp_.File("a"))));
+  EXPECT_EQ(files_.CurrentDirectory(), "D:\\SUB");
+  EXPECT_TRUE(files_.ChangeDrive(3));
+  EXPECT_EQ(files_.CurrentDirectory(), "C:" + DosForm(tmp_.File("a")));
+}
+
+TEST_F(HostFilesTest, FreeSpaceOfACapacityDriveCountsItsFiles) {
+  EXPECT_EQ(files_.FreeBytes(1), 1000u);
+  ASSERT_TRUE(WriteHostFile(tmp_.File("a/ONE.BCK"), std::string(300, 'x')));
+  ASSERT_TRUE(WriteHostFile(tmp_.File("a/DIR/TWO.BCK"), std::string(200, 'x')));
+  EXPECT_EQ(files_.FreeBytes(1), 500u);
+  ASSERT_TRUE(WriteHostFile(tmp_.File("a/DIR/BIG.BCK"), std::string(900, 'x')));
+  EXPECT_EQ(files_.FreeBytes(1), 0u);  // never below zero
+
+  EXPECT_FALSE(files_.FreeBytes(2));   // no medium
+  EXPECT_FALSE(files_.FreeBytes(0));
+  std::optional<uint32_t> host = files_.FreeBytes(4);
+  ASSERT_TRUE(host);
+  EXPECT_LE(*host, 0x7FFFFFFFu);
+}
+
+TEST_F(HostFilesTest, WritesPastTheCapacityFailWithDiskFull) {
+  ASSERT_TRUE(WriteHostFile(tmp_.File("a/OLD.BCK"), std::string(400, 'o')));
+  auto out = files_.Open("A:\\NEW.BCK", "wb");
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->Write(std::string(500, 'n')), 500u);  // still in the buffer
+  EXPECT_TRUE(out->Flush());
+  EXPECT_EQ(files_.FreeBytes(1), 100u);
+  EXPECT_EQ(out->Write(std::string(150, 'm')), 150u);
+  EXPECT_FALSE(out->Close());
+  EXPECT_EQ(out->LastError(), Error::kDiskFull);
+  EXPECT_EQ(ReadHostFile(tmp_.File("a/NEW.BCK"))->size(), 600u);  // the medium is full
+  EXPECT_EQ(files_.FreeBytes(1), 0u);
+
+  // Overwriting inside the file needs no room; a large direct write is cut at the limit.
+  auto again = files_.Open("A:\\NEW.BCK", "r+b");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->Write(std::string(600, 'r')), 600u);
+  EXPECT_TRUE(again->Flush());
+  EXPECT_EQ(again->Write(std::string(HostStream::kDefaultBufferSize, 'z')), 0u);
+  EXPECT_EQ(again->LastError(), Error::kDiskFull);
+  EXPECT_TRUE(again->Close());
+  EXPECT_EQ(ReadHostFile(tmp_.File("a/NEW.BCK")), std::string(600, 'r'));
+}
+
+TEST_F(HostFilesTest, TextWritesCountTheirCarriageReturns) {
+  auto out = files_.Open("A:\\T.LST", "wt");
+  ASSERT_TRUE(out);
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "123456789\n";  // 1100 host bytes
+  EXPECT_EQ(out->Write(lines), lines.size());
+  EXPECT_FALSE(out->Close());
+  EXPECT_EQ(out->LastError(), Error::kDiskFull);
+  EXPECT_EQ(ReadHostFile(tmp_.File("a/T.LST"))->size(), 1000u);
+}
+
+}  // namespace
+}  // namespace zz::dos
