@@ -1,0 +1,21 @@
+// SIGINT, SIGTERM and SIGHUP as the Escape key: the handler only counts them, so the
+// program stops through its own Escape paths (archive closed, protocol written). A
+// third signal that nobody has taken yet means the program no longer listens: the
+// terminal mode is restored and the signal ends the process as it normally would.
+#pragma once
+
+namespace zz::terminal {
+
+// Installs the handlers, once per process.
+void InstallInterruptSignals();
+
+// Takes one counted signal; false when none is pending.
+bool TakeInterruptSignal();
+
+// Becomes readable when a signal arrives, for waiting on keys and signals together;
+// -1 before the handlers are installed. The count is the truth: a waiter drains the
+// descriptor, then checks `TakeInterruptSignal`, then waits.
+int InterruptSignalFd();
+void DrainInterruptSignalFd();
+
+}  // namespace zz::terminal

@@ -1,0 +1,35 @@
+// The terminal mode keys are read in, held for a scope: no line editing, no echo, no
+// CR to LF mapping, no flow control. Signal keys stay on, so Ctrl-C arrives as SIGINT
+// (which the key source counts as Escape).
+//
+// The first mode set is also restored at process exit and by the signal handler when a
+// signal ends the process (see interrupt_signals.h), so no exit path leaves the user's
+// terminal raw.
+#pragma once
+
+#include <termios.h>
+
+namespace zz::terminal {
+
+class RawTtyMode {
+ public:
+  // Does nothing when `fd` is not a terminal.
+  explicit RawTtyMode(int fd);
+  ~RawTtyMode();
+  RawTtyMode(const RawTtyMode&) = delete;
+  RawTtyMode& operator=(const RawTtyMode&) = delete;
+
+  bool Active() const { return active_; }
+
+ private:
+  int fd_;
+  bool active_ = false;
+  bool registered_ = false;  // holds the process's emergency restoration slot
+  termios saved_{};
+};
+
+// Puts back the terminal mode saved by the outermost active RawTtyMode.
+// Async-signal-safe.
+void RestoreTtyForExit();
+
+}  // namespace zz::terminal
