@@ -1,0 +1,229 @@
+#include "frame/command_line.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/program_exit.h"
+#include "console/console.h"
+#include "frame/usage_texts.h"
+#include "platform/dos/dos_files.h"
+
+namespace zz {
+
+namespace {
+
+constexpr ParseOutcome kValid{true, 0};
+constexpr ParseOutcome kUsage{false, 1};
+constexpr ParseOutcome kHelp{false, 2};
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// atol: leading blanks, an optional sign, digits up to the first non-digit; the value
+// wraps at 32 bits as on the original machine.
+int32_t ReadNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+  }
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+int16_t ReadShort(std::string_view text) { return static_cast<int16_t>(ReadNumber(text)); }
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The archive name: ".LST" becomes ".BCK", no extension gets ".BCK", any other
+// extension is an error. Both separators end the search for a dot, since both
+// separate directories here.
+bool TakeBackupFileName(std::string name, ProgramState& state) {
+  if (name.size() >= 4 && EndsWith(name, ".LST")) name.replace(name.size() - 4, 4, ".BCK");
+  if (!(name.size() >= 4 && EndsWith(name, ".BCK"))) {
+    for (size_t i = name.size(); i-- > 1 && !IsSeparator(name[i]);) {
+      if (name[i] == '.') return false;
+    }
+    name += ".BCK";
+  }
+  if (name.size() > kMaxNameLength) return false;
+  state.backupFileName = name;
+  return true;
+}
+
+bool FitsName(std::string_view text) { return text.size() <= kMaxNameLength; }
+bool FitsShortText(std::string_view text) { return text.size() <= kMaxShortTextLength; }
+
+std::string ProgramDirectoryOf(const std::string& programPath) {
+  std::string path = programPath;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  size_t last = path.rfind('\\');
+  if (last == std::string::npos) {
+    std::string current = dos::Files().CurrentDirectory();
+    if (current.size() > kMaxNameLength) current.resize(kMaxNameLength);
+    return current + "\\";
+  }
+  std::string directory = path.substr(0, last + 1);
+  // A host path: "/usr/bin/" is C:\usr\bin\, a relative one hangs below the current
+  // directory, so that the directory is a full DOS path as DOS hands it over.
+  if (directory.front() == '\\') return "C:" + directory;
+  if (directory.size() >= 2 && directory[1] == ':') return directory;
+  return dos::Files().CurrentDirectory() + "\\" + directory;
+}
+
+ParseOutcome ParseSingleCharacter(char c, ProgramState& state) {
+  switch (c) {
+    case '$': state.optionFlags |= kOptNoSystemFilter; break;
+    case 'D': state.optionFlags &= static_cast<uint16_t>(~kOptSubdirectories); break;
+    case 'F':
+      state.controlPath = "FULL DISK";
+      state.optionFlags |= kOptFullBackup;
+      break;
+    case 'G': state.runMode = kModeReconstruct; break;
+    case 'H': return kHelp;
+    case 'M':
+      state.controlPath = "MACHINE PARTITIONS";
+      state.optionFlags |= kOptMachinePartitions;
+      break;
+    case 'N': state.optionFlags &= static_cast<uint16_t>(~kOptCompress); break;
+    case 'O':
+      state.controlPath = "LOGBOOK";
+      state.optionFlags |= kOptLogbook;
+      break;
+    case 'Q': state.optionFlags |= kOptNoProtocol; break;
+    case 'R': state.runMode = kModeRestore; break;
+    case 'S': state.runMode = kModeScan; break;
+    case 'U': state.optionFlags |= kOptAltSystemFiles; break;
+    case 'Y': state.optionFlags |= kOptAutoConfirm; break;
+    default: return kUsage;
+  }
+  return kValid;
+}
+
+// A name-valued option (A, X, T, L): not empty, and it must fit its buffer.
+bool TakeName(std::string_view value, std::string& target) {
+  if (value.empty() || !FitsName(value)) return false;
+  target.assign(value);
+  return true;
+}
+
+ParseOutcome ParseOption(const std::string& arg, ProgramState& state) {
+  const char first = arg[0];
+  const std::string_view rest = std::string_view(arg).substr(1);
+  if (first == 'W') {
+    state.screenMode = arg.size() > 1 && arg[1] == '4' ? 2 : 1;
+    return kValid;
+  }
+  if (arg.size() > 3 && arg[3] == ':') {
+    std::string path = arg;
+    if (path.back() == '\\') path.pop_back();
+    std::string_view head = std::string_view(path).substr(0, 3);
+    if ((head != "QMX" && head != "PLC" && head != "SYS") || !FitsName(path)) return kUsage;
+    state.controlPath = path;
+    return kValid;
+  }
+  switch (first) {
+    case 'B':
+      if (ReadNumber(rest) == 0 || !FitsShortText(rest)) return kUsage;
+      state.link.baudText.assign(rest);
+      return kValid;
+    case 'P':
+      if (rest.substr(0, 3) != "COM" || !FitsShortText(rest)) return kUsage;
+      state.link.portName.assign(rest);
+      return kValid;
+    case 'I': {
+      int16_t irq = ReadShort(rest);
+      if (irq < 3 || irq > 15) return kUsage;
+      state.link.irqNumber = irq;
+      return kValid;
+    }
+    case 'E':
+      state.runMode = kModeScanListBackup;
+      if (!rest.empty()) {
+        std::string name = AddDefaultExtension(rest, ".LST");
+        if (!FitsName(name)) return kUsage;
+        state.scanFileName = name;
+      }
+      return kValid;
+    case 'K': state.runMode = kModeKernelDump; return kValid;
+    case 'A':
+      if (!TakeName(rest, state.fileArgument)) return kUsage;
+      state.runMode = kModeAdd;
+      return kValid;
+    case 'X':
+      if (!TakeName(rest, state.fileArgument)) return kUsage;
+      state.runMode = kModeExtract;
+      return kValid;
+    case 'T':
+      if (!TakeName(rest, state.fileArgument)) return kUsage;
+      state.runMode = kModeTilt;
+      return kValid;
+    case 'L': return TakeName(rest, state.errorLogName) ? kValid : kUsage;
+    case 'Z': {
+      auto seconds = static_cast<uint16_t>(ReadNumber(rest));
+      if (seconds == 0) return kUsage;
+      state.resetWaitSeconds = seconds;
+      return kValid;
+    }
+    default: break;
+  }
+  if (arg.size() > 1) return kUsage;
+  return ParseSingleCharacter(first, state);
+}
+
+}  // namespace
+
+ParseOutcome ParseArguments(const std::vector<std::string>& args, ProgramState& state) {
+  if (args.size() < 2) return kUsage;
+  state.programDirectory = ProgramDirectoryOf(args[0]);
+
+  const std::string first = UpperCase(args[1]);
+  if (first.empty() || first[0] == '?' || first[0] == '/' || first[0] == '-') return kUsage;
+  if (first == "H") return kHelp;
+  if (first.rfind("PCOM", 0) == 0 && ReadShort(std::string_view(first).substr(4)) > 0) {
+    return kUsage;
+  }
+  if (first[0] == 'B' && ReadShort(std::string_view(first).substr(1)) > 0) return kUsage;
+  if (!TakeBackupFileName(first, state)) return kUsage;
+
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string arg = UpperCase(args[i]);
+    if (arg.empty()) return kUsage;
+    ParseOutcome outcome = ParseOption(arg, state);
+    if (!outcome.ok) return outcome;
+  }
+
+  const std::string& directory = state.programDirectory;
+  size_t disk1 = directory.find("DISK1\\");
+  if (disk1 != std::string::npos && disk1 + 6 == directory.size()) {
+    state.optionFlags |= kOptDisk1Directory;
+  }
+  if (state.runMode != kModeRestore) {
+    state.optionFlags &= static_cast<uint16_t>(~kOptNoProtocol);
+  }
+  state.listFileName = ReplaceExtension(state.backupFileName, ".LST");
+  state.baudAutomatic = state.link.baudText.empty();
+  return kValid;
+}
+
+void ParseCommandLine(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  ParseOutcome outcome = ParseArguments(args, Program());
+  if (outcome.ok) return;
+  ShowUsage(outcome.usageScreen);
+  EndProgram(1);
+}
+
+}  // namespace zz

@@ -1,0 +1,143 @@
+#include "frame/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zz {
+namespace {
+
+struct Parsed {
+  ParseOutcome outcome;
+  ProgramState state;
+};
+
+Parsed Parse(std::vector<std::string> args, std::string program = "C:\\TOOLS\\ZIZEZAZ.EXE") {
+  args.insert(args.begin(), program);
+  Parsed parsed;
+  parsed.outcome = ParseArguments(args, parsed.state);
+  return parsed;
+}
+
+TEST(CommandLine, ArchiveNameGetsItsExtension) {
+  struct Case {
+    const char* argument;
+    const char* archive;
+    const char* list;
+  } cases[] = {
+      {"b00", "B00.BCK", "B00.LST"},
+      {"backup00.lst", "BACKUP00.BCK", "BACKUP00.LST"},
+      {"x.bck", "X.BCK", "X.LST"},
+      {"dir.v2\\b00", "DIR.V2\\B00.BCK", "DIR.V2\\B00.LST"},
+      {"dir.v2/b00", "DIR.V2/B00.BCK", "DIR.V2/B00.LST"},
+      {"PCOM0", "PCOM0.BCK", "PCOM0.LST"},
+      {"BCK", "BCK.BCK", "BCK.LST"},
+      {"B0", "B0.BCK", "B0.LST"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse({c.argument});
+    ASSERT_TRUE(p.outcome.ok) << c.argument;
+    EXPECT_EQ(p.state.backupFileName, c.archive) << c.argument;
+    EXPECT_EQ(p.state.listFileName, c.list) << c.argument;
+  }
+}
+
+TEST(CommandLine, UsageErrorsShowScreenOne) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"?"},          {"-x"},       {"/x"},          {"b00.txt"},       {"pcom2"},
+      {"b19200"},     {"B00", "I2"}, {"B00", "I16"}, {"B00", "Z0"},     {"B00", "ABC:"},
+      {"B00", "DS"},  {"B00", "J"},  {"B00", "A"},    {"B00", "X"},      {"B00", "T"},
+      {"B00", "L"},   {"B00", "B0"}, {"B00", "BX"},   {"B00", "PLPT1"}, {"B00", "B1234567890"},
+      {"B00", "PCOM123456789"},      {"B00", ""},     {std::string(76, 'A')},
+      {"B00", "X" + std::string(80, 'A')},            {"B00", "QMX:" + std::string(80, 'A')},
+  };
+  for (const auto& args : cases) {
+    Parsed p = Parse(args);
+    EXPECT_FALSE(p.outcome.ok) << args.back();
+    EXPECT_EQ(p.outcome.usageScreen, 1) << args.back();
+  }
+  EXPECT_EQ(Parse({}).outcome.usageScreen, 1);
+}
+
+TEST(CommandLine, HelpShowsScreenTwoFirstOrLater) {
+  EXPECT_EQ(Parse({"h"}).outcome.usageScreen, 2);
+  EXPECT_EQ(Parse({"B00", "H"}).outcome.usageScreen, 2);
+}
+
+TEST(CommandLine, OptionsFillTheState) {
+  Parsed p = Parse({"B00", "qmx:\\prog\\", "pCOM2", "b19200", "i5", "z12", "d", "n", "$", "u",
+                    "y", "w4x"});
+  ASSERT_TRUE(p.outcome.ok);
+  const ProgramState& s = p.state;
+  EXPECT_EQ(s.controlPath, "QMX:\\PROG");
+  EXPECT_EQ(s.link.portName, "COM2");
+  EXPECT_EQ(s.link.baudText, "19200");
+  EXPECT_FALSE(s.baudAutomatic);
+  EXPECT_EQ(s.link.irqNumber, 5);
+  EXPECT_EQ(s.resetWaitSeconds, 12);
+  EXPECT_EQ(s.screenMode, 2);
+  EXPECT_EQ(s.optionFlags, kOptNoSystemFilter | kOptAltSystemFiles | kOptAutoConfirm);
+}
+
+TEST(CommandLine, DefaultsAndIrqBounds) {
+  Parsed p = Parse({"B00", "I3"});
+  ASSERT_TRUE(p.outcome.ok);
+  EXPECT_EQ(p.state.runMode, kModeBackup);
+  EXPECT_EQ(p.state.optionFlags, kDefaultOptionFlags);
+  EXPECT_EQ(p.state.controlPath, "QMX:");
+  EXPECT_TRUE(p.state.baudAutomatic);
+  EXPECT_EQ(p.state.link.irqNumber, 3);
+  EXPECT_TRUE(Parse({"B00", "I15"}).outcome.ok);
+  EXPECT_EQ(Parse({"B00", "W"}).state.screenMode, 1);
+}
+
+TEST(CommandLine, RunModesAndTheirArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    uint16_t mode;
+  } cases[] = {
+      {{"B00", "R"}, kModeRestore},         {{"B00", "S"}, kModeScan},
+      {{"B00", "aLIST.TXT"}, kModeAdd},     {{"B00", "xQMX:\\A.H"}, kModeExtract},
+      {{"B00", "E"}, kModeScanListBackup},  {{"B00", "G"}, kModeReconstruct},
+      {{"B00", "tqmx:\\a.h"}, kModeTilt},   {{"B00", "Kanything"}, kModeKernelDump},
+      {{"B00", "R", "S"}, kModeScan},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.args);
+    ASSERT_TRUE(p.outcome.ok) << c.args.back();
+    EXPECT_EQ(p.state.runMode, c.mode) << c.args.back();
+  }
+  EXPECT_EQ(Parse({"B00", "tqmx:\\a.h"}).state.fileArgument, "QMX:\\A.H");
+  EXPECT_EQ(Parse({"B00", "E"}).state.scanFileName, "");
+  EXPECT_EQ(Parse({"B00", "Escan"}).state.scanFileName, "SCAN.LST");
+  EXPECT_EQ(Parse({"B00", "Escan.txt"}).state.scanFileName, "SCAN.TXT");
+  EXPECT_EQ(Parse({"B00", "Lrun"}).state.errorLogName, "RUN");
+}
+
+TEST(CommandLine, MarkerSwitchesSetPathAndFlag) {
+  EXPECT_EQ(Parse({"B00", "F"}).state.controlPath, "FULL DISK");
+  EXPECT_TRUE(Parse({"B00", "F"}).state.HasOption(kOptFullBackup));
+  EXPECT_EQ(Parse({"B00", "M"}).state.controlPath, "MACHINE PARTITIONS");
+  EXPECT_TRUE(Parse({"B00", "M"}).state.HasOption(kOptMachinePartitions));
+  EXPECT_EQ(Parse({"B00", "O"}).state.controlPath, "LOGBOOK");
+  EXPECT_TRUE(Parse({"B00", "O"}).state.HasOption(kOptLogbook));
+  EXPECT_EQ(Parse({"B00", "PLC:"}).state.controlPath, "PLC:");
+}
+
+TEST(CommandLine, QuietAppliesToRestoreOnly) {
+  EXPECT_FALSE(Parse({"B00", "Q"}).state.HasOption(kOptNoProtocol));
+  EXPECT_TRUE(Parse({"B00", "Q", "R"}).state.HasOption(kOptNoProtocol));
+}
+
+TEST(CommandLine, ProgramDirectoryAndDisk1Mode) {
+  EXPECT_EQ(Parse({"B00"}).state.programDirectory, "C:\\TOOLS\\");
+  EXPECT_EQ(Parse({"B00"}, "/usr/bin/zizezaz").state.programDirectory, "C:\\usr\\bin\\");
+  EXPECT_TRUE(Parse({"B00"}, "A:\\DISK1\\ZIZEZAZ.EXE").state.HasOption(kOptDisk1Directory));
+  EXPECT_TRUE(Parse({"B00"}, "/media/DISK1/zizezaz").state.HasOption(kOptDisk1Directory));
+  EXPECT_FALSE(Parse({"B00"}, "/media/disk1/zizezaz").state.HasOption(kOptDisk1Directory));
+  EXPECT_FALSE(Parse({"B00"}, "/DISK1/x/DISK1/zz").state.HasOption(kOptDisk1Directory));
+}
+
+}  // namespace
+}  // namespace zz
