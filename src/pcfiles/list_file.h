@@ -1,0 +1,49 @@
+// Reading list files back, and the direct append of the add and tilt runs.
+//
+// Reading: `LoadListFile` appends the normalised lines of a list file to the run's
+// `ReadList`. A file line is read in pieces of at most 254 characters (a longer line
+// gives several); each piece is cut at its first ";", stripped of trailing blanks, tabs
+// and line feeds and of leading blanks and tabs, and dropped when nothing is left.
+//
+// Direct append: the add and tilt runs write to the existing .LST while they run.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace zz {
+
+inline constexpr size_t kListPieceLength = 254;
+
+// The lines of a list file read back; one per run. The restore reorders `lines`
+// in place before it takes them.
+struct ReadList {
+  std::deque<std::string> lines;
+};
+
+ReadList& CurrentReadList();
+
+// 0 loaded, 1 the file cannot be opened, 2 out of memory (the lines read so far stay).
+int LoadListFile(std::string_view name);
+
+// Moves the next line into `line` and returns true when no line follows it. On an
+// empty list `line` is cleared and the result is true.
+bool TakeListLine(std::string& line);
+
+void DiscardReadList();
+
+// Opens `baseName` with the extension ".LST" for text append; a missing file is
+// created. 0 opened, 1 cannot open.
+int OpenListForAppend(std::string_view baseName);
+
+// Writes `text` unchanged to the list opened by `OpenListForAppend` (nothing when none
+// is open). Ends the program with exit code 3 and no message when the drive of
+// `BackupFileName` has fewer than `text.size() + 1` bytes free, or when the write fails.
+void AppendListDirect(std::string_view text);
+
+// Closes the list opened by `OpenListForAppend`; false when the last data could not
+// be written. Without a call it is closed when the program ends.
+bool CloseListDirect();
+
+}  // namespace zz

@@ -1,0 +1,106 @@
+#include "pcfiles/protocol_file.h"
+
+#include <memory>
+
+#include "common/cp437.h"
+#include "common/program_exit.h"
+#include "common/program_state.h"
+#include "common/protocol_list.h"
+#include "console/console.h"
+#include "platform/dos/dos_files.h"
+
+namespace zz {
+
+namespace {
+
+// Texts of this file; "%s" stands for the protocol file's name.
+const std::string& BackupProtocolFailedText() {
+  static const std::string text =
+      Cp437("Fatal: Backup-Protokolldatei %s kann nicht angelegt werden!\n");
+  return text;
+}
+const std::string& ProtocolFailedText() {
+  static const std::string text = Cp437("Fatal: Protokolldatei %s kann nicht angelegt werden!\n");
+  return text;
+}
+
+MediumNumberSource& MediumSource() {
+  static MediumNumberSource source;
+  return source;
+}
+
+bool WritesErrorLog(uint16_t runMode) {
+  return runMode == kModeRestore || runMode == kModeAdd || runMode == kModeExtract;
+}
+
+// The name goes in as data, never as part of a format.
+std::string WithName(const std::string& format, std::string_view name) {
+  std::string text = format;
+  size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, name);
+  return text;
+}
+
+[[noreturn]] void CannotCreate(std::string_view fileName, uint16_t runMode) {
+  const std::string& format =
+      runMode == kModeBackup ? BackupProtocolFailedText() : ProtocolFailedText();
+  WriteText("\n" + WithName(format, fileName));
+  EndProgram(3);
+}
+
+struct ClearProtocolOnExit {
+  ~ClearProtocolOnExit() { Protocol().Clear(); }
+};
+
+}  // namespace
+
+void SetProtocolMediumSource(MediumNumberSource source) { MediumSource() = std::move(source); }
+
+std::string ProtocolFileName(std::string_view baseName, uint16_t runMode) {
+  if (!WritesErrorLog(runMode)) return ReplaceExtension(baseName, ".LST");
+  const std::string& errorLogName = Program().errorLogName;
+  if (!errorLogName.empty()) return AddDefaultExtension(errorLogName, ".ERR");
+  return ReplaceExtension(baseName, ".ERR");
+}
+
+int WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
+  ClearProtocolOnExit clear;
+  const std::vector<std::string>& pieces = Protocol().Pieces();
+  const std::string fileName = ProtocolFileName(baseName, runMode);
+
+  uint64_t needed = 0;
+  for (const std::string& piece : pieces) needed += piece.size() + 1;
+  while (FreeBytesOnDrive(baseName) < needed) {
+    const MediumNumberSource& source = MediumSource();
+    unsigned medium = source ? source() : 1;
+    if (AskForMedium(medium) != 0) CannotCreate(fileName, runMode);
+  }
+
+  std::unique_ptr<dos::Stream> file =
+      dos::Files().Open(fileName, WritesErrorLog(runMode) ? "at" : "wt");
+  if (!file) CannotCreate(fileName, runMode);
+
+  int result = 0;
+  bool endsInLineBreak = false;
+  bool wroteAny = false;
+  if (file->Seek(0, dos::SeekFrom::kEnd)) {
+    const bool empty = file->Tell() == 0;
+    for (size_t i = empty ? 0 : 1; i < pieces.size(); ++i) {
+      const std::string& piece = pieces[i];
+      if (piece.empty()) continue;
+      if (file->Write(piece) != piece.size()) {
+        result = 1;
+        break;
+      }
+      wroteAny = true;
+      endsInLineBreak = piece.back() == '\n';
+    }
+  } else {
+    result = 1;
+  }
+  if (result == 0 && (!wroteAny || !endsInLineBreak) && file->Write("\n") != 1) result = 1;
+  if (!file->Close()) result = 1;
+  return result;
+}
+
+}  // namespace zz

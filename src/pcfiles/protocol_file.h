@@ -1,0 +1,29 @@
+// Writing the run's protocol (the ProtocolList) as the .LST or .ERR file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zz {
+
+// Writes the collected protocol and empties the ProtocolList, whatever happens.
+// Run modes 2, 4 and 5 append to the error log (`ErrorLogName` with the default
+// extension ".ERR", else `baseName` with ".ERR"); the others replace `baseName` with
+// ".LST". While the drive of `baseName` has less room than the protocol, the operator is
+// asked for a medium; an abort there, or a file that cannot be opened, ends the program
+// with a "Fatal: ..." line and exit code 3. The header piece is written only into an
+// empty file. 0 written, 1 a write failed (the file ends where it failed).
+int WriteProtocolFile(std::string_view baseName, uint16_t runMode);
+
+// The file WriteProtocolFile writes for `runMode`.
+std::string ProtocolFileName(std::string_view baseName, uint16_t runMode);
+
+// The archive's current medium number for the disk-space prompt. The archive installs
+// a source that calls its TakeMediumChange (which clears the change flag); without one,
+// or with an empty function, the prompt asks for medium 1.
+using MediumNumberSource = std::function<unsigned()>;
+void SetProtocolMediumSource(MediumNumberSource source);
+
+}  // namespace zz
