@@ -1,0 +1,75 @@
+// A fixture for the list-file tests: drive D: is a temporary directory seen through a
+// fault-injecting file system, the screen records, keys come from a script, and the
+// run's state starts fresh.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/program_exit.h"
+#include "common/program_state.h"
+#include "common/protocol_list.h"
+#include "console/console.h"
+#include "pcfiles/list_file.h"
+#include "pcfiles/protocol_file.h"
+#include "platform/dos/fault_injecting_file_system.h"
+#include "platform/dos/host_file_system.h"
+#include "platform/dos/temp_directory.h"
+#include "platform/terminal/recording_screen.h"
+#include "platform/terminal/scripted_keys.h"
+
+namespace zz {
+
+class ListFileTest : public ::testing::Test {
+ protected:
+  ListFileTest()
+      : host_(Drives()), files_(host_), useFiles_(files_), useScreen_(screen_), useKeys_(keys_) {
+    ResetProgramState();
+    ResetConsole();
+    Protocol().Clear();
+    DiscardReadList();
+    SetProtocolMediumSource({});
+  }
+  ~ListFileTest() override {
+    CloseListDirect();
+    DiscardReadList();
+    Protocol().Clear();
+    SetProtocolMediumSource({});
+    ResetConsole();
+    ResetProgramState();
+  }
+
+  dos::DriveTable Drives() {
+    dos::DriveTable drives;
+    drives.Map('D', tmp_.path());
+    return drives;
+  }
+
+  // The exit code `action` ended the program with; none when it returned.
+  static std::optional<int> ExitCodeOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const ProgramExit& exit) {
+      return exit.exitCode;
+    }
+    return std::nullopt;
+  }
+
+  std::string HostFile(std::string_view name) {
+    return dos::ReadHostFile(tmp_.File(name)).value_or("<missing>");
+  }
+
+  dos::ScopedTempDirectory tmp_;
+  dos::HostFiles host_;
+  dos::FaultInjectingFileSystem files_;
+  dos::ScopedFileSystem useFiles_;
+  terminal::RecordingScreen screen_;
+  terminal::ScopedScreen useScreen_;
+  terminal::ScriptedKeys keys_;
+  terminal::ScopedKeySource useKeys_;
+};
+
+}  // namespace zz
