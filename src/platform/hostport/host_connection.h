@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace zz::hostport {
 
@@ -15,6 +16,8 @@ struct LineSettings {
   int dataBits = 8;
   char parity = 'N';  // 'N', 'E', 'O', 'M', 'S'
   int stopBits = 1;
+
+  bool operator==(const LineSettings&) const = default;
 };
 
 class HostConnection {
@@ -23,8 +26,11 @@ class HostConnection {
   virtual ~HostConnection() = default;
 
   // Starts delivering received bytes to `handler`, on a reader thread of the connection.
+  // Bytes that arrived before are kept and delivered first. Called once; the handler
+  // must not call Close (Close waits for the reader thread).
   virtual void Start(ReceiveHandler handler) = 0;
-  // Sends bytes; false when the connection failed.
+  // Sends bytes; false when the connection failed (far end gone, line dead, closed).
+  // Write, SetLine and SetModemLines are called from one thread at a time.
   virtual bool Write(const uint8_t* data, size_t size) = 0;
   // Applies line settings where the connection supports them (no effect elsewhere).
   virtual void SetLine(const LineSettings& settings) = 0;
@@ -33,6 +39,16 @@ class HostConnection {
   virtual void Close() = 0;
   // What the connection is, for messages ("/dev/ttyUSB0", "rfc2217 127.0.0.1:2000").
   virtual std::string Describe() const = 0;
+};
+
+// What opening a connection gives: the connection, or why there is none (a message
+// that names the device, e.g. "/dev/ttyS0 is in use by process 812 (lock file ...)").
+struct OpenResult {
+  std::unique_ptr<HostConnection> connection;
+  std::string error;
+
+  explicit operator bool() const { return connection != nullptr; }
+  static OpenResult Failure(std::string message) { return {nullptr, std::move(message)}; }
 };
 
 }  // namespace zz::hostport

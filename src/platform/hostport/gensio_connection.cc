@@ -1,0 +1,289 @@
+#include "platform/hostport/gensio_connection.h"
+
+#include <fcntl.h>
+#include <gensio/gensio.h>
+#include <gensio/gensio_err.h>
+#include <gensio/sergensio.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/hostport/gensio_runtime.h"
+#include "platform/hostport/uucp_lock.h"
+
+namespace zz::hostport {
+
+namespace {
+
+// Synchronous mode hands data to gensio_read_s; other events need no action here.
+int IgnoreEvent(gensio*, void*, int, int, unsigned char*, gensiods*, const char* const*) {
+  return GE_NOTSUP;
+}
+
+unsigned ParityCode(char parity) {
+  switch (parity) {
+    case 'E': return SERGENSIO_PARITY_EVEN;
+    case 'O': return SERGENSIO_PARITY_ODD;
+    case 'M': return SERGENSIO_PARITY_MARK;
+    case 'S': return SERGENSIO_PARITY_SPACE;
+    default: return SERGENSIO_PARITY_NONE;
+  }
+}
+
+std::string GensioError(int err) { return gensio_err_to_str(err); }
+
+class GensioConnection final : public HostConnection {
+ public:
+  GensioConnection(gensio* io, ConnectionKind kind, std::string description, UucpLock lock)
+      : io_(io), kind_(kind), description_(std::move(description)), lock_(std::move(lock)) {
+    sio_ = gensio_to_sergensio(io_);
+    if (sio_ != nullptr && kind_ == ConnectionKind::kDevice &&
+        sergensio_b_alloc(sio_, GensioOs(), &sbio_) != 0) {
+      sbio_ = nullptr;
+    }
+    modemLines_ = sio_ != nullptr;
+    // Started before any line setting: RFC 2217 answers arrive in-band and are
+    // parsed only while a thread reads.
+    reader_ = std::thread([this] { ReadLoop(); });
+  }
+
+  ~GensioConnection() override { Close(); }
+
+  void Start(ReceiveHandler handler) override {
+    std::lock_guard<std::mutex> lock(handlerMutex_);
+    handler_ = std::move(handler);
+    handlerSet_.notify_all();
+  }
+
+  bool Write(const uint8_t* data, size_t size) override {
+    while (size > 0) {
+      if (closed_.load() || failed_.load()) return false;
+      gensiods count = 0;
+      int err = gensio_write_s(io_, &count, data, size, nullptr);
+      if (err != 0) {
+        failed_.store(true);
+        return false;
+      }
+      data += count;
+      size -= count;
+    }
+    return true;
+  }
+
+  void SetLine(const LineSettings& settings) override {
+    std::lock_guard<std::mutex> lock(controlMutex_);
+    if (sio_ == nullptr || closed_.load()) return;
+    if (settings.baud != 0 && settings.baud != line_.baud) {
+      Apply(&sergensio_baud, &sergensio_baud_b, settings.baud);
+      line_.baud = settings.baud;
+    }
+    if (settings.dataBits >= 5 && settings.dataBits <= 8 && settings.dataBits != line_.dataBits) {
+      Apply(&sergensio_datasize, &sergensio_datasize_b, settings.dataBits);
+      line_.dataBits = settings.dataBits;
+    }
+    if (settings.parity != line_.parity) {
+      Apply(&sergensio_parity, &sergensio_parity_b, ParityCode(settings.parity));
+      line_.parity = settings.parity;
+    }
+    if ((settings.stopBits == 1 || settings.stopBits == 2) && settings.stopBits != line_.stopBits) {
+      Apply(&sergensio_stopbits, &sergensio_stopbits_b, settings.stopBits);
+      line_.stopBits = settings.stopBits;
+    }
+  }
+
+  void SetModemLines(bool dtr, bool rts) override {
+    std::lock_guard<std::mutex> lock(controlMutex_);
+    if (!modemLines_ || closed_.load()) return;
+    if (!dtr_ || *dtr_ != dtr) {
+      // A pty has no modem lines (ENOTTY): stop trying.
+      if (!Apply(&sergensio_dtr, &sergensio_dtr_b, dtr ? SERGENSIO_DTR_ON : SERGENSIO_DTR_OFF)) {
+        modemLines_ = false;
+        return;
+      }
+      dtr_ = dtr;
+    }
+    if (!rts_ || *rts_ != rts) {
+      if (!Apply(&sergensio_rts, &sergensio_rts_b, rts ? SERGENSIO_RTS_ON : SERGENSIO_RTS_OFF)) {
+        modemLines_ = false;
+        return;
+      }
+      rts_ = rts;
+    }
+  }
+
+  void Close() override {
+    std::lock_guard<std::mutex> lock(closeMutex_);
+    if (io_ == nullptr) return;
+    {
+      std::lock_guard<std::mutex> handlerLock(handlerMutex_);
+      closed_.store(true);
+      handlerSet_.notify_all();
+    }
+    // Wakes the reader blocked in gensio_read_s (it returns GE_LOCALCLOSED).
+    gensio_close_s(io_);
+    if (reader_.joinable()) reader_.join();
+    if (sbio_ != nullptr) sergensio_b_free(sbio_);
+    sbio_ = nullptr;
+    gensio_free(io_);
+    io_ = nullptr;
+    sio_ = nullptr;
+    lock_ = UucpLock();
+  }
+
+  std::string Describe() const override { return description_; }
+
+ private:
+  using AsyncSetter = int (*)(sergensio*, unsigned, sergensio_done, void*);
+  using BlockingSetter = int (*)(sergensio_b*, int*);
+
+  // Devices answer at once, so the call waits for the result; an RFC 2217 server's
+  // answers are not awaited, because the library in use mismatches answers when
+  // several requests are outstanding and one of them is never answered.
+  bool Apply(AsyncSetter async, BlockingSetter blocking, unsigned value) {
+    if (sbio_ != nullptr) {
+      int v = static_cast<int>(value);
+      return blocking(sbio_, &v) == 0;
+    }
+    return async(sio_, value, nullptr, nullptr) == 0;
+  }
+
+  void ReadLoop() {
+    BlockWakeSignalInThisThread();
+    uint8_t buffer[1024];
+    for (;;) {
+      gensiods count = 0;
+      int err = gensio_read_s(io_, &count, buffer, sizeof buffer, nullptr);
+      if (err != 0) {
+        failed_.store(true);
+        return;
+      }
+      if (count == 0) continue;
+      ReceiveHandler* handler = WaitForHandler();
+      if (handler == nullptr) return;
+      (*handler)(buffer, count);
+    }
+  }
+
+  ReceiveHandler* WaitForHandler() {
+    std::unique_lock<std::mutex> lock(handlerMutex_);
+    handlerSet_.wait(lock, [this] { return handler_ != nullptr || closed_.load(); });
+    return closed_.load() ? nullptr : &handler_;
+  }
+
+  gensio* io_;
+  sergensio* sio_ = nullptr;
+  sergensio_b* sbio_ = nullptr;
+  const ConnectionKind kind_;
+  const std::string description_;
+  UucpLock lock_;
+
+  std::mutex handlerMutex_;
+  std::condition_variable handlerSet_;
+  ReceiveHandler handler_;
+
+  std::mutex controlMutex_;
+  // What was last asked of the far side; nothing at first, so that the first
+  // settings reach a server whatever its device was left at.
+  LineSettings line_{0, 0, '\0', 0};
+  bool modemLines_ = false;
+  std::optional<bool> dtr_;
+  std::optional<bool> rts_;
+
+  std::mutex closeMutex_;
+  std::atomic<bool> closed_{false};
+  std::atomic<bool> failed_{false};
+  std::thread reader_;
+};
+
+// Why a device cannot be opened, from the system's own open of it.
+std::string DeviceOpenProblem(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    if (error == EBUSY) return path + " is in use by another program";
+    return "cannot open " + path + ": " + std::strerror(error);
+  }
+  bool tty = isatty(fd);
+  close(fd);
+  if (!tty) return path + " is not a serial device";
+  return {};
+}
+
+std::string GensioString(const ConnectionSpec& spec) {
+  std::string host = spec.host.find(':') != std::string::npos ? "ipv6," + spec.host : spec.host;
+  switch (spec.kind) {
+    case ConnectionKind::kDevice:
+      // Locking is done here rather than by the library, which exempts only ptys it
+      // recognises by name and locks a symlink under the link's name. "local": do not
+      // wait for or hang up on carrier.
+      return "serialdev(nouucplock)," + spec.path + ",9600n81,local";
+    case ConnectionKind::kRfc2217:
+      return "telnet(rfc2217),tcp(nodelay)," + host + "," + std::to_string(spec.port);
+    case ConnectionKind::kTcp:
+      return "tcp(nodelay)," + host + "," + std::to_string(spec.port);
+  }
+  return {};
+}
+
+}  // namespace
+
+OpenResult OpenGensioConnection(const ConnectionSpec& spec, const std::string& lockDirectory) {
+  const std::string description = DescribeSpec(spec);
+  if (!PrepareHostPorts()) {
+    return OpenResult::Failure(description + ": the serial library could not be set up");
+  }
+
+  UucpLock lock;
+  if (spec.kind == ConnectionKind::kDevice) {
+    struct stat st;
+    if (stat(spec.path.c_str(), &st) != 0) {
+      return OpenResult::Failure("cannot open " + spec.path + ": " + std::strerror(errno));
+    }
+    if (!S_ISCHR(st.st_mode)) return OpenResult::Failure(spec.path + " is not a serial device");
+    UucpLock::Result locked = UucpLock::Acquire(spec.path, lockDirectory);
+    if (auto* refusal = std::get_if<UucpLock::Refusal>(&locked)) {
+      return OpenResult::Failure(refusal->message);
+    }
+    lock = std::move(std::get<UucpLock>(locked));
+  }
+
+  gensio* io = nullptr;
+  int err = str_to_gensio(GensioString(spec).c_str(), GensioOs(), IgnoreEvent, nullptr, &io);
+  if (err != 0) {
+    return OpenResult::Failure(description + ": cannot be set up (" + GensioError(err) + ")");
+  }
+  err = gensio_open_s(io);
+  if (err != 0) {
+    gensio_free(io);
+    if (spec.kind == ConnectionKind::kDevice) {
+      std::string problem = err == GE_INUSE ? spec.path + " is in use by another program"
+                                            : DeviceOpenProblem(spec.path);
+      if (problem.empty()) problem = "cannot open " + spec.path + ": " + GensioError(err);
+      return OpenResult::Failure(problem);
+    }
+    return OpenResult::Failure("cannot connect to " + description + ": " + GensioError(err));
+  }
+  gensio_set_sync(io);
+
+  if (spec.kind == ConnectionKind::kDevice) {
+    // Exclusive open: later opens by other programs fail with EBUSY.
+    char id[32] = {};
+    gensiods length = sizeof id - 1;
+    if (gensio_control(io, 0, true, GENSIO_CONTROL_REMOTE_ID, id, &length) == 0) {
+      int fd = std::atoi(id);
+      if (fd > 2) ioctl(fd, TIOCEXCL);
+    }
+  }
+  return {std::make_unique<GensioConnection>(io, spec.kind, description, std::move(lock)), {}};
+}
+
+}  // namespace zz::hostport

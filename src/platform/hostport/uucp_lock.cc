@@ -1,0 +1,146 @@
+#include "platform/hostport/uucp_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace zz::hostport {
+
+namespace {
+
+std::string ResolvedPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
+                                                       &std::free);
+  return resolved ? std::string(resolved.get()) : path;
+}
+
+std::string PidText(pid_t pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+  return text;
+}
+
+// The pid recorded in a lock file (ASCII, or the old binary form of 4 bytes); 0 when
+// the file is unreadable or holds no pid.
+pid_t ReadLockPid(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return 0;
+  char buffer[32] = {};
+  ssize_t n = read(fd, buffer, sizeof buffer - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  if (n == 4) {
+    int binary;
+    std::memcpy(&binary, buffer, sizeof binary);
+    return binary > 0 ? binary : 0;
+  }
+  long pid = std::strtol(buffer, nullptr, 10);
+  return pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+bool ProcessExists(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+bool WriteAll(int fd, const std::string& text) {
+  return write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+}  // namespace
+
+std::string UucpLock::SystemLockDirectory() {
+  for (const char* dir : {"/run/lock", "/var/lock"}) {
+    struct stat st;
+    if (stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+  }
+  return "/var/lock";
+}
+
+std::string UucpLock::LockFileName(const std::string& resolvedDevicePath) {
+  std::string name = resolvedDevicePath;
+  if (name.starts_with("/dev/")) {
+    name = name.substr(5);
+  } else if (size_t slash = name.rfind('/'); slash != std::string::npos) {
+    name = name.substr(slash + 1);
+  }
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return "LCK.." + name;
+}
+
+UucpLock::Result UucpLock::Acquire(const std::string& devicePath,
+                                   const std::string& lockDirectory) {
+  const std::string device = ResolvedPath(devicePath);
+  const std::string lockPath = lockDirectory + "/" + LockFileName(device);
+  const pid_t self = getpid();
+
+  // Written under a private name first and linked into place, so that no other
+  // program ever reads a half-written lock.
+  const std::string tempPath = lockDirectory + "/LTMP." + std::to_string(self);
+  int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EROFS || errno == ENOENT || errno == EPERM) {
+      return UucpLock();
+    }
+    return Refusal{false, "cannot create a lock file in " + lockDirectory + " for " + devicePath +
+                              ": " + std::strerror(errno)};
+  }
+  bool written = WriteAll(fd, PidText(self));
+  close(fd);
+  if (!written) {
+    unlink(tempPath.c_str());
+    return Refusal{false, "cannot write the lock file " + tempPath + ": " + std::strerror(errno)};
+  }
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (link(tempPath.c_str(), lockPath.c_str()) == 0) {
+      unlink(tempPath.c_str());
+      return UucpLock(lockPath);
+    }
+    int error = errno;
+    if (error != EEXIST) {
+      unlink(tempPath.c_str());
+      return Refusal{false, "cannot create the lock file " + lockPath + ": " + std::strerror(error)};
+    }
+    pid_t owner = ReadLockPid(lockPath);
+    if (owner != 0 && ProcessExists(owner)) {
+      unlink(tempPath.c_str());
+      std::string who = owner == self ? "this program" : "process " + std::to_string(owner);
+      return Refusal{true, devicePath + " is in use by " + who + " (lock file " + lockPath + ")"};
+    }
+    unlink(lockPath.c_str());  // stale: its owner is gone
+  }
+  unlink(tempPath.c_str());
+  return Refusal{true, devicePath + " is in use: the lock file " + lockPath +
+                           " keeps coming back"};
+}
+
+UucpLock::UucpLock(UucpLock&& other) noexcept : path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+UucpLock& UucpLock::operator=(UucpLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    path_ = std::move(other.path_);
+    other.path_.clear();
+  }
+  return *this;
+}
+
+UucpLock::~UucpLock() { Release(); }
+
+void UucpLock::Release() {
+  if (path_.empty()) return;
+  // Only our own lock is removed: a program that broke it believing it stale keeps its.
+  if (ReadLockPid(path_) == getpid()) unlink(path_.c_str());
+  path_.clear();
+}
+
+}  // namespace zz::hostport
