@@ -18,6 +18,7 @@ constexpr int kSignalsBeforeGivingUp = 3;
 
 struct SignalState {
   std::atomic<int> pending{0};
+  std::atomic<int> received{0};
   std::atomic<int> readFd{-1};
   std::atomic<int> writeFd{-1};
 };
@@ -30,7 +31,8 @@ SignalState& State() {
 void OnInterruptSignal(int number) {
   SignalState& state = State();
   int saved = errno;
-  if (state.pending.fetch_add(1) + 1 >= kSignalsBeforeGivingUp) {
+  state.pending.fetch_add(1);
+  if (state.received.fetch_add(1) + 1 >= kSignalsBeforeGivingUp) {
     RestoreTtyForExit();
     signal(number, SIG_DFL);
     raise(number);

@@ -1,7 +1,8 @@
 // SIGINT, SIGTERM and SIGHUP as the Escape key: the handler only counts them, so the
-// program stops through its own Escape paths (archive closed, protocol written). A
-// third signal that nobody has taken yet means the program no longer listens: the
-// terminal mode is restored and the signal ends the process as it normally would.
+// program stops through its own Escape paths (archive closed, protocol written). One
+// signal is enough for that; the third of a run means the operator wants out whatever
+// the program is doing (waiting at a prompt, or no longer listening): the terminal mode
+// is restored and the signal ends the process as it normally would.
 #pragma once
 
 namespace zz::terminal {

@@ -101,29 +101,22 @@ TEST(TerminalKeys, ATerminalIsRawWhileReadAndRestoredAfterwards) {
   EXPECT_EQ(tty.LocalFlags(), before);
 }
 
-TEST(TerminalKeys, EachInterruptSignalIsOneEscape) {
+// Two signals in all: the third of a process would end it.
+TEST(TerminalKeys, EachInterruptSignalIsOneEscapeEvenAfterTheInputEnded) {
   InstallInterruptSignals();
   Pipe input;
   TerminalKeys keys(input.reader());
   input.Send("w");
   ASSERT_EQ(raise(SIGTERM), 0);
-  ASSERT_EQ(raise(SIGINT), 0);
   EXPECT_EQ(keys.Poll(), kEscapeKey);
-  EXPECT_EQ(keys.Wait(), kEscapeKey);
   EXPECT_EQ(keys.Poll(), KeyCode{0x1177});
   EXPECT_EQ(keys.Poll(), std::nullopt);
-  EXPECT_FALSE(TakeInterruptSignal());
-}
-
-TEST(TerminalKeys, ASignalWakesAWaitAfterTheInputEnded) {
-  InstallInterruptSignals();
-  Pipe input;
   input.CloseWriter();
-  TerminalKeys keys(input.reader());
   EXPECT_EQ(keys.Wait(), std::nullopt);
   ASSERT_EQ(raise(SIGHUP), 0);
   EXPECT_EQ(keys.Wait(), kEscapeKey);
   EXPECT_EQ(keys.Wait(), std::nullopt);
+  EXPECT_FALSE(TakeInterruptSignal());
 }
 
 }  // namespace

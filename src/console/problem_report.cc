@@ -1,0 +1,84 @@
+// Problem reports (counted, shown, recorded in the protocol) and the final message.
+#include <string>
+
+#include "common/program_state.h"
+#include "common/protocol_list.h"
+#include "console/console.h"
+#include "console/console_format.h"
+#include "console/console_state.h"
+#include "console/console_texts.h"
+
+namespace zz {
+
+using console::Screen;
+
+namespace {
+
+constexpr uint8_t kSuccessAttribute = 0xF1;
+constexpr uint8_t kFailureAttribute = 0xCF;
+
+const console_texts::Texts& T() { return console_texts::Get(); }
+
+void WriteCounter(int column, uint16_t count) {
+  console::WriteAt(column, 13, Format(console_texts::kCounterFormat, static_cast<unsigned>(count)));
+}
+
+// The final message centred on the prompt row.
+void WriteCentred(const std::string& text, uint8_t attribute) {
+  int column = (50 - static_cast<int>(text.size())) / 2;
+  Screen().SetAttribute(attribute);
+  Screen().MoveTo(column < 1 ? 1 : column, console::PromptRow());
+  Screen().WriteAttributed(text);
+}
+
+}  // namespace
+
+void ReportProblem(ProblemKind kind, std::string_view text, std::string_view fileName) {
+  ProgramState& program = Program();
+  const console_texts::Texts& t = T();
+  bool warning = kind == ProblemKind::kWarning;
+  // The whole text is kept, however long: the protocol is where it is read later.
+  std::string line = Format(console_texts::kReportFormat,
+                            (warning ? t.warningPrefix : t.errorsLabel).c_str(),
+                            std::string(text).c_str());
+  if (warning) {
+    ++program.warningCount;
+  } else {
+    ++program.errorCount;
+  }
+  if (console::InWindow()) {
+    WriteCounter(console::kValueColumn, program.errorCount);
+    WriteCounter(47, program.warningCount);
+  } else {
+    Screen().Write(Format(console_texts::kNewLineFormat, line.c_str()));
+  }
+  if (!fileName.empty()) {
+    AppendProtocolLine(Format(console_texts::kProtocolFileFormat, t.fileMarker.c_str(),
+                              std::string(fileName).c_str()));
+  }
+  AppendProtocolLine(Format(console_texts::kProtocolReportFormat, line.c_str()));
+}
+
+void ShowFinalMessage(bool noProtocol) {
+  const ProgramState& program = Program();
+  const console_texts::Texts& t = T();
+  if (console::InWindow()) {
+    if (program.errorCount == 0) {
+      console::WriteAt(console::kValueColumn, 10, t.fullPercent);
+      WriteCentred(t.finalSuccess, kSuccessAttribute);
+    } else {
+      WriteCentred(program.abortedFlag ? t.finalAborted : t.finalFailure, kFailureAttribute);
+    }
+    // The window stays on the screen; what follows the program starts below it.
+    Screen().Close();
+    return;
+  }
+  if (program.errorCount == 0) {
+    Screen().Write(Format(console_texts::kFinalLineFormat, t.noErrors.c_str()));
+  } else {
+    Screen().Write(Format(console_texts::kFinalErrorLineFormat, t.errorsOccurred.c_str(),
+                          noProtocol ? "" : t.seeProtocolFiles.c_str()));
+  }
+}
+
+}  // namespace zz

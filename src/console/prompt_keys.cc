@@ -1,0 +1,45 @@
+#include "console/prompt_keys.h"
+
+namespace zz::console {
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+char KeyAfterParenthesis(std::string_view text, size_t& from) {
+  size_t open = text.find('(', from);
+  if (open == std::string_view::npos || open + 1 >= text.size()) {
+    from = text.size();
+    return 0;
+  }
+  from = open + 1;
+  return Upper(text[open + 1]);
+}
+
+}  // namespace
+
+PromptKeys KeysOfPrompt(std::string_view text) {
+  size_t from = 0;
+  PromptKeys keys;
+  keys.first = KeyAfterParenthesis(text, from);
+  keys.second = KeyAfterParenthesis(text, from);
+  return keys;
+}
+
+PromptAnswer Classify(std::optional<terminal::KeyCode> key, PromptKeys keys) {
+  if (!key) return PromptAnswer::kEnded;
+  char c = Upper(static_cast<char>(terminal::KeyChar(*key)));
+  if (c == 0) return PromptAnswer::kOther;  // function and cursor keys
+  if (c == keys.first) return PromptAnswer::kFirst;
+  if (c == keys.second) return PromptAnswer::kSecond;
+  return PromptAnswer::kOther;
+}
+
+std::string EchoOf(std::optional<terminal::KeyCode> key) {
+  if (!key) return {};
+  uint8_t c = terminal::KeyChar(*key);
+  if (c < 0x20 || c == 0x7F) return {};  // Escape, Enter and the like show nothing
+  return std::string(1, static_cast<char>(c));
+}
+
+}  // namespace zz::console
