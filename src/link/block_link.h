@@ -1,0 +1,103 @@
+// The block link to the control: opens the port (probing the rate when none is given),
+// carries one block at a time in either direction with the handshake of block_format.h,
+// and counts the transmission trouble of received blocks for the list file's statistics.
+// Results are `ResultCode`s (texts in result_text.h). One link per run: `BlockLink()`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "common/result_code.h"
+#include "link/link_port.h"
+
+namespace zz {
+
+inline constexpr ResultCode kLinkTimeout = 1;             // no answer / no check byte
+inline constexpr ResultCode kLinkNoEnq = 2;               // three bytes, none an ENQ
+inline constexpr ResultCode kLinkNoTextStart = 3;         // no DLE STX in time
+inline constexpr ResultCode kLinkBadControl = 4;          // unexpected control byte
+inline constexpr ResultCode kLinkBlockTooLarge = 5;       // text longer than the buffer
+inline constexpr ResultCode kLinkBadCheck = 6;            // third bad block
+inline constexpr ResultCode kLinkNoAnswer = kResultNoAnswer;  // 8: no DLE '0'
+inline constexpr ResultCode kLinkCollision = 9;           // ENQ in answer to ENQ
+inline constexpr ResultCode kLinkNoAcknowledge = 10;      // no DLE '1' or NAK
+inline constexpr ResultCode kLinkThreeNaks = 11;          // NAK to three transmissions
+inline constexpr ResultCode kLinkTextTooSlow = 12;        // block time limit exceeded
+inline constexpr ResultCode kLinkNotOpen = 13;
+inline constexpr ResultCode kLinkCannotOpen = 14;
+inline constexpr ResultCode kLinkBadSettings = 15;
+inline constexpr ResultCode kLinkNoTelegram = 16;         // nothing where ENQ or EOT was due
+
+// Counters of trouble with received blocks (overruns first, then repeated blocks).
+struct TransferStatistics {
+  uint16_t overruns = 0;
+  uint16_t blockRetries = 0;
+};
+
+struct BlockLinkSettings {
+  uint16_t characterTimeout = 18;      // ticks: any single expected byte
+  uint16_t blockTimeLimit = 180;       // ticks: longest time a received text may take
+  uint16_t acknowledgeTimeout = 54;    // ticks: sender's wait for DLE '1' or NAK
+  uint16_t retryDelay = 1000;          // milliseconds before repeating
+};
+
+inline constexpr int kNoLinkHandle = -1;
+
+struct BlockLinkState {
+  LinkPort* port = nullptr;  // not owned; null means `DriverLinkPort()`
+  int handle = kNoLinkHandle;
+  BlockLinkSettings settings;
+  TransferStatistics statistics;
+};
+
+BlockLinkState& BlockLink();
+// Back to the state at program start (tests); keeps the port in use.
+void ResetBlockLink();
+// The operations the link runs on.
+LinkPort& CurrentLinkPort();
+
+// Puts a port in place of the driver for as long as it lives (tests, fuzzing); the link
+// state is reset on entry and exit.
+class ScopedLinkPort {
+ public:
+  explicit ScopedLinkPort(LinkPort& port);
+  ~ScopedLinkPort();
+  ScopedLinkPort(const ScopedLinkPort&) = delete;
+  ScopedLinkPort& operator=(const ScopedLinkPort&) = delete;
+
+ private:
+  LinkPort* previous_;
+};
+
+// The rates tried, in order, when no rate is given.
+inline constexpr int32_t kRateSearchTable[] = {9600, 19200, 38400, 57600, 115200, 4800,
+                                               2400, 1200,  600,   300,   150,    110};
+
+// Opens the port with 8 data bits, 1 stop bit and `parity`. `baud` 0 searches the rate
+// and leaves the rate found in `baud` (0 when none answered). irq 0 is the port's
+// default. Results 0, 8, 14, 15.
+ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char parity);
+// Restores the line as found at open and closes the port. Results 0, 13.
+ResultCode LinkClose();
+
+// Sends one block. Results 0, 1, 4, 8, 9 (the control's ENQ is consumed: receive its
+// block with `LinkReceiveAfterEnq`), 10, 11, 13.
+ResultCode LinkSendBlock(std::span<const uint8_t> text);
+
+// Receives one block into `buffer` (its size is the capacity). `length` is written only
+// on success. Results 0, 1..6, 12, 13, 16; on 5 the buffer holds the first bytes.
+ResultCode LinkReceiveBlock(std::span<uint8_t> buffer, size_t& length);
+// The same for a block whose ENQ has already been read (after a send collision).
+ResultCode LinkReceiveAfterEnq(std::span<uint8_t> buffer, size_t& length);
+
+// 1 when no received byte waits, 0 when one does, 13 when the port is not open.
+ResultCode LinkInputEmpty();
+// The port's UART type, or 13 when the port is not open.
+int LinkUartType();
+
+TransferStatistics LinkGetStatistics();
+void LinkClearStatistics();
+
+}  // namespace zz

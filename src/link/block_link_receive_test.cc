@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "link/block_link.h"
+#include "link/block_link_test_fixture.h"
+
+namespace zz::testing {
+namespace {
+
+class LinkReceiveTest : public ScriptedLinkTest {
+ protected:
+  ResultCode Receive(size_t capacity = 1024) {
+    buffer.assign(capacity, 0xEE);
+    return LinkReceiveBlock(buffer, length);
+  }
+  Bytes Received() const { return Bytes(buffer.begin(), buffer.begin() + length); }
+
+  std::vector<uint8_t> buffer;
+  size_t length = 12345;
+};
+
+const Bytes kTOk = ToBytes("T_OK");
+
+TEST_F(LinkReceiveTest, ReceivesTOkWithTheExactHandshake) {
+  peer.Send({0x05}).Expect({0x10, 0x30})
+      .Send({0x10, 0x02, 0x54, 0x5F, 0x4F, 0x4B, 0x10, 0x03, 0x0C})
+      .Expect({0x10, 0x31}).Send({0x04});
+  OpenLink();
+  ASSERT_EQ(Receive(), kResultOk);
+  EXPECT_EQ(Received(), kTOk);
+  ExpectScriptDone();
+  EXPECT_EQ(LinkGetStatistics().blockRetries, 0);
+}
+
+TEST_F(LinkReceiveTest, DoubledDleArrivesOnceAndEveryByteValueSurvives) {
+  Bytes text;
+  for (int value = 0; value < 256; ++value) text.push_back(static_cast<uint8_t>(value));
+  peer.SendBlock(text);
+  OpenLink();
+  ASSERT_EQ(Receive(), kResultOk);
+  EXPECT_EQ(Received(), text);
+  ExpectScriptDone();
+}
+
+TEST_F(LinkReceiveTest, EmptyTextIsAGoodBlock) {
+  peer.SendBlock({});
+  OpenLink();
+  ASSERT_EQ(Receive(), kResultOk);
+  EXPECT_EQ(length, 0u);
+}
+
+TEST_F(LinkReceiveTest, TextLongerThanTheBufferIsAcknowledgedThenTooLarge) {
+  Bytes text(1025);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>(i * 7);
+  peer.SendBlock(text);
+  OpenLink();
+  EXPECT_EQ(Receive(1024), kLinkBlockTooLarge);
+  ExpectScriptDone();  // DLE '1' was sent
+  EXPECT_EQ(length, 12345u) << "no partial length";
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), text.begin()));
+}
+
+TEST_F(LinkReceiveTest, GoodBlockFollowedBySilenceIsNoTelegram) {
+  peer.Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk)).Expect(kWireBlockOk);
+  OpenLink();
+  EXPECT_EQ(Receive(), kLinkNoTelegram);
+  EXPECT_EQ(length, 12345u);
+}
+
+TEST_F(LinkReceiveTest, GoodBlockFollowedByOneEnqAndSilenceIsDone) {
+  // The first byte after DLE '1' is only tested for EOT; the two further reads time out.
+  peer.Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk)).Expect(kWireBlockOk)
+      .Send(kWireEnq);
+  OpenLink();
+  EXPECT_EQ(Receive(), kResultOk);
+  ExpectScriptDone();
+  EXPECT_EQ(port.SentByPc(), Concat({kWireReady, kWireBlockOk}));
+}
+
+TEST_F(LinkReceiveTest, RepeatedEnqInsteadOfEotGetsTheAcknowledgementAgain) {
+  peer.Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk)).Expect(kWireBlockOk)
+      .Send({'?'}).Send(kWireEnq).Expect(kWireBlockOk).Send(kWireEot);
+  OpenLink();
+  EXPECT_EQ(Receive(), kResultOk);
+  ExpectScriptDone();
+}
+
+TEST_F(LinkReceiveTest, WrongByteWhereEotIsDueIsAWrongControl) {
+  peer.Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk)).Expect(kWireBlockOk)
+      .Send({'?', '!'});
+  OpenLink();
+  EXPECT_EQ(Receive(), kLinkBadControl);
+}
+
+TEST_F(LinkReceiveTest, WrongCheckByteIsNakedCountedAndTheRepetitionTaken) {
+  Bytes bad = FrameBlock(kTOk);
+  bad.back() ^= 0x01;
+  peer.Send(kWireEnq).Expect(kWireReady).Send(bad).Expect(kWireNak).Send(FrameBlock(kTOk))
+      .Expect(kWireBlockOk).Send(kWireEot);
+  OpenLink();
+  ASSERT_EQ(Receive(), kResultOk);
+  EXPECT_EQ(Received(), kTOk);
+  ExpectScriptDone();
+  EXPECT_EQ(LinkGetStatistics().blockRetries, 1);
+  EXPECT_EQ(LinkGetStatistics().overruns, 0);
+}
+
+TEST_F(LinkReceiveTest, ThirdBadBlockIsAWrongCheck) {
+  Bytes bad = FrameBlock(kTOk);
+  bad[3] = 'X';  // damaged text, check byte as sent
+  peer.Send(kWireEnq).Expect(kWireReady);
+  for (int i = 0; i < 3; ++i) peer.Send(bad).Expect(kWireNak);
+  OpenLink();
+  EXPECT_EQ(Receive(), kLinkBadCheck);
+  ExpectScriptDone();
+  EXPECT_EQ(LinkGetStatistics().blockRetries, 3);
+}
+
+TEST_F(LinkReceiveTest, OverrunMakesAGoodBlockBadAndIsCounted) {
+  peer.Send(kWireEnq).Expect(kWireReady).Overrun().Send(FrameBlock(kTOk)).Expect(kWireNak)
+      .Send(FrameBlock(kTOk)).Expect(kWireBlockOk).Send(kWireEot);
+  OpenLink();
+  ASSERT_EQ(Receive(), kResultOk);
+  ExpectScriptDone();
+  TransferStatistics statistics = LinkGetStatistics();
+  EXPECT_EQ(statistics.overruns, 1);
+  EXPECT_EQ(statistics.blockRetries, 1);
+  LinkClearStatistics();
+  EXPECT_EQ(LinkGetStatistics().overruns, 0);
+  EXPECT_EQ(LinkGetStatistics().blockRetries, 0);
+}
+
+TEST_F(LinkReceiveTest, LostCheckByteIsABadBlockEvenWhenTheCheckWouldBeFF) {
+  // 03 ^ FC = FF: a lost check byte must not pass for FFh.
+  Bytes text = {0xFC};
+  Bytes noCheck = FrameBlock(text);
+  noCheck.pop_back();
+  peer.Send(kWireEnq).Expect(kWireReady).Send(noCheck).Expect(kWireNak)
+      .Send(FrameBlock(text)).Expect(kWireBlockOk).Send(kWireEot);
+  OpenLink();
+  ASSERT_EQ(Receive(), kResultOk);
+  ExpectScriptDone();
+  EXPECT_EQ(LinkGetStatistics().blockRetries, 1);
+}
+
+TEST_F(LinkReceiveTest, LostCheckByteInTheThirdAttemptIsTimeout) {
+  Bytes noCheck = FrameBlock(kTOk);
+  noCheck.pop_back();
+  peer.Send(kWireEnq).Expect(kWireReady);
+  for (int i = 0; i < 2; ++i) peer.Send(noCheck).Expect(kWireNak);
+  peer.Send(noCheck);
+  OpenLink();
+  EXPECT_EQ(Receive(), kLinkTimeout);
+  ExpectScriptDone();
+}
+
+struct RequestCase {
+  const char* name;
+  Bytes before;  // bytes before the handshake, then silence unless ENQ is among them
+  ResultCode result;
+};
+
+class LinkReceiveRequestTest : public LinkReceiveTest,
+                               public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(LinkReceiveRequestTest, RequestPhase) {
+  const RequestCase& c = GetParam();
+  peer.Send(c.before);
+  if (c.result == kResultOk) peer.Expect(kWireReady).Send(FrameBlock(kTOk))
+      .Expect(kWireBlockOk).Send(kWireEot);
+  OpenLink();
+  EXPECT_EQ(Receive(), c.result);
+  if (c.result != kResultOk) {
+    EXPECT_TRUE(port.SentByPc().empty()) << "no DLE '0' without an ENQ";
+  } else {
+    ExpectScriptDone();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, LinkReceiveRequestTest,
+    ::testing::Values(RequestCase{"Nothing", {}, kLinkNoTelegram},
+                      RequestCase{"ThreeWithoutEnq", {'a', 'b', 'c'}, kLinkNoEnq},
+                      RequestCase{"TwoThenSilence", {'a', 'b'}, kLinkNoTelegram},
+                      RequestCase{"EnqSecond", {'a', 0x05}, kResultOk},
+                      RequestCase{"EnqThird", {'a', 'b', 0x05}, kResultOk},
+                      RequestCase{"EnqFourthIsTooLate", {'a', 'b', 'c', 0x05}, kLinkNoEnq}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkReceiveTest, NoTextStartInThreeAttemptsWaitsTwiceThenGivesUp) {
+  peer.Send(kWireEnq).Expect(kWireReady);
+  OpenLink();
+  EXPECT_EQ(Receive(), kLinkNoTextStart);
+  ExpectScriptDone();
+  EXPECT_EQ(port.Delays(), (std::vector<uint16_t>{1000, 1000}));
+}
+
+TEST_F(LinkReceiveTest, SenderThatMissedTheReadyRepeatsEnqAndIsAnswered) {
+  peer.Send(kWireEnq).Expect(kWireReady).Send(kWireEnq).Expect(kWireReady)
+      .Send(FrameBlock(kTOk)).Expect(kWireBlockOk).Send(kWireEot);
+  OpenLink();
+  ASSERT_EQ(Receive(), kResultOk);
+  EXPECT_EQ(Received(), kTOk);
+  ExpectScriptDone();
+}
+
+TEST_F(LinkReceiveTest, RepeatedEnqAnsweredThenSilenceIsNoTextStart) {
+  peer.Send(kWireEnq).Expect(kWireReady).Send(kWireEnq).Expect(kWireReady);
+  OpenLink();
+  EXPECT_EQ(Receive(), kLinkNoTextStart);
+  ExpectScriptDone();
+}
+
+TEST_F(LinkReceiveTest, RepeatedEnqFollowedByGarbageTwiceIsAWrongControl) {
+  peer.Send(kWireEnq).Expect(kWireReady).Send(kWireEnq).Expect(kWireReady).Send({'x'})
+      .Expect(kWireReady).Send({'y'});
+  OpenLink();
+  EXPECT_EQ(Receive(), kLinkBadControl);
+  ExpectScriptDone();
+}
+
+TEST_F(LinkReceiveTest, DamagedTextStartIsTakenAsStartAndTheCheckDecides) {
+  // DLE STX lost its DLE: 02h is a plain byte, read as if it were the start.
+  Bytes frame = FrameBlock(kTOk);
+  frame.erase(frame.begin());
+  peer.Send(kWireEnq).Expect(kWireReady).Send(frame).Expect(kWireBlockOk).Send(kWireEot);
+  OpenLink();
+  ASSERT_EQ(Receive(), kResultOk);
+  EXPECT_EQ(Received(), kTOk);
+}
+
+TEST_F(LinkReceiveTest, TextSlowerThanTheBlockTimeLimitIsDroppedThreeTimes) {
+  // Default limit 180 ticks; the 19th byte, 190 ticks after DLE STX, is over it.
+  Bytes slow(19, 'a');
+  peer.Send(kWireEnq).Expect(kWireReady);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    peer.Send({0x10, 0x02}).SendSlowly(slow, 10).Expect(kWireReady);
+  }
+  OpenLink();
+  EXPECT_EQ(Receive(), kLinkTextTooSlow);
+  ExpectScriptDone();
+}
+
+TEST_F(LinkReceiveTest, SlowTextWithinTheLimitIsTaken) {
+  Bytes text(15, 'a');
+  Bytes frame = FrameBlock(text);
+  peer.Send(kWireEnq).Expect(kWireReady).SendSlowly(frame, 10).Expect(kWireBlockOk)
+      .Send(kWireEot);
+  OpenLink();
+  EXPECT_EQ(Receive(), kResultOk);
+  ExpectScriptDone();
+}
+
+TEST_F(LinkReceiveTest, AfterEnqStartsWithReadyAndCountsNothing) {
+  Bytes bad = FrameBlock(kTOk);
+  bad.back() ^= 0xFF;
+  peer.Expect(kWireReady).Overrun().Send(bad).Expect(kWireNak).Send(FrameBlock(kTOk))
+      .Expect(kWireBlockOk).Send(kWireEot);
+  OpenLink();
+  buffer.assign(1024, 0);
+  ASSERT_EQ(LinkReceiveAfterEnq(buffer, length), kResultOk);
+  EXPECT_EQ(Received(), kTOk);
+  ExpectScriptDone();
+  EXPECT_EQ(LinkGetStatistics().overruns, 0);
+  EXPECT_EQ(LinkGetStatistics().blockRetries, 0);
+}
+
+TEST_F(LinkReceiveTest, AfterEnqLostCheckByteIsTimeoutAtOnce) {
+  Bytes noCheck = FrameBlock(kTOk);
+  noCheck.pop_back();
+  peer.Expect(kWireReady).Send(noCheck);
+  OpenLink();
+  buffer.assign(1024, 0);
+  EXPECT_EQ(LinkReceiveAfterEnq(buffer, length), kLinkTimeout);
+  ExpectScriptDone();
+}
+
+TEST_F(LinkReceiveTest, ReceiveOnAClosedLinkIsNotOpen) {
+  EXPECT_EQ(Receive(), kLinkNotOpen);
+  buffer.assign(16, 0);
+  EXPECT_EQ(LinkReceiveAfterEnq(buffer, length), kLinkNotOpen);
+  EXPECT_EQ(LinkInputEmpty(), kLinkNotOpen);
+  EXPECT_EQ(LinkUartType(), kLinkNotOpen);
+}
+
+}  // namespace
+}  // namespace zz::testing

@@ -1,0 +1,198 @@
+// A serial port and PC for the link layers in tests and fuzzing: a `LinkPort` whose line
+// leads to a `PeerEnd` and whose clock runs only when the link waits. A byte wait with
+// nothing due jumps the clock to its deadline, a delay or idle call moves it on, so
+// every time-out passes at once and the outcome does not depend on the machine's speed.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "link/link_port.h"
+#include "link/scripted_peer_test_util.h"
+
+namespace zz::testing {
+
+class ScriptedLinkPort : public LinkPort, public PeerTransport {
+ public:
+  static constexpr uint64_t kMicrosPerTickNumerator = 65536ull * 1000000ull;
+  static constexpr uint64_t kTicksPerSecondNumerator = 1193182ull;
+  // Idle time after which a wait that nothing can end counts as hung.
+  static constexpr uint64_t kHangTicks = 100000;
+
+  explicit ScriptedLinkPort(PeerEnd& peer) : peer_(peer) {}
+
+  // Test set-up.
+  void SetOpenResult(int result) { openResult_ = result; }
+  void SetLineResult(int result) { setLineResult_ = result; }
+  void SetUartType(int type) { uartType_ = type; }
+  // Escape is pressed (once) when the clock reaches `tick`.
+  void PressEscapeAtTick(uint64_t tick) { escapeAtTick_ = tick; }
+  // Escape is pressed whenever the line is quiet and the peer waits for the PC.
+  void PressEscapeWhenIdle() { escapeWhenIdle_ = true; }
+  // Ticks added to the clock before the first wait, to test the tick count's wrap.
+  void AdvanceTicks(uint64_t ticks) { nowMicros_ += MicrosOfTick(ticks); }
+
+  // What happened.
+  uint64_t Ticks() const { return nowMicros_ * kTicksPerSecondNumerator / kMicrosPerTickNumerator; }
+  const Bytes& SentByPc() const { return sent_; }
+  const std::vector<int32_t>& BaudRates() const { return bauds_; }
+  const std::vector<uint16_t>& Delays() const { return delays_; }
+  uint16_t OpenedVector() const { return vector_; }
+  bool PortOpen() const { return open_; }
+  int Closes() const { return closes_; }
+  int Restores() const { return restores_; }
+  bool Dtr() const { return dtr_; }
+  bool Rts() const { return rts_; }
+  bool Hung() const { return hung_; }
+  // The tick at which the link first polled the keyboard, or -1.
+  int64_t FirstEscapePollTick() const { return firstEscapePoll_; }
+
+  // LinkPort.
+  int Open(std::string_view, uint16_t vector) override {
+    vector_ = vector;
+    if (openResult_ < 0) return openResult_;
+    if (open_) return -1;
+    open_ = true;
+    handle_ = openResult_;
+    return handle_;
+  }
+  int Close(int handle) override {
+    if (!IsOpen(handle)) return -4;
+    open_ = false;
+    ++closes_;
+    return 0;
+  }
+  int SetLine(int handle, int32_t baud, int, char parity, int) override {
+    if (!IsOpen(handle)) return -4;
+    if (setLineResult_ != 0) return setLineResult_;
+    if (baud < 0 || baud > 115200) return -5;
+    if (std::string_view("NnEeOo").find(parity) == std::string_view::npos) return -5;
+    bauds_.push_back(baud);
+    while (!rx_.empty() && rx_.front().due <= nowMicros_) rx_.pop_front();
+    return 0;
+  }
+  void RestoreLine(int handle) override {
+    if (IsOpen(handle)) ++restores_;
+  }
+  int SetDtr(int handle, int how) override { return ModemLine(handle, how, dtr_); }
+  int SetRts(int handle, int how) override { return ModemLine(handle, how, rts_); }
+  int PutChar(int handle, uint8_t byte) override {
+    if (!IsOpen(handle)) return -4;
+    EnsureStarted();
+    sent_.push_back(byte);
+    peer_.OnByteFromPc(byte, *this);
+    return 0;
+  }
+  int GetChar(int handle, uint8_t& byte, uint16_t timeoutTicks) override {
+    byte = 0;
+    if (!IsOpen(handle)) return -4;
+    EnsureStarted();
+    uint64_t deadline = MicrosOfTick(Ticks() + timeoutTicks);
+    if (!rx_.empty() && (rx_.front().due <= nowMicros_ || rx_.front().due < deadline)) {
+      if (rx_.front().due > nowMicros_) nowMicros_ = rx_.front().due;
+      byte = rx_.front().byte;
+      rx_.pop_front();
+      return 1;
+    }
+    if (deadline > nowMicros_) nowMicros_ = deadline;
+    return 0;
+  }
+  bool IsOpen(int handle) override { return open_ && handle == handle_; }
+  bool InputEmpty(int) override {
+    EnsureStarted();
+    return rx_.empty() || rx_.front().due > nowMicros_;
+  }
+  bool Overrun(int) override {
+    bool overrun = overrun_;
+    overrun_ = false;
+    return overrun;
+  }
+  int UartType(int) override { return uartType_; }
+  uint16_t TickCount() override { return static_cast<uint16_t>(Ticks()); }
+  void DelayMilliseconds(uint16_t milliseconds) override {
+    delays_.push_back(milliseconds);
+    nowMicros_ += uint64_t{milliseconds} * 1000;
+  }
+  bool EscapePressed() override {
+    if (firstEscapePoll_ < 0) firstEscapePoll_ = static_cast<int64_t>(Ticks());
+    if (escapeAtTick_ > 0 && Ticks() >= escapeAtTick_) {
+      escapeAtTick_ = 0;
+      return true;
+    }
+    if (escapeWhenIdle_ && rx_.empty() && peer_.Idle()) return true;
+    return hung_;
+  }
+  void ReleaseTimeSlice() override {
+    if (!rx_.empty()) {
+      if (rx_.front().due > nowMicros_) nowMicros_ = rx_.front().due;
+      idleSince_ = nowMicros_;
+      return;
+    }
+    nowMicros_ = MicrosOfTick(Ticks() + 1);
+    if (Ticks() - idleSince_ * kTicksPerSecondNumerator / kMicrosPerTickNumerator > kHangTicks) {
+      hung_ = true;
+    }
+  }
+
+  // PeerTransport.
+  void DeliverToPc(const Bytes& bytes, uint32_t delayTicks) override {
+    uint64_t due = nowMicros_ + MicrosOfTick(delayTicks);
+    if (!rx_.empty() && rx_.back().due > due) due = rx_.back().due;
+    for (uint8_t byte : bytes) rx_.push_back({due, byte});
+    idleSince_ = nowMicros_;
+  }
+  void RaiseOverrun() override { overrun_ = true; }
+
+ private:
+  struct Pending {
+    uint64_t due;
+    uint8_t byte;
+  };
+
+  static uint64_t MicrosOfTick(uint64_t tick) {
+    return (tick * kMicrosPerTickNumerator + kTicksPerSecondNumerator - 1) /
+           kTicksPerSecondNumerator;
+  }
+  // The control starts talking once the PC uses the line (line settings come first,
+  // and each of them empties the receive buffer).
+  void EnsureStarted() {
+    if (started_) return;
+    started_ = true;
+    peer_.Start(*this);
+  }
+
+  int ModemLine(int handle, int how, bool& line) {
+    if (!IsOpen(handle)) return -4;
+    if (how == 2) return line ? 1 : 0;
+    line = how == 1;
+    return how;
+  }
+
+  PeerEnd& peer_;
+  int openResult_ = 0;
+  int setLineResult_ = 0;
+  int uartType_ = 3;
+  int handle_ = -1;
+  bool open_ = false;
+  bool started_ = false;
+  bool dtr_ = false;
+  bool rts_ = false;
+  bool overrun_ = false;
+  bool hung_ = false;
+  bool escapeWhenIdle_ = false;
+  uint64_t escapeAtTick_ = 0;
+  int64_t firstEscapePoll_ = -1;
+  uint16_t vector_ = 0;
+  int closes_ = 0;
+  int restores_ = 0;
+  uint64_t nowMicros_ = 0;
+  uint64_t idleSince_ = 0;
+  std::deque<Pending> rx_;
+  Bytes sent_;
+  std::vector<int32_t> bauds_;
+  std::vector<uint16_t> delays_;
+};
+
+}  // namespace zz::testing
