@@ -1,0 +1,52 @@
+// The HC01 encoder as a push interface: feed input in pieces of any size, then Finish.
+// Output goes to a ByteSink in large pieces. The tables (about 50 KB) belong to one
+// packer, so each packed stream gets fresh ones; memory does not grow with the input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "pcfiles/byte_sink.h"
+
+namespace zz::hc01 {
+
+class Packer {
+ public:
+  // None when the working memory cannot be had.
+  static std::unique_ptr<Packer> Create(ByteSink& sink);
+  ~Packer();
+  Packer(const Packer&) = delete;
+  Packer& operator=(const Packer&) = delete;
+
+  // False when the sink refused bytes; the packer is then spent.
+  bool Feed(std::span<const uint8_t> input);
+  // Writes the last code and the partial byte. An input without a single byte gives no
+  // output at all. False when the sink refused bytes.
+  bool Finish();
+
+  bool SawInput() const { return haveString_; }
+  bool Failed() const { return failed_; }
+
+ private:
+  struct Tables;
+  Packer(ByteSink& sink, std::unique_ptr<Tables> tables);
+
+  void Restart();
+  void PutCode(unsigned code);
+  bool FlushOutput();
+
+  ByteSink& sink_;
+  std::unique_ptr<Tables> tables_;
+  unsigned string_ = 0;  // code of the current string
+  bool haveString_ = false;
+  unsigned nextCode_ = 0;
+  unsigned width_ = 0;
+  uint32_t bits_ = 0;
+  unsigned pendingBits_ = 0;
+  size_t outUsed_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace zz::hc01

@@ -1,0 +1,97 @@
+#include "pcfiles/hc01_stream_codec.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "pcfiles/hc01_format.h"
+#include "pcfiles/hc01_packer.h"
+#include "pcfiles/hc01_unpacker.h"
+#include "pcfiles/stream_byte_sink.h"
+
+namespace zz {
+
+namespace {
+
+constexpr size_t kReadSize = 16 * 1024;
+
+// A short read is the end of the source only when the stream says so.
+bool ReadFailed(const dos::Stream& stream, size_t got, size_t asked) {
+  return got < asked && !stream.AtEnd();
+}
+
+int UnpackResultFor(hc01::Unpacker::Status status) {
+  switch (status) {
+    case hc01::Unpacker::Status::kOk: return kUnpackDone;
+    case hc01::Unpacker::Status::kNotHc01: return kUnpackNotPacked;
+    case hc01::Unpacker::Status::kDamaged: return kUnpackDamaged;
+    case hc01::Unpacker::Status::kSinkFailed: return kUnpackWriteFailed;
+  }
+  return kUnpackDamaged;
+}
+
+}  // namespace
+
+int PackStream(dos::Stream& source, dos::Stream& destination) {
+  StreamByteSink sink(destination);
+  std::unique_ptr<hc01::Packer> packer = hc01::Packer::Create(sink);
+  std::vector<uint8_t> buffer;
+  if (!packer) return kPackNoMemory;
+  try {
+    buffer.resize(kReadSize);
+  } catch (const std::bad_alloc&) {
+    return kPackNoMemory;
+  }
+  for (;;) {
+    const size_t got = source.Read(buffer.data(), buffer.size());
+    if (got > 0 && !packer->Feed({buffer.data(), got})) return kPackWriteFailed;
+    if (got < buffer.size()) {
+      if (ReadFailed(source, got, buffer.size())) return kPackReadFailed;
+      break;
+    }
+  }
+  if (!packer->SawInput()) return kPackSourceEmpty;
+  return packer->Finish() ? kPackDone : kPackWriteFailed;
+}
+
+int UnpackStream(dos::Stream& source, dos::Stream& destination, uint32_t length) {
+  StreamByteSink sink(destination);
+  std::unique_ptr<hc01::Unpacker> unpacker = hc01::Unpacker::Create(sink);
+  std::vector<uint8_t> buffer;
+  if (!unpacker) return kUnpackNoMemory;
+  try {
+    buffer.resize(kReadSize);
+  } catch (const std::bad_alloc&) {
+    return kUnpackNoMemory;
+  }
+  if (length == 0) return kUnpackDone;
+  // The header must lie within the stream; reading past it would take the next
+  // file's bytes for packed data.
+  if (length < hc01::kMagicSize) return kUnpackReadFailed;
+  uint8_t header[hc01::kMagicSize];
+  if (source.Read(header, sizeof header) != sizeof header) return kUnpackReadFailed;
+  hc01::Unpacker::Status status = unpacker->Feed(header);
+  if (status != hc01::Unpacker::Status::kOk) return UnpackResultFor(status);
+  uint32_t remaining = length - static_cast<uint32_t>(hc01::kMagicSize);
+  while (remaining > 0) {
+    const size_t asked = std::min<size_t>(buffer.size(), remaining);
+    const size_t got = source.Read(buffer.data(), asked);
+    remaining -= static_cast<uint32_t>(got);
+    status = unpacker->Feed({buffer.data(), got});
+    if (status != hc01::Unpacker::Status::kOk) {
+      unpacker->Finish();  // what was decoded before the damage stays written
+      return UnpackResultFor(status);
+    }
+    if (got < asked) {
+      if (ReadFailed(source, got, asked)) {
+        unpacker->Finish();
+        return kUnpackReadFailed;
+      }
+      break;
+    }
+  }
+  return UnpackResultFor(unpacker->Finish());
+}
+
+}  // namespace zz
