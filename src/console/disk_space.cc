@@ -1,4 +1,7 @@
 // Free space on the PC's drives.
+#include <algorithm>
+#include <cstdint>
+
 #include "console/console.h"
 #include "platform/dos/dos_files.h"
 
@@ -14,8 +17,10 @@ uint32_t FreeBytes(int drive) { return dos::Files().FreeBytes(drive).value_or(0)
 
 int CheckDiskSpace(int drive, uint32_t needed, int32_t& difference) {
   if (drive == 1 || drive == 2) return 0;  // floppies: the archive asks for more media
-  difference = static_cast<int32_t>(FreeBytes(drive) - needed);
-  return difference <= 0 ? 1 : 0;
+  // Taken wider than 32 bits: a need above 2 GiB must not wrap round into "enough".
+  int64_t wide = static_cast<int64_t>(FreeBytes(drive)) - needed;
+  difference = static_cast<int32_t>(std::max<int64_t>(wide, INT32_MIN));
+  return wide <= 0 ? 1 : 0;
 }
 
 uint32_t FreeBytesOnDrive(std::string_view path) { return FreeBytes(dos::DriveOfPath(path)); }

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "console/console.h"
+#include "platform/dos/dos_files.h"
+
+namespace zz {
+namespace {
+
+// Drives with chosen free space; the current drive is D:.
+class ChosenSpace : public dos::FileSystemWrapper {
+ public:
+  ChosenSpace() : FileSystemWrapper(dos::HostFileSystem()) {}
+  std::optional<uint32_t> FreeBytes(int drive) override {
+    auto found = free.find(drive);
+    if (found == free.end()) return std::nullopt;
+    return found->second;
+  }
+  int CurrentDrive() override { return 4; }
+  std::map<int, uint32_t> free;
+};
+
+class DiskSpace : public ::testing::Test {
+ protected:
+  ChosenSpace files_;
+  dos::ScopedFileSystem use_{files_};
+};
+
+TEST_F(DiskSpace, EnoughOnlyWhenMoreIsFreeThanNeeded) {
+  files_.free[3] = 5000;
+  struct Case {
+    uint32_t needed;
+    int result;
+    int32_t difference;
+  } cases[] = {{4999, 0, 1}, {5000, 1, 0}, {6024, 1, -1024}, {0, 0, 5000}};
+  for (const Case& c : cases) {
+    int32_t difference = 12345;
+    EXPECT_EQ(CheckDiskSpace(3, c.needed, difference), c.result) << c.needed;
+    EXPECT_EQ(difference, c.difference) << c.needed;
+  }
+}
+
+TEST_F(DiskSpace, NeedsAbove2GiBDoNotWrapIntoEnough) {
+  files_.free[3] = 0;
+  int32_t difference = 0;
+  EXPECT_EQ(CheckDiskSpace(3, 0x80000001, difference), 1);  // 32-bit: 0x7FFFFFFF "free"
+  EXPECT_EQ(difference, INT32_MIN);
+  files_.free[3] = 0x7FFFFFFF;
+  EXPECT_EQ(CheckDiskSpace(3, 0xFFFFFFFF, difference), 1);
+  EXPECT_EQ(CheckDiskSpace(3, 0x7FFFFFFE, difference), 0);
+  EXPECT_EQ(difference, 1);
+}
+
+TEST_F(DiskSpace, FloppiesAlwaysPass) {
+  int32_t difference = 7;
+  EXPECT_EQ(CheckDiskSpace(1, 1000000, difference), 0);
+  EXPECT_EQ(CheckDiskSpace(2, 1000000, difference), 0);
+}
+
+TEST_F(DiskSpace, ADriveWithoutMediumHasNoRoom) {
+  int32_t difference = 0;
+  EXPECT_EQ(CheckDiskSpace(7, 100, difference), 1);
+  EXPECT_EQ(difference, -100);
+  EXPECT_EQ(FreeBytesOnDrive("G:\\B00.BCK"), 0u);
+}
+
+TEST_F(DiskSpace, FreeBytesOfAPathsDriveOrTheCurrentOne) {
+  files_.free[3] = 111;
+  files_.free[4] = 222;
+  EXPECT_EQ(FreeBytesOnDrive("C:\\B00.BCK"), 111u);
+  EXPECT_EQ(FreeBytesOnDrive("c:B00.BCK"), 111u);
+  EXPECT_EQ(FreeBytesOnDrive("B00.BCK"), 222u);
+  EXPECT_EQ(FreeBytesOnDrive(""), 222u);
+}
+
+}  // namespace
+}  // namespace zz
