@@ -280,7 +280,10 @@ OpenResult OpenGensioConnection(const ConnectionSpec& spec, const std::string& l
     gensiods length = sizeof id - 1;
     if (gensio_control(io, 0, true, GENSIO_CONTROL_REMOTE_ID, id, &length) == 0) {
       int fd = std::atoi(id);
-      if (fd > 2) ioctl(fd, TIOCEXCL);
+      if (fd > 2) {
+        ioctl(fd, TIOCEXCL);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);  // no child process inherits the line
+      }
     }
   }
   return {std::make_unique<GensioConnection>(io, spec.kind, description, std::move(lock)), {}};
