@@ -1,0 +1,61 @@
+#include "platform/pc/clock.h"
+
+#include <thread>
+
+namespace zz::pc {
+
+namespace {
+using Wide = unsigned __int128;
+constexpr Wide kNanosecondsPerTickNumerator =
+    static_cast<Wide>(kTimerCyclesPerTick) * kNanosecondsPerSecond;
+}  // namespace
+
+int64_t TicksAt(int64_t nanoseconds) {
+  if (nanoseconds <= 0) return 0;
+  return static_cast<int64_t>(static_cast<Wide>(nanoseconds) * kTimerHz /
+                              kNanosecondsPerTickNumerator);
+}
+
+int64_t StartOfTick(int64_t ticks) {
+  if (ticks <= 0) return 0;
+  Wide numerator = static_cast<Wide>(ticks) * kNanosecondsPerTickNumerator;
+  return static_cast<int64_t>((numerator + kTimerHz - 1) / kTimerHz);
+}
+
+RealClock::RealClock() : start_(std::chrono::steady_clock::now()) {}
+
+int64_t RealClock::Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now() - start_)
+      .count();
+}
+
+void RealClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                          int64_t deadline, const std::function<bool()>& ready) {
+  wake.wait_until(lock, start_ + std::chrono::nanoseconds(deadline), ready);
+}
+
+void RealClock::SleepUntil(int64_t deadline) {
+  std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(deadline));
+}
+
+DrivableClock::DrivableClock()
+    : hook_([](DrivableClock& clock, int64_t deadline) { clock.AdvanceTo(deadline); }) {}
+
+void DrivableClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable&,
+                              int64_t deadline, const std::function<bool()>& ready) {
+  if (ready()) return;
+  idleCount_.fetch_add(1, std::memory_order_relaxed);
+  lock.unlock();
+  hook_(*this, deadline);
+  lock.lock();
+}
+
+void DrivableClock::AdvanceTo(int64_t nanoseconds) {
+  int64_t current = now_.load(std::memory_order_acquire);
+  while (current < nanoseconds &&
+         !now_.compare_exchange_weak(current, nanoseconds, std::memory_order_acq_rel)) {
+  }
+}
+
+}  // namespace zz::pc

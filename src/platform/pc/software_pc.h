@@ -1,0 +1,114 @@
+// The software PC behind the port driver's platform operations: an I/O bus with the COM
+// port UARTs and the 8259 pair, the interrupt vector table and the processor's interrupt
+// flag, the BIOS data area with its tick count and keyboard buffer, and the idle call.
+//
+// Concurrency. Bytes from a host connection arrive on that connection's reader thread;
+// the interrupt they raise runs its handler on the thread that makes it deliverable (the
+// reader thread, or the program's thread when it turns interrupts back on, unmasks or
+// installs a handler). One thread delivers at a time; the others leave the interrupt
+// pending for it. As on one processor, the program's "interrupts off" and a change of
+// vector wait until no handler runs on another thread. A reader thread whose UART FIFO is
+// full waits while delivery is only being held back, as the line would have paced it.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/pc/clock.h"
+#include "platform/pc/io_trace.h"
+#include "platform/pc/keyboard_buffer.h"
+#include "platform/pc/pc_config.h"
+#include "platform/pc/pic_8259.h"
+#include "platform/pc/uart_model.h"
+
+namespace zz::pc {
+
+// An interrupt service routine: a plain function, as a far code pointer was.
+using InterruptHandler = void (*)();
+
+inline constexpr uint16_t kBdaTickCount = 0x6C;
+inline constexpr uint32_t kTicksPerDay = 0x1800B0;
+
+class SoftwarePc {
+ public:
+  SoftwarePc(PcConfig config, Clock& clock);
+  ~SoftwarePc();
+  SoftwarePc(const SoftwarePc&) = delete;
+  SoftwarePc& operator=(const SoftwarePc&) = delete;
+
+  uint8_t IoRead8(uint16_t port);
+  void IoWrite8(uint16_t port, uint8_t value);
+  InterruptHandler GetInterruptVector(uint8_t vector);
+  void SetInterruptVector(uint8_t vector, InterruptHandler handler);
+  void InterruptsOff();
+  void InterruptsOn();
+  uint16_t BiosDataWord(uint16_t offset);
+  terminal::KeyCode BiosReadKey();
+  std::unique_ptr<uint8_t[]> AllocateMemory(size_t size);
+  void DelayMilliseconds(uint32_t ms);
+  void ReleaseTimeSlice();
+
+  Clock& TheClock() { return clock_; }
+  // Every port access from now on is recorded in `trace` (null: none).
+  void SetIoTrace(IoTrace* trace);
+  // Why COM<com>'s host connection could not be opened; empty when it was not tried or
+  // succeeded.
+  std::string ConnectionError(int com) const;
+  // The next `count` memory requests fail.
+  void FailAllocations(int count);
+  bool InterruptsEnabled() const;
+  uint8_t PicLowestPriority(bool slave) const;
+
+ private:
+  enum class Link { kUntried, kConnected, kNone };
+  struct ComSlot {
+    ComPortConfig config;
+    uint16_t base = 0;
+    int irq = 0;
+    Link link = Link::kUntried;
+    std::unique_ptr<UartModel> uart;
+    std::unique_ptr<hostport::HostConnection> connection;
+    std::string error;
+    std::mutex hostIo;  // keeps the host calls in program order
+  };
+
+  int SlotAt(uint16_t port) const;
+  void Connect(int slot);
+  void HostReceived(int slot, const uint8_t* data, size_t size);
+  void ApplyEffects(int slot, const UartEffects& effects);
+  void UpdateIrqLines();  // with mutex_ held
+  bool DrainExpected(int slot) const;  // with mutex_ held
+  bool InHandler() const;              // with mutex_ held
+  void WaitForNoHandler(std::unique_lock<std::mutex>& lock);
+  void DeliverInterrupts(bool nested);
+  void PumpKeys();
+
+  PcConfig config_;
+  Clock& clock_;
+  std::array<ComSlot, 4> com_;
+  std::mutex connectMutex_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  PicPair pic_;
+  std::array<InterruptHandler, 256> vectors_{};
+  bool interruptsOn_ = true;
+  std::thread::id interruptsOffBy_;
+  bool delivering_ = false;
+  std::thread::id deliveringThread_;
+  int quiesceRequests_ = 0;
+  uint64_t deliveries_ = 0;
+  uint64_t deliveriesSeenIdle_ = 0;
+  bool shutdown_ = false;
+  IoTrace* trace_ = nullptr;
+  KeyboardBuffer keyboard_;
+  int failAllocations_ = 0;
+};
+
+}  // namespace zz::pc

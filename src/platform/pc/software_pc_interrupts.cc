@@ -1,0 +1,97 @@
+// The processor's side of interrupts: the vector table, the interrupt flag, delivery of
+// what the 8259 pair passes on, and the idle call that waits for it.
+#include "platform/pc/software_pc.h"
+
+namespace zz::pc {
+
+bool SoftwarePc::InHandler() const {
+  return delivering_ && deliveringThread_ == std::this_thread::get_id();
+}
+
+void SoftwarePc::WaitForNoHandler(std::unique_lock<std::mutex>& lock) {
+  ++quiesceRequests_;
+  changed_.wait(lock, [&] { return shutdown_ || !delivering_ || InHandler(); });
+  --quiesceRequests_;
+}
+
+InterruptHandler SoftwarePc::GetInterruptVector(uint8_t vector) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return vectors_[vector];
+}
+
+void SoftwarePc::SetInterruptVector(uint8_t vector, InterruptHandler handler) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Once this returns, the handler replaced is not running anywhere.
+    WaitForNoHandler(lock);
+    vectors_[vector] = handler;
+  }
+  changed_.notify_all();
+  DeliverInterrupts(false);
+}
+
+void SoftwarePc::InterruptsOff() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A handler's flag is its own (the processor restores the program's at the return).
+  if (InHandler()) return;
+  interruptsOn_ = false;
+  interruptsOffBy_ = std::this_thread::get_id();
+  WaitForNoHandler(lock);
+}
+
+void SoftwarePc::InterruptsOn() {
+  bool nested;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    nested = InHandler();
+    if (!nested) {
+      interruptsOn_ = true;
+      interruptsOffBy_ = std::thread::id();
+    }
+  }
+  changed_.notify_all();
+  // Inside a handler this lets interrupts of higher priority in.
+  DeliverInterrupts(nested);
+}
+
+bool SoftwarePc::InterruptsEnabled() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return interruptsOn_;
+}
+
+void SoftwarePc::DeliverInterrupts(bool nested) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (delivering_ && !(nested && InHandler())) return;  // the thread delivering sees it
+  const bool outer = !delivering_;
+  if (outer) {
+    delivering_ = true;
+    deliveringThread_ = std::this_thread::get_id();
+  }
+  while (interruptsOn_ && !shutdown_ && !(outer && quiesceRequests_ > 0)) {
+    std::optional<uint8_t> vector = pic_.PendingVector();
+    if (!vector) break;
+    InterruptHandler handler = vectors_[*vector];
+    if (!handler) break;  // nothing installed: the request stays pending
+    pic_.Acknowledge();
+    lock.unlock();
+    handler();
+    lock.lock();
+    ++deliveries_;
+    changed_.notify_all();
+  }
+  if (outer) {
+    delivering_ = false;
+    deliveringThread_ = std::thread::id();
+    changed_.notify_all();
+  }
+}
+
+void SoftwarePc::ReleaseTimeSlice() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const int64_t deadline = StartOfTick(TicksAt(clock_.Now()) + 1);
+  clock_.WaitUntil(lock, changed_, deadline,
+                   [&] { return deliveries_ != deliveriesSeenIdle_ || shutdown_; });
+  deliveriesSeenIdle_ = deliveries_;
+}
+
+}  // namespace zz::pc
