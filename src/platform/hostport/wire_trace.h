@@ -4,7 +4,7 @@
 //
 //   # zizezaz wire trace of /dev/pts/3, started 2025-03-01 10:15:02
 //       0.000000 PC   line 19200 8N1
-//       0.000412 PC   05
+//       0.000412 PC   05                                              |.|
 //       0.000950 QMX  10 30                                           |.0|
 //       0.001310 PC   10 02 41 5F 4C 4F 10 03 1E                      |..A_LO...|
 //       0.001310 PC   telegram A_LO, check ok
