@@ -44,6 +44,16 @@ std::optional<FoundFile> DescribeEntry(const std::string& dir, const std::string
   return found;
 }
 
+// "D:" followed by `rest`.
+std::string DriveLetterForm(int drive, std::string_view rest) {
+  std::string text;
+  text.reserve(2 + rest.size());
+  text.push_back(static_cast<char>('A' + drive - 1));
+  text.push_back(':');
+  text.append(rest);
+  return text;
+}
+
 }  // namespace
 
 HostFiles::HostFiles(DriveTable drives) : drives_(std::move(drives)) {}
@@ -145,19 +155,20 @@ std::string HostFiles::DosFormOf(const std::string& hostDir) const {
     const DriveMapping* mapping = drives_.Find(drive);
     if (mapping == nullptr) return std::nullopt;
     const std::string& root = mapping->root;
-    std::string rest;
+    std::string_view tail;
     if (root == "/") {
-      rest = hostDir;
+      tail = hostDir;
     } else if (hostDir == root) {
-      rest = "/";
+      tail = "/";
     } else if (hostDir.size() > root.size() && hostDir.compare(0, root.size(), root) == 0 &&
                hostDir[root.size()] == '/') {
-      rest = hostDir.substr(root.size());
+      tail = std::string_view(hostDir).substr(root.size());
     } else {
       return std::nullopt;
     }
+    std::string rest(tail);
     std::replace(rest.begin(), rest.end(), '/', '\\');
-    return std::string(1, static_cast<char>('A' + drive - 1)) + ":" + rest;
+    return DriveLetterForm(drive, rest);
   };
   if (std::optional<std::string> text = form(currentDrive_)) return *text;
   // Outside the current drive: the drive whose root holds it most closely.
@@ -173,7 +184,7 @@ std::string HostFiles::DosFormOf(const std::string& hostDir) const {
     }
   }
   if (best) return *best;
-  return std::string(1, static_cast<char>('A' + currentDrive_ - 1)) + ":\\";
+  return DriveLetterForm(currentDrive_, "\\");
 }
 
 std::string HostFiles::CurrentDirectory() { return DosFormOf(HostCurrentDirectory()); }
