@@ -1,0 +1,94 @@
+// Opening and closing the archive file.
+#include <string>
+
+#include "console/console.h"
+#include "pcfiles/archive.h"
+#include "pcfiles/archive_format.h"
+
+namespace zz {
+
+namespace {
+
+const char* StreamMode(uint16_t mode) {
+  switch (mode) {
+    case kCreatePlain:
+    case kCreatePacked:
+      return "wb";
+    case kReadPlain:
+    case kReadPacked:
+      return "rb";
+    case kCreatedPlain:
+    case kCreatedPacked:
+      return "w+b";  // read back by ReadDirectory, then written
+    default:
+      return "r+b";  // update an existing file without truncating it
+  }
+}
+
+bool WriteHeader(dos::Stream& file, bool packed) {
+  const std::string_view magic = packed ? archive::kPackedMagic : archive::kPlainMagic;
+  return file.Write(magic) == magic.size() &&
+         file.Write(archive::kUnfinishedOffset) == archive::kUnfinishedOffset.size();
+}
+
+}  // namespace
+
+int OpenArchive(std::string_view path, uint16_t mode) {
+  BackupArchive& a = Archive();
+  if (!a.created) return kOpenNoState;
+  CloseArchive();
+  a.name = std::string(path);
+  a.mode = mode;
+  if (mode == kUpdatePlain || mode == kUpdatePacked) {
+    if (!dos::Files().Exists(path)) a.mode = mode == kUpdatePlain ? kCreatedPlain : kCreatedPacked;
+  } else if (mode == kUpdateExisting && !dos::Files().Exists(path)) {
+    return kOpenFailed;
+  }
+  a.file = dos::Files().Open(path, StreamMode(a.mode));
+  if (!a.file) return kOpenFailed;
+  a.file->SetBufferSize(archive::kStreamBufferSize);
+  a.freeSpace = FreeBytesOnDrive(path);
+
+  switch (a.mode) {
+    case kCreatePlain:
+    case kCreatedPlain:
+    case kCreatePacked:
+    case kCreatedPacked: {
+      const bool packed = a.mode == kCreatePacked || a.mode == kCreatedPacked;
+      // A header that cannot be written is a file that cannot be created.
+      if (!WriteHeader(*a.file, packed) || !a.file->Flush()) {
+        CloseArchive();
+        return kOpenFailed;
+      }
+      a.freeSpace -= archive::kHeaderSize;
+      return kOpenOk;
+    }
+    default:
+      break;
+  }
+  if (mode == kReadPlain || a.mode == kUpdatePlain || a.mode == kUpdatePacked) {
+    char magic[archive::kMagicSize];
+    const size_t got = a.file->Read(magic, sizeof magic);
+    const std::string_view seen(magic, got);
+    const bool update = a.mode == kUpdatePlain || a.mode == kUpdatePacked;
+    if (seen == archive::kPackedMagic) {
+      a.mode = update ? kUpdatePacked : kReadPacked;
+    } else if (seen == archive::kPlainMagic) {
+      a.mode = update ? kUpdatePlain : kReadPlain;
+    } else {
+      CloseArchive();
+      return kOpenNotArchive;
+    }
+  }
+  return kOpenOk;
+}
+
+bool CloseArchive() {
+  BackupArchive& a = Archive();
+  if (!a.file) return true;
+  const bool ok = a.file->Close();
+  a.file.reset();
+  return ok;
+}
+
+}  // namespace zz

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "pcfiles/archive.h"
+#include "pcfiles/archive_test_support.h"
+#include "pcfiles/memory_stream.h"
+
+namespace zz {
+namespace {
+
+using OpenArchiveTest = ArchiveTest;
+
+TEST_F(OpenArchiveTest, NewEmptyArchiveIsHeaderWithOffset33) {
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+  EXPECT_EQ(WriteDirectory(), 0);
+  EXPECT_TRUE(CloseArchive());
+  EXPECT_EQ(Bytes("D:\\B.BCK"), std::string(archive::kPlainMagic) + U32(33));
+}
+
+TEST_F(OpenArchiveTest, PlainArchiveOfOneFileByteForByte) {
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+  StartArchiveFile("QMX:\\A.H");
+  ASSERT_TRUE(WriteArchiveData("AB\n", 3));
+  EXPECT_EQ(CurrentFileSize(), 3u);
+  ASSERT_EQ(AddEntry(0), 0);
+  ASSERT_EQ(WriteDirectory(), 0);
+  CloseArchive();
+  const uint8_t tail[] = {0x24, 0x00, 0x00, 0x00, 0x41, 0x42, 0x0A, 0x21, 0x00, 0x00,
+                          0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x51, 0x4D, 0x58,
+                          0x3A, 0x5C, 0x41, 0x2E, 0x48, 0x00};
+  const std::string expected =
+      "QMX BACKUP File - Version 1.0" + std::string(std::begin(tail), std::end(tail));
+  ASSERT_EQ(expected.size(), 55u);
+  EXPECT_EQ(Bytes("D:\\B.BCK"), expected);
+
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  EXPECT_EQ(GetArchiveMode(), kReadPlain);
+  uint32_t size = 0;
+  uint16_t continued = 9;
+  ASSERT_EQ(FindEntry("QMX:\\A.H", size, continued), 0);
+  EXPECT_EQ(size, 3u);
+  EXPECT_EQ(continued, 0);
+  char data[3];
+  EXPECT_EQ(ReadArchiveData(data, 3), 3u);
+  EXPECT_EQ(std::string(data, 3), "AB\n");
+  EXPECT_EQ(FindEntry("qmx:\\a.h", size, continued), 1);  // names match exactly
+}
+
+TEST_F(OpenArchiveTest, ModesAndHeaderChecks) {
+  const std::string plain = ArchiveBytes("", "");
+  const std::string packed = ArchiveBytes("", "", true);
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;  // none: no such file
+    uint16_t mode;
+    int result;
+    uint16_t modeAfter;
+  } cases[] = {
+      {"read plain", plain, kReadPlain, kOpenOk, kReadPlain},
+      {"read finds packed", packed, kReadPlain, kOpenOk, kReadPacked},
+      {"read packed unchecked", "garbage", kReadPacked, kOpenOk, kReadPacked},
+      {"read garbage", "garbage", kReadPlain, kOpenNotArchive, kReadPlain},
+      {"read short file", "QMX", kReadPlain, kOpenNotArchive, kReadPlain},
+      {"read missing", std::nullopt, kReadPlain, kOpenFailed, kReadPlain},
+      {"update plain finds packed", packed, kUpdatePlain, kOpenOk, kUpdatePacked},
+      {"update packed finds plain", plain, kUpdatePacked, kOpenOk, kUpdatePlain},
+      {"update garbage", "garbage", kUpdatePacked, kOpenNotArchive, kUpdatePacked},
+      {"update plain missing", std::nullopt, kUpdatePlain, kOpenOk, kCreatedPlain},
+      {"update packed missing", std::nullopt, kUpdatePacked, kOpenOk, kCreatedPacked},
+      {"existing unchecked", "garbage", kUpdateExisting, kOpenOk, kUpdateExisting},
+      {"existing missing", std::nullopt, kUpdateExisting, kOpenFailed, kUpdateExisting},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.Remove("D:\\B.BCK");
+    if (c.file) Put("D:\\B.BCK", *c.file);
+    CreateArchiveState();
+    EXPECT_EQ(OpenArchive("D:\\B.BCK", c.mode), c.result);
+    EXPECT_EQ(GetArchiveMode(), c.modeAfter);
+    CloseArchive();
+    std::string expected;
+    if (c.file) expected = *c.file;  // an existing file is not changed
+    if (c.modeAfter == kCreatedPlain) expected = plain.substr(0, 29) + "0000";
+    if (c.modeAfter == kCreatedPacked) expected = packed.substr(0, 29) + "0000";
+    if (!expected.empty()) {
+      EXPECT_EQ(Bytes("D:\\B.BCK"), expected);
+    }
+  }
+}
+
+TEST_F(OpenArchiveTest, WithoutStateOrWhereNothingCanBeCreated) {
+  EXPECT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenNoState);
+  CreateArchiveState();
+  EXPECT_EQ(OpenArchive("Q:\\B.BCK", kCreatePlain), kOpenFailed);  // no medium
+  files_.FailWrite(1, dos::Error::kDiskFull, dos::FaultInjectingFileSystem::Persistence::kPersistent);
+  EXPECT_EQ(OpenArchive("D:\\B.BCK", kCreatePacked), kOpenFailed);
+}
+
+TEST_F(OpenArchiveTest, CreationTakesTheHeaderFromTheFreeSpace) {
+  files_.SetFreeBytes(4, 1000);
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePacked), kOpenOk);
+  EXPECT_EQ(Archive().freeSpace, 1000u - 33u);
+  EXPECT_TRUE(ArchivePacked());
+}
+
+// The archive's stream runs with an 8192-byte buffer.
+class MemoryFiles : public dos::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  std::unique_ptr<dos::Stream> Open(std::string_view, std::string_view,
+                                    dos::Error* = nullptr) override {
+    auto stream = std::make_unique<MemoryStream>();
+    last = stream.get();
+    return stream;
+  }
+  MemoryStream* last = nullptr;  // owned by the archive
+};
+
+TEST_F(OpenArchiveTest, StreamIsBufferedWith8192Bytes) {
+  MemoryFiles memory(files_);
+  dos::ScopedFileSystem use(memory);
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+  ASSERT_NE(memory.last, nullptr);
+  EXPECT_EQ(memory.last->bufferSize(), 8192u);
+  CloseArchive();
+}
+
+TEST_F(OpenArchiveTest, UnfinishedArchiveKeepsAsciiOffsetAndReadsEmpty) {
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+  StartArchiveFile("QMX:\\A.H");
+  WriteArchiveData("data", 4);
+  AddEntry(0);
+  CloseArchive();  // the run broke off before the directory
+  EXPECT_EQ(Bytes("D:\\B.BCK").substr(29, 4), "0000");
+
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  Archive().directory.clear();
+  EXPECT_EQ(ReadDirectory(), archive::kDirectoryComplete);
+  EXPECT_TRUE(Archive().directory.empty());
+  uint32_t size;
+  uint16_t continued;
+  EXPECT_EQ(FindEntry("QMX:\\A.H", size, continued), 1);
+}
+
+TEST_F(OpenArchiveTest, TakeMediumChangeStartsAtOneAndReportsNothing) {
+  CreateArchiveState();
+  MediumNumber medium = 0;
+  EXPECT_EQ(TakeMediumChange(medium), 0);
+  EXPECT_EQ(medium, 1);
+}
+
+}  // namespace
+}  // namespace zz

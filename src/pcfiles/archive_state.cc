@@ -1,0 +1,69 @@
+#include "pcfiles/archive_state.h"
+
+#include "pcfiles/archive.h"
+
+namespace zz {
+
+BackupArchive& Archive() {
+  static BackupArchive state;
+  return state;
+}
+
+void ResetArchiveState() { Archive() = BackupArchive{}; }
+
+void CreateArchiveState() {
+  BackupArchive& a = Archive();
+  CloseArchive();
+  a = BackupArchive{};
+  a.created = true;
+}
+
+uint16_t GetArchiveMode() { return Archive().mode; }
+
+bool ArchivePacked() {
+  switch (Archive().mode) {
+    case kCreatePacked:
+    case kReadPacked:
+    case kUpdatePacked:
+    case kCreatedPacked:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint32_t CurrentFileSize() { return Archive().currentSize; }
+
+int TakeMediumChange(MediumNumber& number) {
+  BackupArchive& a = Archive();
+  number = a.mediumNumber;
+  if (a.mediumChanged == 0) return 0;
+  a.mediumChanged = 0;
+  return 1;
+}
+
+void StartArchiveFile(std::string_view name) {
+  BackupArchive& a = Archive();
+  a.startOffset = a.file ? static_cast<uint32_t>(a.file->Tell()) : 0;
+  a.currentSize = 0;
+  a.currentName = std::string(name);
+}
+
+bool WriteArchiveData(const void* data, size_t size) {
+  BackupArchive& a = Archive();
+  if (!a.file || a.file->Write(data, size) != size) return false;
+  a.currentSize += static_cast<uint32_t>(size);
+  return true;
+}
+
+bool RewindArchiveFile() {
+  BackupArchive& a = Archive();
+  return a.file && a.file->Seek(a.startOffset, dos::SeekFrom::kStart);
+}
+
+size_t ReadArchiveData(void* buffer, size_t size) {
+  BackupArchive& a = Archive();
+  return a.file ? a.file->Read(buffer, size) : 0;
+}
+
+}  // namespace zz

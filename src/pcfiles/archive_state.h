@@ -1,0 +1,56 @@
+// The run's one backup archive: the open .BCK file and its bookkeeping.
+// `Archive()` is the single instance, with one owner; tests reset it with
+// `ResetArchiveState()`. The operations on it are in archive.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pcfiles/archive_entry.h"
+#include "platform/dos/dos_files.h"
+
+namespace zz {
+
+enum ArchiveMode : uint16_t {
+  kCreatePlain = 1,
+  kCreatePacked = 2,
+  kReadPlain = 3,       // becomes kReadPacked for a packed file
+  kReadPacked = 4,      // asked for directly: no header check
+  kUpdatePlain = 5,     // an existing file keeps its kind (5 or 6)
+  kUpdatePacked = 6,
+  kCreatedPlain = 7,    // 5 on a missing file
+  kCreatedPacked = 8,   // 6 on a missing file
+  kUpdateExisting = 9,  // the file must exist; no header check
+};
+
+using MediumNumber = uint16_t;
+
+struct BackupArchive {
+  bool created = false;  // CreateArchiveState was called
+  std::unique_ptr<dos::Stream> file;
+  std::string name;
+  uint16_t mode = 0;
+  uint32_t startOffset = 0;
+  uint32_t currentSize = 0;
+  std::string currentName;
+  uint32_t directorySize = 0;  // name length + 11 of every entry added; kept across media
+  uint32_t freeSpace = 0;
+  MediumNumber mediumNumber = 1;
+  uint16_t mediumChanged = 0;
+  std::vector<ArchiveEntry> directory;
+
+  // The entry the last AddPcFile added; MarkEntryReplaced never takes it for the older
+  // copy.
+  std::optional<size_t> lastAddedEntry;
+  // Length and directory offset of the medium ReserveSpace finished last, to notice
+  // the same medium offered again.
+  std::optional<std::pair<int64_t, uint32_t>> finishedMedium;
+};
+
+BackupArchive& Archive();
+void ResetArchiveState();
+
+}  // namespace zz
