@@ -5,12 +5,18 @@
 #include "common/protocol_list.h"
 #include "console/console.h"
 #include "frame/frame_texts.h"
+#include "operations/add_files.h"
+#include "operations/extract.h"
+#include "operations/reconstruct.h"
 #include "pcfiles/list_file.h"
+#include "pcfiles/list_file_texts.h"
 #include "pcfiles/protocol_file.h"
 
 namespace zz {
 
 namespace {
+
+std::string Line(std::string_view text) { return "\n" + std::string(text); }
 
 bool WorksOnPcFilesOnly(uint16_t mode) {
   return mode == kModeAdd || mode == kModeExtract || mode == kModeReconstruct ||
@@ -21,28 +27,26 @@ bool WorksOnPcFilesOnly(uint16_t mode) {
 int RunOfflineDriver(ProgramState& program) {
   switch (program.runMode) {
     case kModeAdd:
-      AppendProtocolLine("QMX BACKUP Add Protocol - Version 1.0");
-      AppendProtocolLine("\n[ADDLISTFILE]");
-      AppendProtocolLine("\n" + program.fileArgument);
-      AppendProtocolLine("\n[ADDFILES]");
-      break;
+      AppendProtocolLine(list_file::kAddHeader);
+      AppendProtocolLine(Line(list_file::kAddListFile));
+      AppendProtocolLine(Line(program.fileArgument));
+      AppendProtocolLine(Line(list_file::kAddFiles));
+      RunAddFiles();
+      return 0;  // the add run always writes its .ERR
     case kModeExtract:
-      AppendProtocolLine("QMX BACKUP Extract Protocol - Version 1.0");
-      AppendProtocolLine("\n[EXTRACTFILE]");
+      AppendProtocolLine(list_file::kExtractHeader);
+      AppendProtocolLine(Line(list_file::kExtractFile));
       ShowOperation(OperationLabel::kExtract);
       ShowCurrentFile(program.fileArgument);
-      break;
+      return ExtractFile();
     case kModeReconstruct:
       ShowOperation(OperationLabel::kReconstruct);
-      AppendProtocolLine("QMX BACKUP List File - Version 1.0");
-      break;
-    case kModeTilt:
-      ShowOperation(OperationLabel::kTilt);
-      break;
+      AppendProtocolLine(list_file::kListFileHeader);
+      return ReconstructList();
     default:
-      break;
+      ShowOperation(OperationLabel::kTilt);
+      return TiltFile();
   }
-  FatalExit(0, frame_texts::ModeNotAvailable());
 }
 
 }  // namespace
@@ -56,8 +60,7 @@ void RunSelectedMode() {
     FinishAndExit(2);
   }
 
-  int result = RunOfflineDriver(program);
-  if (program.runMode == kModeAdd) result = 0;  // the add run always writes its .ERR
+  const int result = RunOfflineDriver(program);
 
   if (result == 0 && !program.HasOption(kOptNoProtocol)) {
     ShowOperation(OperationLabel::kProtocol);

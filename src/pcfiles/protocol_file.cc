@@ -7,6 +7,7 @@
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "console/console.h"
+#include "pcfiles/archive.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {
@@ -48,6 +49,13 @@ std::string WithName(const std::string& format, std::string_view name) {
   EndProgram(3);
 }
 
+// The medium the archive is on; asking for it also clears its change flag.
+unsigned ArchiveMediumNumber() {
+  MediumNumber number = 1;
+  TakeMediumChange(number);
+  return number;
+}
+
 struct ClearProtocolOnExit {
   ~ClearProtocolOnExit() { Protocol().Clear(); }
 };
@@ -72,7 +80,7 @@ int WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
   for (const std::string& piece : pieces) needed += piece.size() + 1;
   while (FreeBytesOnDrive(baseName) < needed) {
     const MediumNumberSource& source = MediumSource();
-    unsigned medium = source ? source() : 1;
+    unsigned medium = source ? source() : ArchiveMediumNumber();
     if (AskForMedium(medium) != 0) CannotCreate(fileName, runMode);
   }
 

@@ -20,9 +20,8 @@ int WriteProtocolFile(std::string_view baseName, uint16_t runMode);
 // The file WriteProtocolFile writes for `runMode`.
 std::string ProtocolFileName(std::string_view baseName, uint16_t runMode);
 
-// The archive's current medium number for the disk-space prompt. The archive installs
-// a source that calls its TakeMediumChange (which clears the change flag); without one,
-// or with an empty function, the prompt asks for medium 1.
+// The medium number for the disk-space prompt comes from the archive's
+// TakeMediumChange (which clears its change flag); tests may install another source.
 using MediumNumberSource = std::function<unsigned()>;
 void SetProtocolMediumSource(MediumNumberSource source);
 

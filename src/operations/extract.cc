@@ -1,0 +1,234 @@
+#include "operations/extract.h"
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/program_exit.h"
+#include "common/program_state.h"
+#include "common/protocol_list.h"
+#include "console/console.h"
+#include "operations/archive_entry_reader.h"
+#include "operations/name_patterns.h"
+#include "operations/operation_texts.h"
+#include "pcfiles/archive.h"
+#include "pcfiles/byte_sink.h"
+#include "pcfiles/hc01_format.h"
+#include "pcfiles/hc01_unpacker.h"
+#include "pcfiles/list_file.h"
+#include "pcfiles/list_file_texts.h"
+#include "pcfiles/stream_byte_sink.h"
+#include "platform/dos/dos_files.h"
+
+namespace zz {
+
+namespace {
+
+constexpr ResultCode kResultCannotOpenFile = 33;  // "Datei kann nicht geöffnet werden"
+constexpr ResultCode kResultNoFileAccess = 45;    // "Dateizugriff nicht möglich"
+constexpr ResultCode kResultNoSpace = 53;         // "Nicht genug Speicher"
+constexpr size_t kCopyPiece = 512;
+
+bool StartsWith(std::string_view text, std::string_view head) {
+  return text.substr(0, head.size()) == head;
+}
+
+unsigned MediumOfLine(std::string_view line) {
+  size_t hash = line.find('#');
+  unsigned medium = 0;
+  for (size_t i = hash == std::string_view::npos ? line.size() : hash + 1;
+       i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    medium = medium * 10 + static_cast<unsigned>(line[i] - '0');
+  }
+  return medium;
+}
+
+// Files that the control keeps unpacked, so they are stored and extracted as they are.
+bool IsAlwaysUnpackedName(std::string_view name) {
+  return name == "LB_ACT.LOG" || name == "LB_OLD.LOG" || name == "KERNEL.DMP" ||
+         name.find(".CYC") != std::string_view::npos;
+}
+
+// The output name is the bare name after the path's last backslash. It comes from a
+// list file, so it must not reach outside the current directory.
+bool IsSafeOutputName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/:") == std::string_view::npos;
+}
+
+struct ListedFile {
+  std::string path;
+  unsigned medium = 0;
+};
+
+std::optional<ListedFile> FindListedFile(std::string_view argument) {
+  bool inList = false;
+  bool mediumFollows = false;
+  unsigned medium = 0;
+  std::string line;
+  while (!CurrentReadList().lines.empty()) {
+    TakeListLine(line);
+    if (mediumFollows) {
+      medium = MediumOfLine(line);
+      mediumFollows = false;
+    } else if (StartsWith(line, list_file::kBackupList)) {
+      inList = true;
+    } else if (StartsWith(line, list_file::kMedium)) {
+      mediumFollows = true;
+    } else if (inList) {
+      std::string path = line.substr(0, line.find_first_of(" \t"));
+      if (MatchExtractName(path, argument)) return ListedFile{path, medium};
+    }
+  }
+  return std::nullopt;
+}
+
+// Ends the run for a failure met while writing `path`; the partial output goes.
+[[noreturn]] void FailExtraction(const std::string& path, std::unique_ptr<dos::Stream>& output,
+                                 const std::string& outputName, ResultCode code,
+                                 std::string_view text) {
+  AppendProtocolLine("\n; " + path);
+  output->Close();
+  output.reset();
+  dos::Files().Remove(outputName);
+  FatalExit(code, text);
+}
+
+class Extraction {
+ public:
+  Extraction(std::string path, std::string outputName, std::unique_ptr<dos::Stream> output,
+             ArchiveEntryReader reader)
+      : path_(std::move(path)),
+        outputName_(std::move(outputName)),
+        output_(std::move(output)),
+        reader_(std::move(reader)) {}
+
+  void Run(bool packedArchive) {
+    uint8_t head[4];
+    size_t headLength = ReadUpTo(head, sizeof head);
+    bool unpack = packedArchive;
+    if (packedArchive && IsAlwaysUnpackedName(outputName_)) {
+      // Kept as they are by the control, but packed when added from the PC: unpack
+      // only what really is a packed stream.
+      unpack = headLength == 4 && std::memcmp(head, hc01::kMagic, 4) == 0;
+    }
+    if (unpack) {
+      Unpack(head, headLength);
+    } else {
+      Copy(head, headLength);
+    }
+    AppendProtocolLine("\n" + path_);
+    if (!output_->Close()) Fail(kResultNoSpace, {});
+  }
+
+ private:
+  [[noreturn]] void Fail(ResultCode code, std::string_view text) {
+    FailExtraction(path_, output_, outputName_, code, text);
+  }
+
+  // Reads up to `size` bytes of the entry, across media; a truncated archive ends the run.
+  size_t ReadUpTo(uint8_t* buffer, size_t size) {
+    size_t total = 0;
+    while (total < size) {
+      size_t got = 0;
+      ArchiveEntryReader::Status status = reader_.Read(buffer + total, size - total, got);
+      if (status == ArchiveEntryReader::Status::kEnd) break;
+      if (status == ArchiveEntryReader::Status::kArchiveEnded) {
+        Fail(0, operation_texts::UnpackFailure(3));
+      }
+      total += got;
+    }
+    return total;
+  }
+
+  void Copy(const uint8_t* head, size_t headLength) {
+    if (output_->Write(head, headLength) != headLength) Fail(kResultNoSpace, {});
+    uint8_t buffer[kCopyPiece];
+    for (;;) {
+      size_t got = ReadUpTo(buffer, sizeof buffer);
+      if (got == 0) return;
+      if (output_->Write(buffer, got) != got) Fail(kResultNoSpace, {});
+    }
+  }
+
+  void Unpack(const uint8_t* head, size_t headLength) {
+    if (headLength == 0) return;  // an empty file has no stream at all
+    StreamByteSink sink(*output_);
+    std::unique_ptr<hc01::Unpacker> unpacker = hc01::Unpacker::Create(sink);
+    if (!unpacker) Fail(0, operation_texts::UnpackFailure(1));
+    CheckUnpack(unpacker->Feed({head, headLength}));
+    uint8_t buffer[8192];
+    for (;;) {
+      size_t got = ReadUpTo(buffer, sizeof buffer);
+      if (got == 0) break;
+      CheckUnpack(unpacker->Feed({buffer, got}));
+    }
+    CheckUnpack(unpacker->Finish());
+    if (!unpacker->HeaderComplete()) Fail(0, operation_texts::UnpackFailure(3));
+  }
+
+  void CheckUnpack(hc01::Unpacker::Status status) {
+    switch (status) {
+      case hc01::Unpacker::Status::kOk: return;
+      case hc01::Unpacker::Status::kNotHc01: Fail(0, operation_texts::UnpackFailure(2));
+      case hc01::Unpacker::Status::kSinkFailed: Fail(0, operation_texts::UnpackFailure(4));
+      case hc01::Unpacker::Status::kDamaged: Fail(0, operation_texts::UnpackFailure(5));
+    }
+  }
+
+  std::string path_;
+  std::string outputName_;
+  std::unique_ptr<dos::Stream> output_;
+  ArchiveEntryReader reader_;
+};
+
+void ExtractListedFile(const ListedFile& listed) {
+  uint32_t size = 0;
+  uint16_t continued = 0;
+  if (FindEntry(listed.path, size, continued) != 0) {
+    CloseArchive();
+    if (listed.medium == 0) FatalExit(kResultNoFileAccess, {});
+    AskForMediumWithEntry(listed.path, listed.medium, size, continued);
+  }
+  const size_t cut = listed.path.rfind('\\');
+  const std::string outputName =
+      cut == std::string::npos ? listed.path : listed.path.substr(cut + 1);
+  if (!IsSafeOutputName(outputName)) {
+    AppendProtocolLine("\n; " + listed.path);
+    FatalExit(0, operation_texts::UnsafeOutputName(outputName));
+  }
+  std::unique_ptr<dos::Stream> output = dos::Files().Open(outputName, "wt");
+  if (!output) FatalExit(kResultCannotOpenFile, {});
+  Extraction extraction(listed.path, outputName, std::move(output),
+                        ArchiveEntryReader(listed.path, listed.medium, size, continued));
+  extraction.Run(ArchivePacked());
+}
+
+}  // namespace
+
+int ExtractFile() {
+  ProgramState& program = Program();
+  switch (LoadListFile(program.listFileName)) {
+    case 0: break;
+    case 1: FatalExit(0, operation_texts::ListNotFound());
+    default: FatalExit(0, operation_texts::NotEnoughMemory());
+  }
+  CreateArchiveState();
+  switch (OpenArchive(program.backupFileName, kReadPlain)) {
+    case kOpenOk: break;
+    case kOpenFailed:
+      FatalExit(0, operation_texts::ArchiveCannotBeOpened(program.backupFileName));
+    case kOpenNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
+    default: FatalExit(0, operation_texts::NotEnoughMemory());
+  }
+  std::optional<ListedFile> listed = FindListedFile(program.fileArgument);
+  if (listed) ExtractListedFile(*listed);
+  DiscardReadList();
+  CloseArchive();
+  if (!listed) FatalExit(0, operation_texts::FilesNotFound());
+  return 0;
+}
+
+}  // namespace zz

@@ -1,0 +1,44 @@
+#include "operations/operation_texts.h"
+
+#include "common/cp437.h"
+
+namespace zz::operation_texts {
+
+#define ZZ_TEXT(function, utf8)                  \
+  const std::string& function() {                \
+    static const std::string text = Cp437(utf8); \
+    return text;                                 \
+  }
+
+ZZ_TEXT(ListNotFound, "Backup-Protokolldatei nicht gefunden!\n")
+ZZ_TEXT(NotEnoughMemory, "Nicht genug Speicher!\n")
+ZZ_TEXT(ArchiveDamaged, "Backupdatei fehlerhaft!\n")
+ZZ_TEXT(ArchiveCannotBeCreated, "Backupdatei kann nicht angelegt werden")
+ZZ_TEXT(DirectoryUnreadable, "Backupdatei Inhaltsverzeichnis konnte nicht gelesen werden\n")
+ZZ_TEXT(ListCannotBeOpened, ".LST Protokolldatei konnte nicht geöffnet werden\n")
+ZZ_TEXT(ArchiveWriteError, "Backupdatei Schreibfehler")
+ZZ_TEXT(FilesNotFound, "Datei(en) nicht gefunden")
+ZZ_TEXT(InsertError, "Fehler beim Einfügen von")
+
+#undef ZZ_TEXT
+
+std::string ArchiveCannotBeOpened(std::string_view name) {
+  static const std::string before = Cp437("Backupdatei ");
+  static const std::string after = Cp437(" kann nicht geöffnet werden!\n");
+  return before + std::string(name) + after;
+}
+
+const std::string& UnpackFailure(int result) {
+  static const std::string texts[] = {
+      Cp437("Fehler Speicherallozierung"), Cp437("keine komprimierte Datei"),
+      Cp437("Fehler Datei lesen"),         Cp437("Fehler Datei schreiben"),
+      Cp437("Fehler im komprimierten File"),
+  };
+  return texts[(result >= 1 && result <= 5 ? result : 5) - 1];
+}
+
+std::string UnsafeOutputName(std::string_view name) {
+  return Cp437("Unzulässiger Name für die Ausgabedatei: ") + std::string(name);
+}
+
+}  // namespace zz::operation_texts

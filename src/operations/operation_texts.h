@@ -1,0 +1,24 @@
+// Messages of the offline run modes (CP437).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zz::operation_texts {
+
+const std::string& ListNotFound();          // "Backup-Protokolldatei nicht gefunden!\n"
+const std::string& NotEnoughMemory();       // "Nicht genug Speicher!\n"
+std::string ArchiveCannotBeOpened(std::string_view name);
+const std::string& ArchiveDamaged();        // "Backupdatei fehlerhaft!\n"
+const std::string& ArchiveCannotBeCreated();  // "Backupdatei kann nicht angelegt werden"
+const std::string& DirectoryUnreadable();
+const std::string& ListCannotBeOpened();    // ".LST Protokolldatei konnte ..."
+const std::string& ArchiveWriteError();     // "Backupdatei Schreibfehler"
+const std::string& FilesNotFound();         // "Datei(en) nicht gefunden"
+const std::string& InsertError();           // "Fehler beim Einfügen von"
+// The extract's texts for the results 1 to 5 of unpacking.
+const std::string& UnpackFailure(int result);
+// An output name from a list that would leave the current directory.
+std::string UnsafeOutputName(std::string_view name);
+
+}  // namespace zz::operation_texts

@@ -1,0 +1,72 @@
+#include "operations/reconstruct.h"
+
+#include "common/program_exit.h"
+#include "common/program_state.h"
+#include "common/protocol_list.h"
+#include "console/console.h"
+#include "link/keyboard_poll.h"
+#include "operations/operation_texts.h"
+#include "pcfiles/archive.h"
+#include "pcfiles/list_file.h"
+#include "pcfiles/list_file_texts.h"
+#include "pcfiles/run_date.h"
+
+namespace zz {
+
+namespace {
+
+std::string Line(std::string_view text) { return "\n" + std::string(text); }
+
+}  // namespace
+
+int ReconstructList() {
+  ProgramState& program = Program();
+  CreateArchiveState();
+  AppendProtocolLine(Line(list_file::kDate));
+  AppendProtocolLine(Line(RunDateText()));
+  ShowSourcePath(program.controlPath);
+  AppendProtocolLine(Line(list_file::kPath));
+  AppendProtocolLine(Line(list_file::kPathReconstructed));
+  AppendProtocolLine(Line(list_file::kBackupList));
+  if (OpenArchive(program.backupFileName, kReadPlain) != kOpenOk) {
+    FatalExit(0, operation_texts::ArchiveCannotBeCreated());
+  }
+  int read = ReadDirectory();
+  if (read != 0 && read != 3) FatalExit(0, operation_texts::DirectoryUnreadable());
+  for (const ArchiveEntry& entry : Archive().directory) {
+    if (entry.Deleted()) continue;
+    ShowCurrentFile(entry.name);
+    AppendProtocolLine(Line(list_file::ListEntryLine(entry.name, entry.size)));
+    if (entry.continuedFlag != 0) AppendProtocolLine(Line(list_file::kCommentContinued));
+    if (EscapePressed()) FatalExit(kResultAborted, {});
+  }
+  return 0;
+}
+
+int TiltFile() {
+  ProgramState& program = Program();
+  CreateArchiveState();
+  if (OpenListForAppend(program.backupFileName) != 0) {
+    FatalExit(0, operation_texts::ListCannotBeOpened());
+  }
+  AppendListDirect("\n; " + RunDateText());
+  AppendListDirect(list_file::kCommentFileTilt);
+  AppendListDirect(list_file::kBackupList);
+  if (OpenArchive(program.backupFileName, kUpdateExisting) != kOpenOk) {
+    FatalExit(0, operation_texts::ArchiveCannotBeCreated());
+  }
+  ShowCurrentFile(program.fileArgument);
+  AppendListDirect("\n; " + program.fileArgument);
+  switch (TiltEntry(program.fileArgument)) {
+    case kTiltOk:
+      return 0;
+    case kTiltNotFound:
+      AppendListDirect("\n; " + operation_texts::FilesNotFound());
+      return 1;
+    default:
+      // The mark could not be written: the file is still live, so say so.
+      FatalExit(0, operation_texts::ArchiveWriteError());
+  }
+}
+
+}  // namespace zz

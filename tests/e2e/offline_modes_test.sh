@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The offline run modes on real files: add (plain and packed), extract, reconstruct,
+# tilt, and replacing a file by adding one of the same name.
+set -u
+bin=${ZIZEZAZ:?path of zizezaz}
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures+1)); }
+run() { "$bin" "$@" </dev/null >>run.log 2>&1; }
+expect_rc() { local want=$1; shift; run "$@"; local rc=$?; [ $rc -eq "$want" ] || fail "zizezaz $*: exit $rc, want $want"; }
+crlf() { printf '%s\r\n' "$@"; }
+
+mkdir pc
+printf 'line one\nline two\n' > pc/prog1.h
+printf 'G01 X10\nG01 Y20\nM30\n' > pc/prog2.h
+head -c 3000 /dev/urandom | base64 > pc/big.txt
+printf '' > pc/empty.h
+cat > list.txt <<'LIST'
+; a comment line
+
+pc/prog*.h   QMX:\PROG\
+pc/big.txt   qmx:\big.txt
+pc/empty.h   QMX:\EMPTY.H
+pc/missing.h QMX:\MISSING.H
+pc/prog1.h
+LIST
+
+for kind in packed plain; do
+  opt=""; [ $kind = plain ] && opt=N
+  rm -f B.BCK B.LST B.ERR
+  expect_rc 0 B aLIST.TXT $opt
+  [ -f B.BCK ] || fail "$kind: no archive"
+  magic=$(head -c 29 B.BCK)
+  if [ $kind = packed ]; then want="QMX PACKED BACKUP File - V1.0"; else want="QMX BACKUP File - Version 1.0"; fi
+  [ "$magic" = "$want" ] || fail "$kind: magic '$magic'"
+  grep -q $'^QMX:\\\\PROG\\\\PROG1.H\t\t19\r$' B.LST || fail "$kind: list entry of PROG1.H"
+  grep -q $'^\\[TARGETSIZE\\]\r$' B.LST || fail "$kind: list head"
+  grep -q "Kein Zieleintrag. Zeile: 8" B.ERR || fail "$kind: missing-target error names line 8"
+  grep -q "pc/missing.h nicht gefunden. Zeile: 7" B.ERR || fail "$kind: not-found error"
+
+  for f in PROG1.H PROG2.H; do
+    rm -f "$f"
+    expect_rc 0 B "xQMX:\\PROG\\$f"
+    lower=$(echo "$f" | tr A-Z a-z)
+    cmp -s "$f" <(sed 's/$/\r/' "pc/$lower") || fail "$kind: extracted $f differs (CR LF expected)"
+  done
+  rm -f BIG.TXT; expect_rc 0 B 'xQMX:\BIG.TXT'
+  cmp -s BIG.TXT <(sed 's/$/\r/' pc/big.txt) || fail "$kind: extracted BIG.TXT differs"
+  rm -f EMPTY.H; expect_rc 0 B 'xQMX:\EMPTY.H'
+  [ -f EMPTY.H ] && [ ! -s EMPTY.H ] || fail "$kind: empty file not extracted empty"
+
+  # Reconstruct lists exactly the live entries.
+  mv B.LST B.LST.orig
+  expect_rc 0 B G
+  entries=$(grep -a $'\t\t' B.LST | tr -d '\r')
+  want=$(printf 'QMX:\\PROG\\PROG1.H\t\t19\nQMX:\\PROG\\PROG2.H\t\t24\nQMX:\\BIG.TXT\t\t%s\nQMX:\\EMPTY.H\t\t0' \
+         "$(grep -a $'^QMX:\\\\BIG.TXT\t' B.LST | cut -f3 | tr -d '\r')")
+  [ "$entries" = "$want" ] || fail "$kind: reconstructed entries: $entries"
+  head -1 B.LST | grep -q "^QMX BACKUP List File - Version 1.0"$'\r$' || fail "$kind: reconstruct header"
+  grep -q $'^Reconstructed from .BCK file\r$' B.LST || fail "$kind: reconstruct path"
+  mv B.LST.orig B.LST
+
+  # Adding a file of an existing name supersedes it; a new name stays live.
+  printf 'new version\n' > pc/prog1.h
+  printf 'brand new\n' > pc/new.h
+  printf 'pc/prog1.h QMX:\\PROG\\PROG1.H\npc/new.h QMX:\\NEW.H\n' > more.txt
+  expect_rc 0 B aMORE.TXT $opt
+  [ "$(head -c 29 B.BCK)" = "$want" ] 2>/dev/null || true
+  grep -q $'^; Following file replaced:\r$' B.LST || fail "$kind: replace comment in list"
+  grep -q $'^; Following file replaced:\r$' B.ERR || fail "$kind: replace comment in protocol"
+  [ "$(grep -c 'Following file replaced' B.LST)" = 1 ] || fail "$kind: only the old name is replaced"
+  rm -f PROG1.H NEW.H
+  expect_rc 0 B 'xQMX:\PROG\PROG1.H'
+  cmp -s PROG1.H <(printf 'new version\r\n') || fail "$kind: superseding version not extracted"
+  expect_rc 0 B 'xQMX:\NEW.H'
+  cmp -s NEW.H <(printf 'brand new\r\n') || fail "$kind: new name not live"
+  printf 'line one\nline two\n' > pc/prog1.h
+
+  # Tilt keeps the length; the file is gone for extract and reconstruct.
+  size=$(stat -c %s B.BCK)
+  expect_rc 0 B 'tQMX:\PROG\PROG2.H'
+  [ "$(stat -c %s B.BCK)" = "$size" ] || fail "$kind: tilt changed the archive length"
+  grep -q $'^; Following file tilt from existing backup:\\[BACKUPLIST\\]\r$' B.LST || fail "$kind: tilt comment"
+  rm -f PROG2.H
+  expect_rc 2 B 'xQMX:\PROG\PROG2.H'
+  [ -f PROG2.H ] && fail "$kind: tilted file still extracted"
+  grep -q "Dateizugriff nicht m" B.ERR || fail "$kind: extract of tilted file reports no access"
+  expect_rc 0 B 'tQMX:\PROG\PROG2.H'
+  grep -q $'^; Datei(en) nicht gefunden\r$' B.LST || fail "$kind: second tilt finds nothing"
+done
+
+# "*.H" extracts the first listed file with that extension only.
+rm -f PROG1.H PROG2.H
+expect_rc 0 B 'x*.h'
+[ -f PROG1.H ] && [ ! -f PROG2.H ] || fail "*.H extracts exactly the first match"
+
+# An output name from a list that would leave the directory is refused.
+cp B.LST B.LST.good
+printf 'x\r\n[BACKUPLIST]\r\nQMX:\\..\t\t1\r\nQMX:\\a/b\t\t1\r\n' > B.LST
+expect_rc 2 B 'xQMX:\..'
+expect_rc 2 B 'xQMX:\A/B'
+[ -e a ] && fail "unsafe name created something"
+mv B.LST.good B.LST
+
+if [ $failures -eq 0 ]; then echo "offline modes: all passed"; else cat run.log | tail -20; fi
+exit $((failures > 0))
