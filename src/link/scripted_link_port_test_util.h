@@ -29,7 +29,8 @@ class ScriptedLinkPort : public LinkPort, public PeerTransport {
   void SetUartType(int type) { uartType_ = type; }
   // Escape is pressed (once) when the clock reaches `tick`.
   void PressEscapeAtTick(uint64_t tick) { escapeAtTick_ = tick; }
-  // Escape is pressed whenever the line is quiet and the peer waits for the PC.
+  // Escape is pressed whenever nothing is on its way to the PC: the peer only answers,
+  // so a PC that waits then would wait for ever.
   void PressEscapeWhenIdle() { escapeWhenIdle_ = true; }
   // Ticks added to the clock before the first wait, to test the tick count's wrap.
   void AdvanceTicks(uint64_t ticks) { nowMicros_ += MicrosOfTick(ticks); }
@@ -121,7 +122,7 @@ class ScriptedLinkPort : public LinkPort, public PeerTransport {
       escapeAtTick_ = 0;
       return true;
     }
-    if (escapeWhenIdle_ && rx_.empty() && peer_.Idle()) return true;
+    if (escapeWhenIdle_ && rx_.empty()) return true;
     return hung_;
   }
   void ReleaseTimeSlice() override {
