@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "pcfiles/archive.h"
+#include "pcfiles/archive_test_support.h"
+#include "pcfiles/hc01_stream_codec.h"
+#include "pcfiles/memory_stream.h"
+
+namespace zz {
+namespace {
+
+using AddPcFileTest = ArchiveTest;
+using Persistence = dos::FaultInjectingFileSystem::Persistence;
+
+std::string Packed(std::string_view text) {
+  MemoryStream in(text), out;
+  EXPECT_EQ(PackStream(in, out), kPackDone);
+  return out.Text();
+}
+
+TEST_F(AddPcFileTest, PlainAndPackedFilesAreReadAsText) {
+  Put("D:\\A.TXT", "G0\r\nM30\r\n");
+  Put("D:\\EMPTY.TXT", "");
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed);
+    CreateArchiveState();
+    host_.Remove("D:\\B.BCK");
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", packed ? kUpdatePacked : kUpdatePlain), kOpenOk);
+    ASSERT_EQ(ReadDirectory(), 0);
+    ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A.H", packed), kAddPcFileOk);
+    ASSERT_EQ(AddPcFile("D:\\EMPTY.TXT", "QMX:\\E.H", packed), kAddPcFileOk);
+    ASSERT_EQ(WriteDirectory(), 0);
+    CloseArchive();
+    const std::string data = packed ? Packed("G0\nM30\n") : "G0\nM30\n";
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    EXPECT_EQ(Bytes("D:\\B.BCK"),
+              ArchiveBytes(data, Record(33, size, 0, "QMX:\\A.H") +
+                                     Record(33 + size, 0, 0, "QMX:\\E.H"), packed));
+  }
+}
+
+TEST_F(AddPcFileTest, MissingPcFileAddsNothing) {
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), kOpenOk);
+  EXPECT_EQ(AddPcFile("D:\\NONE.TXT", "QMX:\\N", false), kAddPcFileCannotOpen);
+  EXPECT_TRUE(Archive().directory.empty());
+}
+
+// The add run stores a file, then marks the older copy of that name replaced.
+TEST_F(AddPcFileTest, ReplacingMarksTheOlderCopyNotTheNewOne) {
+  Put("D:\\B.BCK", ArchiveBytes("old", Record(33, 3, 0, "QMX:\\A")));
+  Put("D:\\A.TXT", "new");
+  Put("D:\\C.TXT", "cee");
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePacked), kOpenOk);
+  EXPECT_EQ(GetArchiveMode(), kUpdatePlain);
+  ASSERT_EQ(ReadDirectory(), 0);
+  ASSERT_EQ(AddPcFile("D:\\C.TXT", "QMX:\\C", false), kAddPcFileOk);
+  EXPECT_EQ(MarkEntryReplaced("QMX:\\C"), 1) << "a new name replaces nothing";
+  ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", false), kAddPcFileOk);
+  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), 0);
+  ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", false), kAddPcFileOk);  // listed twice
+  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), 0);
+  ASSERT_EQ(WriteDirectory(), 0);
+  CloseArchive();
+  EXPECT_EQ(Bytes("D:\\B.BCK"),
+            ArchiveBytes("oldceenewnew", Record(33, 3, 0, "\xFAMX:\\A") +
+                                             Record(36, 3, 0, "QMX:\\C") +
+                                             Record(39, 3, 0, "\xFAMX:\\A") +
+                                             Record(42, 3, 0, "QMX:\\A")));
+}
+
+TEST_F(AddPcFileTest, FailedWriteStoresNoEntryAndIsOverwritten) {
+  Put("D:\\A.TXT", std::string(30000, 'a'));
+  Put("D:\\C.TXT", "cee");
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed);
+    host_.Remove("D:\\B.BCK");
+    CreateArchiveState();
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), kOpenOk);
+    files_.FailWrite(1, dos::Error::kDiskFull);
+    EXPECT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", packed), kAddPcFileNotStored);
+    EXPECT_TRUE(Archive().directory.empty());
+    ASSERT_EQ(AddPcFile("D:\\C.TXT", "QMX:\\C", false), kAddPcFileOk);
+    EXPECT_EQ(Archive().directory[0].dataOffset, 33u);
+    files_.ClearFaults();
+    CloseArchive();
+  }
+}
+
+TEST_F(AddPcFileTest, LongTargetNamesAreCutToTheFormatsLimit) {
+  Put("D:\\A.TXT", "x");
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), kOpenOk);
+  ASSERT_EQ(AddPcFile("D:\\A.TXT", std::string(100, 'N'), false), kAddPcFileOk);
+  EXPECT_EQ(Archive().directory[0].name, std::string(79, 'N'));
+  EXPECT_EQ(Archive().directorySize, 79u + 11u);
+}
+
+}  // namespace
+}  // namespace zz

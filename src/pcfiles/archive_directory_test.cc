@@ -1,0 +1,181 @@
+#include "pcfiles/archive_directory.h"
+
+#include <gtest/gtest.h>
+
+#include "pcfiles/archive.h"
+#include "pcfiles/archive_test_support.h"
+#include "pcfiles/memory_stream.h"
+
+namespace zz {
+namespace {
+
+using ArchiveDirectoryTest = ArchiveTest;
+
+// Backs up (name, data) pairs into D:\B.BCK.
+void WriteArchive(std::initializer_list<std::pair<const char*, std::string>> files) {
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+  for (const auto& [name, data] : files) {
+    StartArchiveFile(name);
+    ASSERT_TRUE(WriteArchiveData(data.data(), data.size()));
+    ASSERT_EQ(AddEntry(0), 0);
+  }
+  ASSERT_EQ(WriteDirectory(), 0);
+  ASSERT_TRUE(CloseArchive());
+}
+
+std::string DataOf(std::string_view name) {
+  uint32_t size = 0;
+  uint16_t continued = 0;
+  if (FindEntry(name, size, continued) != 0) return "<none>";
+  std::string data(size, '\0');
+  data.resize(ReadArchiveData(data.data(), size));
+  return data;
+}
+
+TEST_F(ArchiveDirectoryTest, EmptyFileHasSizeZeroAtTheNextFilesOffset) {
+  WriteArchive({{"QMX:\\E", ""}, {"QMX:\\F", "xy"}, {"QMX:\\G", ""}});
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  ASSERT_EQ(ReadDirectory(), archive::kDirectoryComplete);
+  const auto& d = Archive().directory;
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[0].dataOffset, 33u);
+  EXPECT_EQ(d[0].size, 0u);
+  EXPECT_EQ(d[1].dataOffset, 33u);
+  EXPECT_EQ(d[2].dataOffset, 35u);  // where the directory begins
+  EXPECT_EQ(d[2].size, 0u);
+  EXPECT_EQ(Archive().file->Tell(), 35) << "left at the directory for updates";
+  EXPECT_EQ(DataOf("QMX:\\E"), "");
+}
+
+TEST_F(ArchiveDirectoryTest, DuplicateNamesFirstLiveOneWins) {
+  WriteArchive({{"QMX:\\A", "one"}, {"QMX:\\B", "bee"}, {"QMX:\\A", "two"}});
+  const size_t length = Bytes("D:\\B.BCK").size();
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdateExisting), kOpenOk);
+  EXPECT_EQ(DataOf("QMX:\\A"), "one");
+  Archive().file->Seek(40, dos::SeekFrom::kStart);
+  EXPECT_EQ(TiltEntry("QMX:\\A"), kTiltOk);
+  EXPECT_EQ(Archive().file->Tell(), 40) << "position restored";
+  EXPECT_EQ(DataOf("QMX:\\A"), "two");
+  EXPECT_EQ(TiltEntry("QMX:\\A"), kTiltOk);
+  EXPECT_EQ(TiltEntry("QMX:\\A"), kTiltNotFound);
+  EXPECT_EQ(DataOf("QMX:\\A"), "<none>");
+  EXPECT_EQ(DataOf("QMX:\\B"), "bee");
+  CloseArchive();
+
+  const std::string bytes = Bytes("D:\\B.BCK");
+  EXPECT_EQ(bytes.size(), length) << "a tilt keeps the length";
+  EXPECT_NE(bytes.find("\xFAMX:\\A"), std::string::npos);
+  EXPECT_NE(bytes.find("onebeetwo"), std::string::npos) << "the data stay";
+
+  // The rebuilt directory still holds the deleted entries, marked.
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  ASSERT_EQ(ReadDirectory(), 0);
+  ASSERT_EQ(Archive().directory.size(), 3u);
+  EXPECT_TRUE(Archive().directory[0].Deleted());
+  EXPECT_FALSE(Archive().directory[1].Deleted());
+  EXPECT_TRUE(Archive().directory[2].Deleted());
+}
+
+TEST_F(ArchiveDirectoryTest, MarkEntryReplacedTakesTheFirstLiveEntry) {
+  CreateArchiveState();
+  ArchiveEntry a{33, 1, 0, "QMX:\\A"}, b{34, 1, 0, "QMX:\\A"};
+  Archive().directory = {a, b};
+  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), 0);
+  EXPECT_TRUE(Archive().directory[0].Deleted());
+  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), 0);
+  EXPECT_TRUE(Archive().directory[1].Deleted());
+  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), 1);
+}
+
+TEST_F(ArchiveDirectoryTest, ReadingStopsAfterAContinuedEntry) {
+  Put("D:\\B.BCK", ArchiveBytes("abcdef", Record(33, 2, 0, "QMX:\\A") +
+                                              Record(35, 4, 1, "QMX:\\BIG") +
+                                              Record(39, 0, 0, "QMX:\\NEVER")));
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  EXPECT_EQ(ReadDirectory(), archive::kDirectoryContinued);
+  ASSERT_EQ(Archive().directory.size(), 2u);
+  EXPECT_EQ(Archive().directory[1].name, "QMX:\\BIG");
+  EXPECT_EQ(Archive().directory[1].continuedFlag, 1);
+}
+
+// Damaged directories: the right result, the entries before the damage kept.
+TEST_F(ArchiveDirectoryTest, DamagedDirectories) {
+  const std::string good = Record(33, 2, 0, "QMX:\\A");
+  const std::string longName(80, 'L');
+  struct Case {
+    const char* what;
+    std::string file;
+    int result;
+    size_t entries;
+  } cases[] = {
+      {"record cut short", ArchiveBytes("ab", good + U32(33) + "\x01"), 2, 1},
+      {"offset cut short", ArchiveBytes("ab", good + "\x21\x00"), 2, 1},
+      {"name without NUL", ArchiveBytes("ab", good + Record(33, 1, 0, "QMX").substr(0, 12)), 4, 1},
+      {"name over 79", ArchiveBytes("ab", good + Record(33, 1, 0, longName) + good), 2, 1},
+      {"offset past the end", ArchiveBytes("ab", good, false, U32(5000)), 0, 0},
+      {"unfinished", ArchiveBytes("ab", good, false, "0000"), 0, 0},
+      {"offset into the header", ArchiveBytes("ab", good, false, U32(4)), 2, 0},
+      {"header cut short", std::string(archive::kPlainMagic) + "\x21", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("D:\\B.BCK", c.file);
+    CreateArchiveState();
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+    EXPECT_EQ(ReadDirectory(), c.result);
+    EXPECT_EQ(Archive().directory.size(), c.entries);
+    uint32_t size;
+    uint16_t flag;
+    EXPECT_EQ(FindEntry("QMX:\\A", size, flag), c.entries > 0 ? 0 : 1);
+    CloseArchive();
+  }
+}
+
+TEST_F(ArchiveDirectoryTest, LookupsPassOverAnOverlongName) {
+  Put("D:\\B.BCK", ArchiveBytes("abc", Record(33, 1, 0, std::string(120, 'L')) +
+                                           Record(34, 2, 0, "QMX:\\B")));
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdateExisting), kOpenOk);
+  EXPECT_EQ(DataOf(std::string(79, 'L')), "<none>");
+  EXPECT_EQ(DataOf("QMX:\\B"), "bc");
+  EXPECT_EQ(TiltEntry("QMX:\\B"), kTiltOk);
+}
+
+TEST_F(ArchiveDirectoryTest, UpdatingAnUnfinishedArchiveAppendsBehindItsData) {
+  Put("D:\\B.BCK", ArchiveBytes("orphaned", "", false, "0000"));
+  Put("D:\\NEW.TXT", "new\r\n");
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), kOpenOk);
+  ASSERT_EQ(ReadDirectory(), 0);
+  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), kAddPcFileOk);
+  ASSERT_EQ(WriteDirectory(), 0);
+  CloseArchive();
+  EXPECT_EQ(Bytes("D:\\B.BCK"),
+            ArchiveBytes("orphanednew\n", Record(41, 4, 0, "QMX:\\NEW")));
+}
+
+// Every prefix of a valid archive reads or reports damage, never more.
+TEST_F(ArchiveDirectoryTest, TruncatedArchivesNeverMisread) {
+  WriteArchive({{"QMX:\\A", "one"}, {"QMX:\\PROG\\B.H", "two"}});
+  const std::string full = Bytes("D:\\B.BCK");
+  for (size_t cut = 0; cut < full.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    MemoryStream stream(full.substr(0, cut));
+    std::vector<ArchiveEntry> entries;
+    uint32_t offset = 0;
+    if (archive::SeekToDirectory(stream, &offset)) {
+      const int rc = archive::ReadRecords(stream, offset, entries);
+      EXPECT_TRUE(rc == 0 || rc == 2 || rc == 4) << rc;
+    }
+    EXPECT_LE(entries.size(), 2u);
+    EXPECT_FALSE(archive::FindRecord(stream, "QMX:\\PROG\\B.H").has_value());
+  }
+}
+
+}  // namespace
+}  // namespace zz

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "common/cp437.h"
+#include "pcfiles/archive.h"
+#include "pcfiles/archive_test_support.h"
+
+namespace zz {
+namespace {
+
+class ReserveSpaceTest : public ArchiveTest {
+ protected:
+  static constexpr int kFloppy = 1;
+
+  // A backup onto A: with `free` bytes on the first medium, writing the current file
+  // "QMX:\BIG" after one stored file "QMX:\S" of 10 bytes.
+  void StartBackup(uint32_t free) {
+    files_.SetFreeBytes(kFloppy, free);
+    CreateArchiveState();
+    ASSERT_EQ(OpenArchive("A:\\B.BCK", kCreatePlain), kOpenOk);
+    StartArchiveFile("QMX:\\S");
+    ASSERT_EQ(ReserveSpace(10), 0);
+    ASSERT_TRUE(WriteArchiveData("0123456789", 10));
+    ASSERT_EQ(AddEntry(0), 0);
+    StartArchiveFile("QMX:\\BIG");
+  }
+  // The room the first block of BIG needs besides itself: the records so far and the
+  // reserve.
+  static constexpr uint32_t kOverhead = (6 + 11) + 94;
+
+  int Prompts() const {
+    const std::string lines = screen_.LineOutput();
+    int n = 0;
+    for (size_t at = 0; (at = lines.find(Cp437("Datenträger #"), at)) != std::string::npos; ++at) {
+      ++n;
+    }
+    return n;
+  }
+  std::string PromptedMedia() const {
+    std::string out;
+    const std::string marker = Cp437("Datenträger #");
+    const std::string lines = screen_.LineOutput();
+    for (size_t at = 0; (at = lines.find(marker, at)) != std::string::npos; ++at) {
+      out += lines[at + marker.size()];
+    }
+    return out;
+  }
+};
+
+TEST_F(ReserveSpaceTest, FitTestIsStrictOnTheCurrentMedium) {
+  const uint32_t block = 100;
+  // Free after the header and the first file: exactly block + overhead + 1.
+  StartBackup(33 + 10 + block + kOverhead + 1);
+  EXPECT_EQ(ReserveSpace(block), 0);
+  EXPECT_EQ(Prompts(), 0);
+  EXPECT_EQ(Archive().freeSpace, kOverhead + 1);
+
+  // Exactly block + overhead: does not fit.
+  StartBackup(33 + 10 + block + kOverhead);
+  keys_.Press('A');
+  EXPECT_EQ(ReserveSpace(block), 1);
+  EXPECT_EQ(PromptedMedia(), "2");
+}
+
+TEST_F(ReserveSpaceTest, BlockSpreadsTheFileOverTwoMedia) {
+  const uint32_t block = 100;
+  StartBackup(33 + 10 + 50 + kOverhead + 1);  // 50 bytes of BIG fit on medium 1
+  ASSERT_EQ(ReserveSpace(50), 0);
+  ASSERT_TRUE(WriteArchiveData(std::string(50, 'b').data(), 50));
+  // Medium 2 has exactly room for the block, the records so far and the reserve:
+  // the test there is not strict. Records: S, the first part of BIG.
+  const uint32_t records = (6 + 11) + (8 + 11);
+  keys_.Press('W', [&] {
+    Shelve("medium1");
+    files_.SetFreeBytes(kFloppy, 33 + block + records + 94);
+  });
+  ASSERT_EQ(ReserveSpace(block), 0);
+  EXPECT_EQ(PromptedMedia(), "2");
+  EXPECT_EQ(Archive().freeSpace, records + 94);
+  MediumNumber medium = 0;
+  EXPECT_EQ(TakeMediumChange(medium), 1);
+  EXPECT_EQ(medium, 2);
+  EXPECT_EQ(TakeMediumChange(medium), 0) << "each change is reported once";
+  EXPECT_EQ(medium, 2);
+
+  ASSERT_TRUE(WriteArchiveData(std::string(block, 'c').data(), block));
+  ASSERT_EQ(AddEntry(0), 0);
+  ASSERT_EQ(WriteDirectory(), 0);
+  CloseArchive();
+
+  EXPECT_EQ(Shelf("medium1"),
+            ArchiveBytes("0123456789" + std::string(50, 'b'),
+                         Record(33, 10, 0, "QMX:\\S") + Record(43, 50, 1, "QMX:\\BIG")));
+  EXPECT_EQ(Bytes("A:\\B.BCK"),
+            ArchiveBytes(std::string(block, 'c'), Record(33, block, 0, "QMX:\\BIG")));
+
+  // Medium 1 read back ends with the continued entry.
+  dos::WriteHostFile(tmp_.File("floppy/B.BCK"), Shelf("medium1"));
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("A:\\B.BCK", kReadPlain), kOpenOk);
+  EXPECT_EQ(ReadDirectory(), archive::kDirectoryContinued);
+  EXPECT_EQ(Archive().directory.size(), 2u);
+}
+
+TEST_F(ReserveSpaceTest, NewMediumTooSmallIsDeletedAndAskedForAgain) {
+  const uint32_t block = 100;
+  StartBackup(33 + 10 + kOverhead);
+  const uint32_t needed = 33 + block + (6 + 11) + (8 + 11) + 94;
+  keys_.Press('W', [&] {
+    Shelve("medium1");
+    files_.SetFreeBytes(kFloppy, needed - 1);
+  });
+  keys_.Press('W', [&] {
+    EXPECT_FALSE(host_.Exists("A:\\B.BCK")) << "the too small medium's file is deleted";
+    files_.SetFreeBytes(kFloppy, needed);
+  });
+  ASSERT_EQ(ReserveSpace(block), 0);
+  EXPECT_EQ(PromptedMedia(), "22");
+  MediumNumber medium = 0;
+  EXPECT_EQ(TakeMediumChange(medium), 1);
+  EXPECT_EQ(medium, 2);
+  EXPECT_EQ(Archive().startOffset, 33u);
+  EXPECT_EQ(Bytes("A:\\B.BCK"), std::string(archive::kPlainMagic) + "0000");
+}
+
+TEST_F(ReserveSpaceTest, TheSameMediumOfferedAgainIsNotOverwritten) {
+  StartBackup(33 + 10 + kOverhead);
+  files_.SetFreeBytes(kFloppy, 100000);
+  keys_.Press('W');  // nothing changed
+  keys_.Press('W', [&] { Shelve("medium1"); });
+  ASSERT_EQ(ReserveSpace(100), 0);
+  EXPECT_EQ(PromptedMedia(), "22");
+  EXPECT_EQ(Shelf("medium1"),
+            ArchiveBytes("0123456789",
+                         Record(33, 10, 0, "QMX:\\S") + Record(43, 0, 1, "QMX:\\BIG")));
+}
+
+TEST_F(ReserveSpaceTest, AbortOnANewMediumLeavesTheFullOneFinished) {
+  StartBackup(33 + 10 + kOverhead);
+  keys_.Press('W', [&] { Shelve("medium1"); });  // medium 2 has no room either
+  keys_.Press('A');
+  files_.SetFreeBytes(kFloppy, 0);
+  EXPECT_EQ(ReserveSpace(100), 1);
+  EXPECT_EQ(PromptedMedia(), "22");
+  MediumNumber medium = 0;
+  EXPECT_EQ(TakeMediumChange(medium), 0);
+  EXPECT_EQ(medium, 2);
+  EXPECT_EQ(Shelf("medium1").substr(29, 4), U32(43));
+}
+
+TEST_F(ReserveSpaceTest, DirectoryReserveGrowsWithEveryEntry) {
+  StartBackup(100000);
+  const uint32_t before = Archive().directorySize;
+  StartArchiveFile("QMX:\\NEXT");
+  AddEntry(0);
+  EXPECT_EQ(Archive().directorySize, before + 9 + 11);
+}
+
+}  // namespace
+}  // namespace zz
