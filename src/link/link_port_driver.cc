@@ -1,38 +1,54 @@
+#include "link/keyboard_poll.h"
 #include "link/link_port.h"
+#include "link/serial_port.h"
+#include "platform/pc/pc_operations.h"
 
 namespace zz {
 
 namespace {
 
-// No port driver in this build: every port is absent, so the link reports that it
-// cannot open one.
-class AbsentDriverPort final : public LinkPort {
+constexpr uint16_t kBdaTickCountLow = 0x6C;
+
+class DriverPort final : public LinkPort {
  public:
-  int Open(std::string_view, uint16_t) override { return -2; }
-  int Close(int) override { return -4; }
-  int SetLine(int, int32_t, int, char, int) override { return -4; }
-  void RestoreLine(int) override {}
-  int SetDtr(int, int) override { return -4; }
-  int SetRts(int, int) override { return -4; }
-  int PutChar(int, uint8_t) override { return -4; }
-  int GetChar(int, uint8_t& byte, uint16_t) override {
-    byte = 0;
-    return -4;
+  int Open(std::string_view name, uint16_t vector) override { return PortOpen(name, vector); }
+  int Close(int handle) override { return PortClose(Handle(handle)); }
+  int SetLine(int handle, int32_t baud, int dataBits, char parity, int stopBits) override {
+    return PortSetLine(Handle(handle), baud, static_cast<int16_t>(dataBits), parity,
+                       static_cast<int16_t>(stopBits));
   }
-  bool IsOpen(int) override { return false; }
-  bool InputEmpty(int) override { return true; }
-  bool Overrun(int) override { return false; }
-  int UartType(int) override { return -1; }
-  uint16_t TickCount() override { return 0; }
-  void DelayMilliseconds(uint16_t) override {}
-  bool EscapePressed() override { return true; }
-  void ReleaseTimeSlice() override {}
+  void RestoreLine(int handle) override { PortRestoreLine(Handle(handle)); }
+  int SetDtr(int handle, int how) override {
+    return PortSetDtr(Handle(handle), static_cast<int16_t>(how));
+  }
+  int SetRts(int handle, int how) override {
+    return PortSetRts(Handle(handle), static_cast<int16_t>(how));
+  }
+  int PutChar(int handle, uint8_t byte) override { return PortPutChar(Handle(handle), byte); }
+  int GetChar(int handle, uint8_t& byte, uint16_t timeoutTicks) override {
+    return PortGetChar(Handle(handle), byte, timeoutTicks);
+  }
+  bool IsOpen(int handle) override { return PortIsOpen(Handle(handle)); }
+  bool InputEmpty(int handle) override { return PortInputEmpty(Handle(handle)); }
+  bool Overrun(int handle) override { return PortOverrun(Handle(handle)); }
+  int UartType(int handle) override { return PortUartType(Handle(handle)); }
+
+  uint16_t TickCount() override { return pc::BiosDataWord(kBdaTickCountLow); }
+  void DelayMilliseconds(uint16_t milliseconds) override { pc::DelayMilliseconds(milliseconds); }
+  bool EscapePressed() override { return zz::EscapePressed(); }
+  void ReleaseTimeSlice() override { pc::ReleaseTimeSlice(); }
+
+ private:
+  // Handles outside the table stay outside it (the driver reports them not open).
+  static PortHandle Handle(int handle) {
+    return handle >= 0 && handle < 4 ? static_cast<PortHandle>(handle) : PortHandle{-1};
+  }
 };
 
 }  // namespace
 
 LinkPort& DriverLinkPort() {
-  static AbsentDriverPort port;
+  static DriverPort port;
   return port;
 }
 

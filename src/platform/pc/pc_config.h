@@ -11,10 +11,9 @@
 
 namespace zz::pc {
 
-// Opens the host side of COM<com> (1..4). Returns null when there is none; throws an
-// exception whose what() says why when the open failed (device missing, port in use).
-using HostConnectionFactory =
-    std::function<std::unique_ptr<hostport::HostConnection>(int com)>;
+// Opens the host side of COM<com> (1..4); on failure the result says why (device missing,
+// port in use). The same type as hostport::ConnectionFactory.
+using HostConnectionFactory = std::function<hostport::OpenResult(int com)>;
 
 struct ComPortConfig {
   bool mapped = true;         // a UART sits at `baseAddress` and the BIOS lists it

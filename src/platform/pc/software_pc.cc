@@ -46,8 +46,9 @@ void SoftwarePc::Connect(int index) {
   std::string error;
   if (config_.connect) {
     try {
-      connection = config_.connect(index + 1);
-      if (!connection) error = "no host connection";
+      hostport::OpenResult opened = config_.connect(index + 1);
+      connection = std::move(opened.connection);
+      error = opened.error.empty() ? "no host connection" : std::move(opened.error);
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -83,8 +84,8 @@ uint8_t SoftwarePc::IoRead8(uint16_t port) {
     if (untried) Connect(index);
   }
   uint8_t value = 0xFF;  // an empty bus reads all ones
+  std::unique_lock<std::mutex> lock(mutex_);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
     UartEffects unused;
     if (index >= 0) {
       ComSlot& slot = com_[index];
@@ -98,7 +99,7 @@ uint8_t SoftwarePc::IoRead8(uint16_t port) {
     if (trace_) trace_->Record(In(port, value));
   }
   changed_.notify_all();
-  DeliverInterrupts(false);
+  DeliverInterrupts(lock, false);
   return value;
 }
 
@@ -113,8 +114,8 @@ void SoftwarePc::IoWrite8(uint16_t port, uint8_t value) {
     if (untried) Connect(index);
   }
   UartEffects effects;
+  std::unique_lock<std::mutex> lock(mutex_);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
     if (trace_) trace_->Record(Out(port, value));
     if (index >= 0) {
       ComSlot& slot = com_[index];
@@ -127,8 +128,12 @@ void SoftwarePc::IoWrite8(uint16_t port, uint8_t value) {
     }
   }
   changed_.notify_all();
-  if (index >= 0) ApplyEffects(index, effects);
-  DeliverInterrupts(false);
+  if (effects.transmit || effects.line || effects.modemLines) {
+    lock.unlock();
+    ApplyEffects(index, effects);
+    lock.lock();
+  }
+  DeliverInterrupts(lock, false);
 }
 
 void SoftwarePc::ApplyEffects(int index, const UartEffects& effects) {
@@ -152,17 +157,16 @@ void SoftwarePc::ApplyEffects(int index, const UartEffects& effects) {
 
 void SoftwarePc::HostReceived(int index, const uint8_t* data, size_t size) {
   ComSlot& slot = com_[index];
+  std::unique_lock<std::mutex> lock(mutex_);
   for (size_t i = 0; i < size; ++i) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] {
-        return shutdown_ || !slot.uart->ReceiveFull() || !DrainExpected(index);
-      });
-      if (shutdown_) return;
-      slot.uart->ReceiveFromLine(data[i]);
-      UpdateIrqLines();
-    }
-    DeliverInterrupts(false);
+    changed_.wait(lock, [&] {
+      return shutdown_ || !slot.uart->ReceiveFull() || !DrainExpected(index);
+    });
+    if (shutdown_) return;
+    slot.uart->ReceiveFromLine(data[i]);
+    UpdateIrqLines();
+    changed_.notify_all();
+    DeliverInterrupts(lock, false);
   }
 }
 

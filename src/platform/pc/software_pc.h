@@ -86,7 +86,8 @@ class SoftwarePc {
   bool DrainExpected(int slot) const;  // with mutex_ held
   bool InHandler() const;              // with mutex_ held
   void WaitForNoHandler(std::unique_lock<std::mutex>& lock);
-  void DeliverInterrupts(bool nested);
+  // Called with `lock` held on mutex_; runs handlers with it released.
+  void DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nested);
   void PumpKeys();
 
   PcConfig config_;

@@ -6,7 +6,7 @@
 namespace zz::pc {
 
 uint16_t SoftwarePc::BiosDataWord(uint16_t offset) {
-  if (offset == kBdaKeyboardHead) PumpKeys();
+  if (offset == kBdaKeyboardHead || offset == kBdaKeyboardTail) PumpKeys();
   std::lock_guard<std::mutex> lock(mutex_);
   if (offset < 8 && offset % 2 == 0) {
     const ComSlot& slot = com_[offset / 2];

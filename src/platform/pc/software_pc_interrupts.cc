@@ -20,14 +20,12 @@ InterruptHandler SoftwarePc::GetInterruptVector(uint8_t vector) {
 }
 
 void SoftwarePc::SetInterruptVector(uint8_t vector, InterruptHandler handler) {
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    // Once this returns, the handler replaced is not running anywhere.
-    WaitForNoHandler(lock);
-    vectors_[vector] = handler;
-  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  // Once this returns, the handler replaced is not running anywhere.
+  WaitForNoHandler(lock);
+  vectors_[vector] = handler;
   changed_.notify_all();
-  DeliverInterrupts(false);
+  DeliverInterrupts(lock, false);
 }
 
 void SoftwarePc::InterruptsOff() {
@@ -40,18 +38,16 @@ void SoftwarePc::InterruptsOff() {
 }
 
 void SoftwarePc::InterruptsOn() {
-  bool nested;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    nested = InHandler();
-    if (!nested) {
-      interruptsOn_ = true;
-      interruptsOffBy_ = std::thread::id();
-    }
+  std::unique_lock<std::mutex> lock(mutex_);
+  const bool nested = InHandler();
+  if (!nested) {
+    interruptsOn_ = true;
+    interruptsOffBy_ = std::thread::id();
+    changed_.notify_all();
   }
-  changed_.notify_all();
-  // Inside a handler this lets interrupts of higher priority in.
-  DeliverInterrupts(nested);
+  // Delivery starts before the lock is released, so that no reader thread sees the
+  // flag on with nobody delivering. Inside a handler this lets higher priorities in.
+  DeliverInterrupts(lock, nested);
 }
 
 bool SoftwarePc::InterruptsEnabled() const {
@@ -59,8 +55,7 @@ bool SoftwarePc::InterruptsEnabled() const {
   return interruptsOn_;
 }
 
-void SoftwarePc::DeliverInterrupts(bool nested) {
-  std::unique_lock<std::mutex> lock(mutex_);
+void SoftwarePc::DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nested) {
   if (delivering_ && !(nested && InHandler())) return;  // the thread delivering sees it
   const bool outer = !delivering_;
   if (outer) {

@@ -1,0 +1,98 @@
+// Line settings (divisor and LCR) and the modem outputs DTR and RTS.
+#include <cctype>
+
+#include "link/port_table.h"
+#include "link/uart_registers.h"
+#include "platform/pc/pc_operations.h"
+
+namespace zz {
+
+namespace {
+constexpr int32_t kHighestBaud = 115200;
+// The divisor latch has 16 bits: rates below 115200 / 65535 cannot be programmed.
+constexpr int32_t kLowestNonZeroBaud = 2;
+
+int16_t SetModemBit(PortHandle handle, int16_t how, uint8_t bit) {
+  SerialPort* port = OpenPort(handle);
+  if (!port) return kPortNotOpen;
+  if (how < kLineOff || how > kLineQuery) return kPortBadParameter;
+  const uint8_t mcr = pc::IoRead8(port->base + kRegMcr);
+  if (how == kLineQuery) return (mcr & bit) ? 1 : 0;
+  pc::IoWrite8(port->base + kRegMcr, how == kLineOn ? (mcr | bit) : (mcr & ~bit));
+  return how;
+}
+}  // namespace
+
+int16_t PortSetLine(PortHandle handle, int32_t baud, int16_t dataBits, char parity,
+                    int16_t stopBits) {
+  SerialPort* port = OpenPort(handle);
+  if (!port) return kPortNotOpen;
+  if (baud < 0 || baud > kHighestBaud || (baud != 0 && baud < kLowestNonZeroBaud)) {
+    return kPortBadParameter;
+  }
+  if (dataBits < 5 || dataBits > 8) return kPortBadParameter;
+  uint8_t lcr = static_cast<uint8_t>(dataBits - 5);
+  if (stopBits == 2) {
+    lcr |= kLcrTwoStopBits;
+  } else if (stopBits != 1) {
+    return kPortBadParameter;
+  }
+  switch (std::toupper(static_cast<unsigned char>(parity))) {
+    case 'N':
+      break;
+    case 'O':
+      lcr |= kLcrParityOdd;
+      break;
+    case 'E':
+      lcr |= kLcrParityEven;
+      break;
+    default:
+      return kPortBadParameter;
+  }
+  const uint16_t divisor = baud ? static_cast<uint16_t>(kDivisorBase / baud) : 0;
+  pc::IoWrite8(port->base + kRegLcr, lcr | kLcrDivisorLatch);
+  pc::IoWrite8(port->base + kRegData, static_cast<uint8_t>(divisor & 0xFF));
+  pc::IoWrite8(port->base + kRegIer, static_cast<uint8_t>(divisor >> 8));
+  pc::IoWrite8(port->base + kRegLcr, lcr & ~kLcrDivisorLatch);
+  FlushRing(*port);  // bytes received at the old settings mean nothing at the new ones
+  return 0;
+}
+
+int16_t PortGetLine(PortHandle handle, PortLine& line) {
+  SerialPort* port = OpenPort(handle);
+  if (!port) return kPortNotOpen;
+  const uint8_t lcr = pc::IoRead8(port->base + kRegLcr);
+  line.dataBits = static_cast<int16_t>(5 + (lcr & kLcrWordLength));
+  switch ((lcr >> 3) & 3) {
+    case 1:
+      line.parity = 'O';
+      break;
+    case 3:
+      line.parity = 'E';
+      break;
+    default:
+      line.parity = 'N';
+  }
+  line.stopBits = (lcr & kLcrTwoStopBits) ? 2 : 1;
+  pc::IoWrite8(port->base + kRegLcr, kLcrDivisorLatch);
+  const uint8_t low = pc::IoRead8(port->base + kRegData);
+  const uint8_t high = pc::IoRead8(port->base + kRegIer);
+  pc::IoWrite8(port->base + kRegLcr, lcr & ~kLcrDivisorLatch);
+  const uint16_t divisor = static_cast<uint16_t>(low | (high << 8));
+  line.baud = divisor ? kDivisorBase / divisor : 0;
+  return 0;
+}
+
+void PortRestoreLine(PortHandle handle) {
+  SerialPort* port = OpenPort(handle);
+  if (!port) return;
+  PortSetLine(handle, port->savedBaud, port->savedDataBits, port->savedParity,
+              port->savedStopBits);
+  PortSetDtr(handle, port->savedDtr);
+  PortSetRts(handle, port->savedRts);
+}
+
+int16_t PortSetDtr(PortHandle handle, int16_t how) { return SetModemBit(handle, how, kMcrDtr); }
+int16_t PortSetRts(PortHandle handle, int16_t how) { return SetModemBit(handle, how, kMcrRts); }
+
+}  // namespace zz
