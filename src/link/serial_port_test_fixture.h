@@ -1,0 +1,67 @@
+// The port driver on a software PC with fake host connections and the drivable clock;
+// every port access is traced. Ports left open are closed at the end of a test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "link/port_table.h"
+#include "link/serial_port.h"
+#include "platform/pc/fake_host_connection.h"
+#include "platform/pc/pc_operations.h"
+
+namespace zz {
+
+class SerialPortTest : public ::testing::Test {
+ protected:
+  // May be called again: the earlier PC and its ports are dropped first.
+  void Make(pc::PcConfig config = {}) {
+    Shutdown();
+    config.connect = connections_.Factory();
+    pc_ = std::make_unique<pc::SoftwarePc>(std::move(config), clock_);
+    use_ = std::make_unique<pc::ScopedPc>(*pc_);
+    pc_->SetIoTrace(&trace_);
+  }
+  ~SerialPortTest() override { Shutdown(); }
+  void Shutdown() {
+    if (!pc_) return;
+    for (PortHandle h = 0; h < kPortCount; ++h) {
+      if (PortIsOpen(h)) PortClose(h);
+    }
+    use_.reset();
+    pc_.reset();
+    ResetPortTable();
+    trace_.Clear();
+  }
+  pc::testing::FakeHostConnection& Com(int number) {
+    pc::testing::FakeHostConnection* com = connections_.Com(number);
+    EXPECT_NE(com, nullptr) << "COM" << number << " was never connected";
+    return *com;
+  }
+  // The trace of the UART at `base` and the interrupt controllers, with the values read
+  // blanked: what the driver issued, not what the model answered.
+  std::vector<pc::IoAccess> Issued(uint16_t base) const {
+    std::vector<pc::IoAccess> out;
+    for (pc::IoAccess a : trace_.All()) {
+      const bool uart = a.port >= base && a.port < base + 8;
+      if (!uart && !pc::PicPair::Serves(a.port)) continue;
+      if (!a.write) a.value = 0;
+      out.push_back(a);
+    }
+    return out;
+  }
+
+  pc::DrivableClock clock_;
+  pc::testing::FakeConnections connections_;
+  pc::IoTrace trace_;
+  std::unique_ptr<pc::SoftwarePc> pc_;
+  std::unique_ptr<pc::ScopedPc> use_;
+};
+
+// Shorthands for the blanked trace.
+inline pc::IoAccess R(uint16_t port) { return pc::In(port, 0); }
+inline pc::IoAccess W(uint16_t port, uint8_t value) { return pc::Out(port, value); }
+
+}  // namespace zz
