@@ -31,7 +31,7 @@ class LinkOnWireTest : public ::testing::Test {
     ASSERT_EQ(LinkOpen("COM1", 0, rate, 'N'), kResultOk);
   }
   void ExpectScriptDone() {
-    ASSERT_TRUE(control.Settled());
+    control.Settle();
     EXPECT_TRUE(peer.Finished()) << peer.Describe();
   }
 

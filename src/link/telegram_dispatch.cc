@@ -36,7 +36,6 @@ void StoreText(std::span<const uint8_t> telegram, size_t offset, UnsolicitedReco
 }  // namespace
 
 ResultCode TelegramDispatchUnsolicited(std::span<const uint8_t> telegram) {
-  if (telegram.size() < kTelegramCodeLength) return kTelegramUnknown;
   std::optional<uint16_t> number = FindUnsolicitedCode(telegram);
   if (!number) return kTelegramUnknown;
 

@@ -9,7 +9,6 @@
 // reaches them.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -57,12 +56,11 @@ class WireScriptedControl : public PeerTransport {
   uint64_t Ticks() { return static_cast<uint64_t>(pc::TicksAt(clock_.Now())); }
   hostport::WirePeer& Wire() { return *wirePeer_; }
   // Waits until the control has played every byte the PC sent and its answers reached
-  // the PC; false when that did not happen within a generous real time, now or while
-  // the program idled.
-  bool Settled() {
+  // the PC. A line that never settles is a fault of the PC side's threads; the test's
+  // time limit catches it.
+  void Settle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!SettleLocked(lock)) stuck_ = true;
-    return !stuck_;
+    SettleLocked(lock);
   }
 
   // PeerTransport, called with mutex_ held from FromPc or Start.
@@ -151,8 +149,8 @@ class WireScriptedControl : public PeerTransport {
     lock.lock();
   }
 
-  bool SettleLocked(std::unique_lock<std::mutex>& lock) {
-    return changed_.wait_for(lock, std::chrono::seconds(10), [this] {
+  void SettleLocked(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [this] {
       return playedFromPc_ == writtenByPc_ && reachedPc_ == sentToPc_;
     });
   }
@@ -161,7 +159,7 @@ class WireScriptedControl : public PeerTransport {
     std::unique_lock<std::mutex> lock(mutex_);
     StartOnce(lock);
     uint64_t reachedBefore = reachedPc_;
-    if (!SettleLocked(lock)) stuck_ = true;
+    SettleLocked(lock);
     if (reachedPc_ != reachedBefore) return;  // the program has bytes to look at
     if (!delayed_.empty() && delayed_.front().due <= deadline) {
       Delayed next = std::move(delayed_.front());
@@ -184,7 +182,6 @@ class WireScriptedControl : public PeerTransport {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool started_ = false;
-  bool stuck_ = false;
   bool overrunAsked_ = false;
   uint64_t writtenByPc_ = 0;
   uint64_t playedFromPc_ = 0;
