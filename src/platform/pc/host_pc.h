@@ -1,0 +1,21 @@
+// The software PC of a real run: COM1..COM4 on the host connections that the environment
+// names (opened when the program first touches the port), the host's monotonic clock.
+// Installed for the platform operations while it lives; the program entry makes one.
+#pragma once
+
+#include "platform/pc/pc_operations.h"
+
+namespace zz::pc {
+
+class HostPc {
+ public:
+  HostPc();
+  SoftwarePc& Machine() { return pc_; }
+
+ private:
+  RealClock clock_;
+  SoftwarePc pc_;
+  ScopedPc use_;
+};
+
+}  // namespace zz::pc
