@@ -60,13 +60,17 @@ bool IsSafeOutputName(std::string_view name) {
 
 struct ListedFile {
   std::string path;
-  unsigned medium = 0;
+  unsigned medium = 0;      // where the file starts; 0 when the list names none
+  unsigned lastMedium = 0;  // the list's last medium: the one it was written on
 };
 
+// Takes the first listed file that matches, and reads the list to its end for the
+// medium it was written on.
 std::optional<ListedFile> FindListedFile(std::string_view argument) {
   bool inList = false;
   bool mediumFollows = false;
   unsigned medium = 0;
+  std::optional<ListedFile> found;
   std::string line;
   while (!CurrentReadList().lines.empty()) {
     TakeListLine(line);
@@ -77,12 +81,13 @@ std::optional<ListedFile> FindListedFile(std::string_view argument) {
       inList = true;
     } else if (StartsWith(line, list_file::kMedium)) {
       mediumFollows = true;
-    } else if (inList) {
+    } else if (inList && !found) {
       std::string path = line.substr(0, line.find_first_of(" \t"));
-      if (MatchExtractName(path, argument)) return ListedFile{path, medium};
+      if (MatchExtractName(path, argument)) found = ListedFile{path, medium, 0};
     }
   }
-  return std::nullopt;
+  if (found) found->lastMedium = medium;
+  return found;
 }
 
 // Ends the run for a failure met while writing `path`; the partial output goes.
@@ -187,7 +192,10 @@ class Extraction {
 void ExtractListedFile(const ListedFile& listed) {
   uint32_t size = 0;
   uint16_t continued = 0;
-  if (FindEntry(listed.path, size, continued) != 0) {
+  // A file that starts on an earlier medium than the one in the drive may still have
+  // an entry here, for its last part: take it from where it starts.
+  const bool onStartMedium = listed.medium == 0 || listed.medium == listed.lastMedium;
+  if (!onStartMedium || FindEntry(listed.path, size, continued) != 0) {
     CloseArchive();
     if (listed.medium == 0) FatalExit(kResultNoFileAccess, {});
     AskForMediumWithEntry(listed.path, listed.medium, size, continued);

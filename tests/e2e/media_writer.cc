@@ -1,0 +1,95 @@
+// Writes PC files into an archive the way a backup's transfers do: in blocks through
+// ReserveSpace, so that a full medium is finished and the operator is asked for the
+// next one; then the list with a [MEDIUM] section per medium.
+//   media_writer ARCHIVE packed|plain NAME=HOSTFILE...
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/program_exit.h"
+#include "common/program_state.h"
+#include "common/protocol_list.h"
+#include "pcfiles/archive.h"
+#include "pcfiles/hc01_packer.h"
+#include "pcfiles/list_file_texts.h"
+#include "pcfiles/protocol_file.h"
+#include "platform/dos/dos_files.h"
+
+namespace {
+
+constexpr size_t kBlock = 256;
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<zz::dos::Stream> file = zz::dos::Files().Open(path, "rb");
+  if (!file) return bytes;
+  uint8_t buffer[4096];
+  for (size_t got; (got = file->Read(buffer, sizeof buffer)) > 0;) {
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& bytes) {
+  zz::MemorySink sink;
+  std::unique_ptr<zz::hc01::Packer> packer = zz::hc01::Packer::Create(sink);
+  packer->Feed(bytes);
+  packer->Finish();
+  return sink.bytes();
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: media_writer ARCHIVE packed|plain NAME=HOSTFILE...\n");
+    return 1;
+  }
+  const bool packed = std::string(argv[2]) == "packed";
+  zz::ProgramState& program = zz::Program();
+  program.backupFileName = argv[1];
+  program.runMode = zz::kModeBackup;
+  zz::AppendProtocolLine(zz::list_file::kListFileHeader);
+  for (const char* piece : {"\n[MEDIUM]", "\nDisk #1", "\n[BACKUPLIST]"}) {
+    zz::AppendProtocolLine(piece);
+  }
+  zz::CreateArchiveState();
+  if (zz::OpenArchive(program.backupFileName, packed ? zz::kCreatePacked : zz::kCreatePlain) !=
+      0) {
+    std::fprintf(stderr, "cannot create %s\n", argv[1]);
+    return 1;
+  }
+  for (int i = 3; i < argc; ++i) {
+    std::string spec = argv[i];
+    size_t eq = spec.find('=');
+    std::string name = spec.substr(0, eq);
+    std::vector<uint8_t> data = ReadFile(spec.substr(eq + 1));
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    if (packed) data = Pack(data);
+    zz::StartArchiveFile(name);
+    for (size_t at = 0; at < data.size(); at += kBlock) {
+      size_t n = std::min(kBlock, data.size() - at);
+      if (zz::ReserveSpace(static_cast<uint16_t>(n)) != 0) return 2;
+      if (!zz::WriteArchiveData(data.data() + at, n)) return 3;
+    }
+    zz::AddEntry(0);
+    zz::AppendProtocolLine("\n" + zz::list_file::ListEntryLine(name, size));
+    zz::MediumNumber medium = 0;
+    if (zz::TakeMediumChange(medium)) {
+      zz::AppendProtocolLine("\n[MEDIUM]");
+      zz::AppendProtocolLine("\n" + zz::list_file::MediumLine(medium));
+      zz::AppendProtocolLine("\n[BACKUPLIST]");
+    }
+  }
+  if (zz::WriteDirectory() != 0 || !zz::CloseArchive()) return 3;
+  return zz::WriteProtocolFile(program.backupFileName, zz::kModeBackup);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const zz::ProgramExit& exit) {
+    return exit.exitCode;
+  }
+}

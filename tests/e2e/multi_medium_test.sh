@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# An archive spread over small media (a drive mapped with freesize), written through the
+# transfer path with the medium prompt answered on stdin while the medium's directory is
+# swapped, is extracted by zizezaz: a file that spans media comes out whole, plain and
+# packed.
+set -u
+bin=${ZIZEZAZ:?path of zizezaz}
+writer=${ZZ_BUILD_DIR:?build dir}/tests/e2e/media_writer
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures+1)); }
+
+mkdir -p drive media pc out
+export ZIZEZAZ_DRIVE_A="$work/drive,freesize=3000"
+head -c 4500 /dev/urandom | base64 -w 76 > pc/big.h      # about 6 kB: three media
+printf 'small one\n' > pc/small.h
+current=1
+
+insert() {  # puts medium $1 into the drive, keeping the one taken out
+  mkdir -p "$work/media/$current" "$work/media/$1"
+  find "$work/drive" -mindepth 1 -maxdepth 1 -exec mv {} "$work/media/$current/" \;
+  find "$work/media/$1" -mindepth 1 -maxdepth 1 -exec mv {} "$work/drive/" \;
+  current=$1
+}
+
+# Runs a command whose medium prompts are answered by swapping media, then 'w'.
+# Leaves the media asked for in $prompts and the exit code in $rc.
+with_media() {
+  coproc RUN { "$@" 2>&1; }
+  local pid=$RUN_PID in=${RUN[0]} out=${RUN[1]} text="" chunk
+  prompts=""
+  while IFS= read -r -d ':' chunk <&"$in"; do
+    text+="$chunk:"
+    if [[ "$text" =~ Datentr.ger\ \#([0-9]+)\ einlegen\.\ \(W\)eiter,\ \(A\)bbrechen:$ ]]; then
+      prompts+="${BASH_REMATCH[1]} "
+      insert "${BASH_REMATCH[1]}"
+      printf 'w' >&"$out"
+      text=""
+    fi
+  done
+  wait "$pid"
+  rc=$?
+}
+
+for kind in plain packed; do
+  rm -rf drive/* media/*; current=1
+  with_media "$writer" 'A:\B.BCK' $kind 'QMX:\SMALL.H=pc/small.h' 'QMX:\BIG.H=pc/big.h'
+  [ "$rc" -eq 0 ] || fail "$kind: writer exit $rc"
+  [ "$prompts" = "2 3 " ] || fail "$kind: writer asked for media '$prompts', want '2 3 '"
+  for m in 1 2 3; do
+    f=$([ "$m" = "$current" ] && echo drive/B.BCK || echo "media/$m/B.BCK")
+    [ -f "$f" ] || fail "$kind: medium $m has no archive"
+  done
+  grep -q $'^Disk #3\r$' drive/B.LST || fail "$kind: list lacks the medium sections"
+
+  cd out; rm -f ./*
+  with_media "$bin" 'A:\B' 'xQMX:\BIG.H'
+  cd ..
+  [ "$rc" -eq 0 ] || fail "$kind: extract exit $rc"
+  [ "$prompts" = "1 2 3 " ] || fail "$kind: extract asked for media '$prompts', want '1 2 3 '"
+  cmp -s out/BIG.H <(sed 's/$/\r/' pc/big.h) || fail "$kind: the spanning file did not come out whole"
+done
+
+if [ $failures -eq 0 ]; then echo "multi-medium: all passed"; fi
+exit $((failures > 0))
