@@ -177,6 +177,9 @@ TEST_F(SerialPortTest, BaseAddressComesFromTheBiosOrTheDefault) {
   EXPECT_EQ(PortOpen("COM3", 0), 2);
   EXPECT_EQ(PortTable()[2].base, 0x3220);
   EXPECT_EQ(PortTable()[2].vector, 0x0B);
+  Com(3).Deliver({'3'});
+  uint8_t byte = 0;
+  EXPECT_EQ(PortGetChar(2, byte, 0), 1) << "its IRQ 3 reaches vector 0x0B";
   EXPECT_EQ(PortOpen("COM4", 0), kPortNotUsable);
 }
 

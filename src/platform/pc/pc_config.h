@@ -19,7 +19,7 @@ struct ComPortConfig {
   bool mapped = true;         // a UART sits at `baseAddress` and the BIOS lists it
   bool listedInBios = true;   // false: the BIOS data area word reads 0 although mapped
   uint16_t baseAddress = 0;   // 0: the standard address of the port
-  int irq = -1;               // -1: the standard wiring (COM1/COM3 IRQ 4, COM2/COM4 IRQ 3)
+  int irq = -1;  // -1: the standard wiring (COM1/COM3 IRQ 4, COM2/COM4 and a COM3 at 0x3220 IRQ 3)
   UartKind kind = UartKind::k16550A;
   UartPowerOn powerOn;
 };

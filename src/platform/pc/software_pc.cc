@@ -11,7 +11,9 @@ SoftwarePc::SoftwarePc(PcConfig config, Clock& clock)
     ComSlot& slot = com_[i];
     slot.config = config_.com[i];
     slot.base = slot.config.baseAddress ? slot.config.baseAddress : kStandardComBase[i];
-    slot.irq = slot.config.irq >= 0 ? slot.config.irq : kStandardComIrq[i];
+    // A COM3 at 0x3220 is wired to IRQ 3, as the driver expects of it.
+    const int standardIrq = (i == 2 && slot.base == 0x3220) ? 3 : kStandardComIrq[i];
+    slot.irq = slot.config.irq >= 0 ? slot.config.irq : standardIrq;
   }
 }
 
