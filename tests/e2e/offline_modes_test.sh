@@ -106,5 +106,23 @@ grep -q "Unzul" ../B.ERR || fail "unsafe name not reported"
 [ -z "$(ls)" ] || fail "unsafe name wrote something: $(ls)"
 cd ..
 
+# A protocol file that cannot be written ends with exit code 3 and says so.
+mkdir C2.ERR
+"$bin" C2 aLIST.TXT </dev/null >out.txt 2>&1; rc=$?
+[ $rc -eq 3 ] || fail "unwritable protocol: exit $rc, want 3"
+grep -q "^Fatal: Protokolldatei C2.ERR kann nicht angelegt werden!" out.txt || fail "unwritable protocol message"
+
+# A drive with too little room for the protocol asks for a medium; abort gives exit 3.
+# (an archive left unfinished, with no entries: no ESC poll reads the answer early)
+mkdir small
+{ head -c 29 B.BCK; printf '0000'; } > small/B.BCK
+export ZIZEZAZ_DRIVE_D="$work/small,freesize=73"
+printf 'a' | "$bin" 'D:\B' G >out.txt 2>&1; rc=$?
+[ $rc -eq 3 ] || fail "full drive: exit $rc, want 3"
+grep -q 'Datenträger #1 einlegen. (W)eiter, (A)bbrechen:' out.txt || fail "full drive: no medium prompt"
+grep -qF 'Fatal: Protokolldatei D:\B.LST kann nicht angelegt werden!' out.txt || fail "full drive message"
+[ -e small/B.LST ] && fail "full drive: a list was written"
+unset ZIZEZAZ_DRIVE_D
+
 if [ $failures -eq 0 ]; then echo "offline modes: all passed"; else tail -20 "$work/run.log"; fi
 exit $((failures > 0))
