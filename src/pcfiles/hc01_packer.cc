@@ -8,15 +8,19 @@
 namespace zz::hc01 {
 
 namespace {
+
 constexpr size_t kOutputSize = 16 * 1024;
-constexpr uint32_t kNoKey = 0xFFFFFFFF;
+// A slot holds the string it stands for (prefix code << 8 | suffix byte, 20 bits) above
+// its code (12 bits), so that a probe is one load and one compare. No string has
+// prefix 4095: defining code 4095 restarts the dictionary at once.
+constexpr uint32_t kEmpty = 0xFFFFFFFF;
+constexpr unsigned kCodeBits = 12;
+constexpr uint32_t kCodeMask = (1u << kCodeBits) - 1;
+
 }  // namespace
 
 struct Packer::Tables {
-  // The prefix code and suffix byte of every string, kept as one key (prefix << 8 |
-  // suffix) so that a probe is one compare.
-  uint32_t key[kCodeCount];
-  uint16_t slot[kHashSlots];
+  uint32_t slot[kHashSlots];
   uint8_t output[kOutputSize];
 };
 
@@ -28,7 +32,6 @@ std::unique_ptr<Packer> Packer::Create(ByteSink& sink) {
 
 Packer::Packer(ByteSink& sink, std::unique_ptr<Tables> tables)
     : sink_(sink), tables_(std::move(tables)) {
-  std::fill(std::begin(tables_->key), std::end(tables_->key), kNoKey);
   Restart();
   width_ = kMinWidth;
 }
@@ -36,17 +39,23 @@ Packer::Packer(ByteSink& sink, std::unique_ptr<Tables> tables)
 Packer::~Packer() = default;
 
 void Packer::Restart() {
-  std::fill(std::begin(tables_->slot), std::end(tables_->slot), kEmptySlot);
+  std::fill(std::begin(tables_->slot), std::end(tables_->slot), kEmpty);
   nextCode_ = kFirstString;
 }
 
-void Packer::PutCode(unsigned code) {
+inline void Packer::PutCode(unsigned code) {
   width_ = WidthFor(nextCode_, width_, 1);
   bits_ = (bits_ << width_) | code;
   pendingBits_ += width_;
-  while (pendingBits_ >= 8) {
-    pendingBits_ -= 8;
-    tables_->output[outUsed_++] = static_cast<uint8_t>(bits_ >> pendingBits_);
+  if (pendingBits_ >= 32) {
+    pendingBits_ -= 32;
+    const uint32_t word = static_cast<uint32_t>(bits_ >> pendingBits_);
+    uint8_t* out = tables_->output + outUsed_;
+    out[0] = static_cast<uint8_t>(word >> 24);
+    out[1] = static_cast<uint8_t>(word >> 16);
+    out[2] = static_cast<uint8_t>(word >> 8);
+    out[3] = static_cast<uint8_t>(word);
+    outUsed_ += 4;
   }
 }
 
@@ -70,28 +79,32 @@ bool Packer::Feed(std::span<const uint8_t> input) {
     string_ = *p++;
     haveString_ = true;
   }
-  Tables& t = *tables_;
+  uint32_t* const slot = tables_->slot;
   unsigned w = string_;
   while (p != end) {
-    // Room for the codes of a whole piece: at most two bytes per input byte.
-    const size_t room = (kOutputSize - outUsed_ - 4) / 2;
+    // Room for the codes of a whole piece: at most 12 bits per input byte.
+    const size_t room = (kOutputSize - outUsed_ - 8) / 2;
     const uint8_t* const stop = p + std::min<size_t>(room, static_cast<size_t>(end - p));
     while (p != stop) {
       const unsigned v = *p++;
       const uint32_t key = (w << 8) | v;
       unsigned h = ((w << 3) ^ v) & kHashMask;
-      unsigned e = t.slot[h];
-      if (e != kEmptySlot && t.key[e] != key) {
+      uint32_t e = slot[h];
+      if (e != kEmpty) {
+        if ((e >> kCodeBits) == key) {
+          w = e & kCodeMask;
+          continue;
+        }
+        // Taken by another string: the second probe, where a new string goes too.
         h = (h + kSecondProbe) & kHashMask;
-        e = t.slot[h];
-      }
-      if (e != kEmptySlot && t.key[e] == key) {
-        w = e;
-        continue;
+        e = slot[h];
+        if (e != kEmpty && (e >> kCodeBits) == key) {
+          w = e & kCodeMask;
+          continue;
+        }
       }
       PutCode(w);
-      t.key[nextCode_] = key;
-      t.slot[h] = static_cast<uint16_t>(nextCode_);
+      slot[h] = (key << kCodeBits) | nextCode_;
       if (++nextCode_ > kLastCode) Restart();
       w = v;
     }
@@ -105,8 +118,13 @@ bool Packer::Finish() {
   if (failed_) return false;
   if (!haveString_) return true;
   PutCode(string_);
+  uint8_t* out = tables_->output;
+  while (pendingBits_ >= 8) {
+    pendingBits_ -= 8;
+    out[outUsed_++] = static_cast<uint8_t>(bits_ >> pendingBits_);
+  }
   if (pendingBits_ > 0) {
-    tables_->output[outUsed_++] = static_cast<uint8_t>(bits_ << (8 - pendingBits_));
+    out[outUsed_++] = static_cast<uint8_t>(bits_ << (8 - pendingBits_));
     pendingBits_ = 0;
   }
   haveString_ = false;

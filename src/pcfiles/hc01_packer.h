@@ -43,8 +43,8 @@ class Packer {
   bool haveString_ = false;
   unsigned nextCode_ = 0;
   unsigned width_ = 0;
-  uint32_t bits_ = 0;
-  unsigned pendingBits_ = 0;
+  uint64_t bits_ = 0;
+  unsigned pendingBits_ = 0;  // below 32 between codes
   size_t outUsed_ = 0;
   bool failed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "pcfiles/hc01_unpacker.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "pcfiles/hc01_format.h"
@@ -8,16 +9,47 @@
 namespace zz::hc01 {
 
 namespace {
-constexpr size_t kOutputSize = 64 * 1024;
-static_assert(kOutputSize > 2 * kMaxStringLength);
+
+constexpr size_t kHistory = 256 * 1024;
+constexpr size_t kBufferSize = 1024 * 1024;
+constexpr size_t kSlack = 16;  // short strings are copied 16 bytes at a time
+// Room kept for the longest string before each code.
+constexpr size_t kFlushAt = kBufferSize - kMaxStringLength - 2 * kSlack;
+static_assert(kHistory + kMaxStringLength < kFlushAt);
+
+// The decoder's width is a function of the next code (see hc01_format.h).
+inline unsigned DecoderWidth(unsigned nextCode) {
+  return kMinWidth + (nextCode >= 512) + (nextCode >= 1024) + (nextCode >= 2048);
+}
+
+// Copies `length` bytes that end at or before `to`; reads and writes up to kSlack
+// bytes more, within the buffer.
+inline void CopyString(uint8_t* to, const uint8_t* from, size_t length) {
+  if (length <= kSlack) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + 8, &b, 8);
+  } else {
+    std::memcpy(to, from, length);
+  }
+}
+
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];  // compilers make this one load
+  return v;
+}
+
 }  // namespace
 
 struct Unpacker::Tables {
   uint16_t prefix[kCodeCount];
   uint8_t suffix[kCodeCount];
-  // Length of each string, so that it can be written back to front in place.
   uint16_t length[kCodeCount];
-  uint8_t output[kOutputSize];
+  uint64_t position[kCodeCount];  // where the string was defined in the output
+  uint8_t buffer[kBufferSize];
 };
 
 std::unique_ptr<Unpacker> Unpacker::Create(ByteSink& sink) {
@@ -33,75 +65,27 @@ Unpacker::Unpacker(ByteSink& sink, std::unique_ptr<Tables> tables)
     t.prefix[c] = 0;
     t.suffix[c] = static_cast<uint8_t>(c);
     t.length[c] = 1;
+    t.position[c] = 0;
   }
+  std::memset(t.buffer, 0, sizeof t.buffer);  // the 16-byte copies may read ahead
   nextCode_ = kFirstString;
-  width_ = kMinWidth;
 }
 
 Unpacker::~Unpacker() = default;
 
-bool Unpacker::FlushOutput() {
-  if (outUsed_ != 0 && !sink_.Put(tables_->output, outUsed_)) {
+bool Unpacker::Flush(bool keepHistory) {
+  uint8_t* const buffer = tables_->buffer;
+  if (used_ > handedOver_ && !sink_.Put(buffer + handedOver_, used_ - handedOver_)) {
     status_ = Status::kSinkFailed;
     return false;
   }
-  outUsed_ = 0;
-  return true;
-}
-
-bool Unpacker::TakeCode(unsigned code) {
-  Tables& t = *tables_;
-  if (outUsed_ > kOutputSize - kMaxStringLength - 1 && !FlushOutput()) return false;
-  if (!haveOld_) {
-    // The first code of a stream has nothing to extend; the encoder's first code is
-    // always a single byte, but a damaged stream may start with anything.
-    if (code >= nextCode_) {
-      status_ = Status::kDamaged;
-      return false;
-    }
-    t.output[outUsed_++] = static_cast<uint8_t>(code);
-    firstByte_ = static_cast<uint8_t>(code);
-    old_ = code;
-    haveOld_ = true;
-    return true;
+  handedOver_ = used_;
+  if (keepHistory && used_ > kHistory) {
+    const size_t drop = used_ - kHistory;
+    std::memmove(buffer, buffer + drop, kHistory);
+    base_ += drop;
+    used_ = handedOver_ = kHistory;
   }
-  if (code > nextCode_) {
-    status_ = Status::kDamaged;
-    return false;
-  }
-  const unsigned newLength = t.length[old_] + 1u;
-  if (code == nextCode_) {
-    // The string being defined right now: old's string plus its own first byte.
-    if (newLength > kMaxStringLength) {
-      status_ = Status::kDamaged;
-      return false;
-    }
-    t.prefix[code] = static_cast<uint16_t>(old_);
-    t.suffix[code] = firstByte_;
-    t.length[code] = static_cast<uint16_t>(newLength);
-  }
-  // Write the string back to front: suffixes down the prefix chain.
-  const unsigned length = t.length[code];
-  uint8_t* const out = t.output + outUsed_;
-  unsigned c = code;
-  for (unsigned i = length - 1; i > 0; --i) {
-    out[i] = t.suffix[c];
-    c = t.prefix[c];
-  }
-  out[0] = t.suffix[c];
-  outUsed_ += length;
-  firstByte_ = out[0];
-  if (code != nextCode_) {
-    if (newLength > kMaxStringLength) {
-      status_ = Status::kDamaged;
-      return false;
-    }
-    t.prefix[nextCode_] = static_cast<uint16_t>(old_);
-    t.suffix[nextCode_] = firstByte_;
-    t.length[nextCode_] = static_cast<uint16_t>(newLength);
-  }
-  if (++nextCode_ > kLastCode) nextCode_ = kFirstString;
-  old_ = code;
   return true;
 }
 
@@ -115,15 +99,120 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
       return status_;
     }
   }
-  while (p != end) {
-    bits_ = (bits_ << 8) | *p++;
-    pendingBits_ += 8;
-    // After a restart lowers the width, two codes can be complete at once.
-    while (pendingBits_ >= (width_ = WidthFor(nextCode_, width_, 0))) {
-      pendingBits_ -= width_;
-      if (!TakeCode((bits_ >> pendingBits_) & ((1u << width_) - 1))) return status_;
+  // Everything the loop touches lives in locals: the byte stores to the output could
+  // alias members, and would make the compiler reload them after every byte.
+  Tables& t = *tables_;
+  uint8_t* const buffer = t.buffer;
+  uint16_t* const lengthOf = t.length;
+  uint64_t* const positionOf = t.position;
+  uint64_t bits = bits_;
+  unsigned pending = pendingBits_;
+  unsigned next = nextCode_;
+  unsigned old = old_;
+  uint64_t previous = previous_;
+  uint64_t base = base_;
+  size_t used = used_;
+  bool haveOld = haveOld_;
+  bool ok = true;
+  while (ok) {
+    // Refill: eight bytes at once, keeping whole bytes only; near the end of the
+    // piece, byte by byte. The bits are kept left-aligned.
+    if (end - p >= 8) {
+      bits |= LoadBigEndian64(p) >> pending;
+      p += (63 - pending) >> 3;
+      pending |= 56;
+    } else {
+      while (pending <= 56 && p != end) {
+        bits |= uint64_t{*p++} << (56 - pending);
+        pending += 8;
+      }
     }
+    unsigned width = DecoderWidth(next);
+    if (pending < width) break;  // the rest comes with the next piece
+    do {
+      const unsigned code = static_cast<unsigned>(bits >> (64 - width));
+      bits <<= width;
+      pending -= width;
+      ok = false;
+      if (used >= kFlushAt) [[unlikely]] {
+        used_ = used;
+        if (!Flush(true)) break;
+        used = used_;
+        base = base_;
+      }
+      uint8_t* const out = buffer + used;
+      const uint64_t here = base + used;
+      if (!haveOld) [[unlikely]] {
+        // The first code has nothing to extend; an encoder's is always a single byte.
+        if (code >= kFirstString) {
+          status_ = Status::kDamaged;
+          break;
+        }
+        out[0] = static_cast<uint8_t>(code);
+        used += 1;
+        previous = here;
+        old = code;
+        haveOld = true;
+        ok = true;
+        width = DecoderWidth(next);
+        continue;
+      }
+      unsigned length;
+      if (code < kFirstString) {
+        out[0] = static_cast<uint8_t>(code);
+        length = 1;
+      } else if (code < next) [[likely]] {
+        length = lengthOf[code];
+        const uint64_t from = positionOf[code];
+        if (from >= base) [[likely]] {
+          CopyString(out, buffer + (from - base), length);
+        } else {
+          // Beyond the history: down the prefix chain, back to front.
+          unsigned c = code;
+          for (unsigned i = length - 1; i > 0; --i) {
+            out[i] = t.suffix[c];
+            c = t.prefix[c];
+          }
+          out[0] = t.suffix[c];
+        }
+      } else if (code == next) {
+        // The string being defined right now: the previous string plus its own first
+        // byte. The previous string ends where this one begins.
+        length = lengthOf[old] + 1u;
+        if (length > kMaxStringLength) {
+          status_ = Status::kDamaged;
+          break;
+        }
+        CopyString(out, buffer + (previous - base), length - 1);
+        out[length - 1] = buffer[previous - base];
+      } else {
+        status_ = Status::kDamaged;
+        break;
+      }
+      const unsigned defined = lengthOf[old] + 1u;
+      if (defined > kMaxStringLength) [[unlikely]] {
+        status_ = Status::kDamaged;
+        break;
+      }
+      t.prefix[next] = static_cast<uint16_t>(old);
+      t.suffix[next] = out[0];
+      lengthOf[next] = static_cast<uint16_t>(defined);
+      positionOf[next] = previous;
+      next = next == kLastCode ? kFirstString : next + 1;
+      used += length;
+      previous = here;
+      old = code;
+      ok = true;
+      width = DecoderWidth(next);
+    } while (pending >= width);
   }
+  bits_ = bits;
+  pendingBits_ = pending;
+  nextCode_ = next;
+  old_ = old;
+  previous_ = previous;
+  used_ = used;
+  haveOld_ = haveOld;
   return status_;
 }
 
@@ -131,7 +220,7 @@ Unpacker::Status Unpacker::Finish() {
   // Bytes decoded before damage are handed over too.
   if (status_ != Status::kSinkFailed) {
     const Status before = status_;
-    if (FlushOutput()) status_ = before;
+    if (Flush(false)) status_ = before;
   }
   return status_;
 }

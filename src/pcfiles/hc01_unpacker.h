@@ -1,11 +1,14 @@
 // The HC01 decoder as a push interface: feed a stream in pieces of any size (file
-// reads, telegram blocks), then Finish. Output goes to a ByteSink in large pieces;
-// strings are built in a table-sized buffer, not by recursion. The tables belong to one
-// unpacker, so memory does not grow with the stream.
+// reads, telegram blocks), then Finish. Output goes to a ByteSink in large pieces.
+//
+// Every string the decoder defines is the previous code's output plus the next byte,
+// so it already stands in the output; decoding a code copies it from there while it is
+// within the last 256 KB kept, and otherwise follows its prefix chain, back to front,
+// through the tables (no recursion). Memory is fixed (about 1.3 MB per unpacker),
+// whatever the stream's length.
 //
 // Damage never hangs or overruns: a code above the next free code stops the stream,
-// and so does a string that could not come from a real encoder (longer than one
-// dictionary generation can make).
+// and so does a string longer than one dictionary generation can make.
 #pragma once
 
 #include <cstddef>
@@ -38,16 +41,14 @@ class Unpacker {
   // of a code ends at the last whole code, quietly.
   Status Finish();
 
-  // Whether the four header bytes have been seen.
   bool HeaderComplete() const { return headerSeen_ == 4; }
 
  private:
   struct Tables;
   Unpacker(ByteSink& sink, std::unique_ptr<Tables> tables);
 
-  // Decodes one code; false and status_ set on damage.
-  bool TakeCode(unsigned code);
-  bool FlushOutput();
+  // Hands the new output to the sink and keeps the most recent part as history.
+  bool Flush(bool keepHistory);
 
   ByteSink& sink_;
   std::unique_ptr<Tables> tables_;
@@ -55,12 +56,13 @@ class Unpacker {
   unsigned headerSeen_ = 0;
   bool haveOld_ = false;
   unsigned old_ = 0;
-  uint8_t firstByte_ = 0;  // first byte of the string of old_
   unsigned nextCode_ = 0;
-  unsigned width_ = 0;
-  uint32_t bits_ = 0;
-  unsigned pendingBits_ = 0;
-  size_t outUsed_ = 0;
+  uint64_t bits_ = 0;         // left-aligned
+  unsigned pendingBits_ = 0;  // valid bits at the top of bits_
+  uint64_t base_ = 0;      // output position of the buffer's first byte
+  size_t used_ = 0;        // bytes in the buffer
+  size_t handedOver_ = 0;  // of which the sink has these
+  uint64_t previous_ = 0;  // output position of the previous code's string
 };
 
 }  // namespace zz::hc01
