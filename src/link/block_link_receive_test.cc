@@ -1,19 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <tuple>
 #include <vector>
 
 #include "link/block_link.h"
 #include "link/block_link_test_fixture.h"
+#include "link/link_line_test_fixture.h"
 
 namespace zz::testing {
 namespace {
 
-class LinkReceiveTest : public ScriptedLinkTest {
- protected:
+// The buffer a test receives into; the length is preset to show that failures leave it.
+struct ReceiveBuffer {
   ResultCode Receive(size_t capacity = 1024) {
     buffer.assign(capacity, 0xEE);
     return LinkReceiveBlock(buffer, length);
+  }
+  ResultCode ReceiveAfterEnq() {
+    buffer.assign(1024, 0);
+    return LinkReceiveAfterEnq(buffer, length);
   }
   Bytes Received() const { return Bytes(buffer.begin(), buffer.begin() + length); }
 
@@ -21,9 +27,15 @@ class LinkReceiveTest : public ScriptedLinkTest {
   size_t length = 12345;
 };
 
+class LinkReceiveTest : public LinkLineTest, public ReceiveBuffer {};
+ZZ_ON_BOTH_LINES(LinkReceiveTest);
+
+// Overruns can be raised on the scripted port only.
+class LinkReceiveOverrunTest : public ScriptedLinkTest, public ReceiveBuffer {};
+
 const Bytes kTOk = ToBytes("T_OK");
 
-TEST_F(LinkReceiveTest, ReceivesTOkWithTheExactHandshake) {
+TEST_P(LinkReceiveTest, ReceivesTOkWithTheExactHandshake) {
   peer.Send({0x05}).Expect({0x10, 0x30})
       .Send({0x10, 0x02, 0x54, 0x5F, 0x4F, 0x4B, 0x10, 0x03, 0x0C})
       .Expect({0x10, 0x31}).Send({0x04});
@@ -34,7 +46,7 @@ TEST_F(LinkReceiveTest, ReceivesTOkWithTheExactHandshake) {
   EXPECT_EQ(LinkGetStatistics().blockRetries, 0);
 }
 
-TEST_F(LinkReceiveTest, DoubledDleArrivesOnceAndEveryByteValueSurvives) {
+TEST_P(LinkReceiveTest, DoubledDleArrivesOnceAndEveryByteValueSurvives) {
   Bytes text;
   for (int value = 0; value < 256; ++value) text.push_back(static_cast<uint8_t>(value));
   peer.SendBlock(text);
@@ -44,14 +56,14 @@ TEST_F(LinkReceiveTest, DoubledDleArrivesOnceAndEveryByteValueSurvives) {
   ExpectScriptDone();
 }
 
-TEST_F(LinkReceiveTest, EmptyTextIsAGoodBlock) {
+TEST_P(LinkReceiveTest, EmptyTextIsAGoodBlock) {
   peer.SendBlock({});
   OpenLink();
   ASSERT_EQ(Receive(), kResultOk);
   EXPECT_EQ(length, 0u);
 }
 
-TEST_F(LinkReceiveTest, TextLongerThanTheBufferIsAcknowledgedThenTooLarge) {
+TEST_P(LinkReceiveTest, TextLongerThanTheBufferIsAcknowledgedThenTooLarge) {
   Bytes text(1025);
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>(i * 7);
   peer.SendBlock(text);
@@ -62,24 +74,24 @@ TEST_F(LinkReceiveTest, TextLongerThanTheBufferIsAcknowledgedThenTooLarge) {
   EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), text.begin()));
 }
 
-TEST_F(LinkReceiveTest, GoodBlockFollowedBySilenceIsNoTelegram) {
+TEST_P(LinkReceiveTest, GoodBlockFollowedBySilenceIsNoTelegram) {
   peer.Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk)).Expect(kWireBlockOk);
   OpenLink();
   EXPECT_EQ(Receive(), kLinkNoTelegram);
   EXPECT_EQ(length, 12345u);
 }
 
-TEST_F(LinkReceiveTest, GoodBlockFollowedByOneEnqAndSilenceIsDone) {
+TEST_P(LinkReceiveTest, GoodBlockFollowedByOneEnqAndSilenceIsDone) {
   // The first byte after DLE '1' is only tested for EOT; the two further reads time out.
   peer.Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk)).Expect(kWireBlockOk)
       .Send(kWireEnq);
   OpenLink();
   EXPECT_EQ(Receive(), kResultOk);
   ExpectScriptDone();
-  EXPECT_EQ(port.SentByPc(), Concat({kWireReady, kWireBlockOk}));
+  EXPECT_EQ(SentByPc(), Concat({kWireReady, kWireBlockOk}));
 }
 
-TEST_F(LinkReceiveTest, RepeatedEnqInsteadOfEotGetsTheAcknowledgementAgain) {
+TEST_P(LinkReceiveTest, RepeatedEnqInsteadOfEotGetsTheAcknowledgementAgain) {
   peer.Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk)).Expect(kWireBlockOk)
       .Send({'?'}).Send(kWireEnq).Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
@@ -87,14 +99,14 @@ TEST_F(LinkReceiveTest, RepeatedEnqInsteadOfEotGetsTheAcknowledgementAgain) {
   ExpectScriptDone();
 }
 
-TEST_F(LinkReceiveTest, WrongByteWhereEotIsDueIsAWrongControl) {
+TEST_P(LinkReceiveTest, WrongByteWhereEotIsDueIsAWrongControl) {
   peer.Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk)).Expect(kWireBlockOk)
       .Send({'?', '!'});
   OpenLink();
   EXPECT_EQ(Receive(), kLinkBadControl);
 }
 
-TEST_F(LinkReceiveTest, WrongCheckByteIsNakedCountedAndTheRepetitionTaken) {
+TEST_P(LinkReceiveTest, WrongCheckByteIsNakedCountedAndTheRepetitionTaken) {
   Bytes bad = FrameBlock(kTOk);
   bad.back() ^= 0x01;
   peer.Send(kWireEnq).Expect(kWireReady).Send(bad).Expect(kWireNak).Send(FrameBlock(kTOk))
@@ -107,7 +119,7 @@ TEST_F(LinkReceiveTest, WrongCheckByteIsNakedCountedAndTheRepetitionTaken) {
   EXPECT_EQ(LinkGetStatistics().overruns, 0);
 }
 
-TEST_F(LinkReceiveTest, ThirdBadBlockIsAWrongCheck) {
+TEST_P(LinkReceiveTest, ThirdBadBlockIsAWrongCheck) {
   Bytes bad = FrameBlock(kTOk);
   bad[3] = 'X';  // damaged text, check byte as sent
   peer.Send(kWireEnq).Expect(kWireReady);
@@ -118,7 +130,7 @@ TEST_F(LinkReceiveTest, ThirdBadBlockIsAWrongCheck) {
   EXPECT_EQ(LinkGetStatistics().blockRetries, 3);
 }
 
-TEST_F(LinkReceiveTest, OverrunMakesAGoodBlockBadAndIsCounted) {
+TEST_F(LinkReceiveOverrunTest, OverrunMakesAGoodBlockBadAndIsCounted) {
   peer.Send(kWireEnq).Expect(kWireReady).Overrun().Send(FrameBlock(kTOk)).Expect(kWireNak)
       .Send(FrameBlock(kTOk)).Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
@@ -132,7 +144,7 @@ TEST_F(LinkReceiveTest, OverrunMakesAGoodBlockBadAndIsCounted) {
   EXPECT_EQ(LinkGetStatistics().blockRetries, 0);
 }
 
-TEST_F(LinkReceiveTest, LostCheckByteIsABadBlockEvenWhenTheCheckWouldBeFF) {
+TEST_P(LinkReceiveTest, LostCheckByteIsABadBlockEvenWhenTheCheckWouldBeFF) {
   // 03 ^ FC = FF: a lost check byte must not pass for FFh.
   Bytes text = {0xFC};
   Bytes noCheck = FrameBlock(text);
@@ -145,7 +157,7 @@ TEST_F(LinkReceiveTest, LostCheckByteIsABadBlockEvenWhenTheCheckWouldBeFF) {
   EXPECT_EQ(LinkGetStatistics().blockRetries, 1);
 }
 
-TEST_F(LinkReceiveTest, LostCheckByteInTheThirdAttemptIsTimeout) {
+TEST_P(LinkReceiveTest, LostCheckByteInTheThirdAttemptIsTimeout) {
   Bytes noCheck = FrameBlock(kTOk);
   noCheck.pop_back();
   peer.Send(kWireEnq).Expect(kWireReady);
@@ -162,18 +174,23 @@ struct RequestCase {
   ResultCode result;
 };
 
-class LinkReceiveRequestTest : public LinkReceiveTest,
-                               public ::testing::WithParamInterface<RequestCase> {};
+class LinkReceiveRequestTest
+    : public LinkLineFixture,
+      public ReceiveBuffer,
+      public ::testing::WithParamInterface<std::tuple<LineKind, RequestCase>> {
+ protected:
+  LinkReceiveRequestTest() : LinkLineFixture(std::get<0>(GetParam())) {}
+};
 
 TEST_P(LinkReceiveRequestTest, RequestPhase) {
-  const RequestCase& c = GetParam();
+  const RequestCase& c = std::get<1>(GetParam());
   peer.Send(c.before);
   if (c.result == kResultOk) peer.Expect(kWireReady).Send(FrameBlock(kTOk))
       .Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
   EXPECT_EQ(Receive(), c.result);
   if (c.result != kResultOk) {
-    EXPECT_TRUE(port.SentByPc().empty()) << "no DLE '0' without an ENQ";
+    EXPECT_TRUE(SentByPc().empty()) << "no DLE '0' without an ENQ";
   } else {
     ExpectScriptDone();
   }
@@ -181,23 +198,30 @@ TEST_P(LinkReceiveRequestTest, RequestPhase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, LinkReceiveRequestTest,
-    ::testing::Values(RequestCase{"Nothing", {}, kLinkNoTelegram},
-                      RequestCase{"ThreeWithoutEnq", {'a', 'b', 'c'}, kLinkNoEnq},
-                      RequestCase{"TwoThenSilence", {'a', 'b'}, kLinkNoTelegram},
-                      RequestCase{"EnqSecond", {'a', 0x05}, kResultOk},
-                      RequestCase{"EnqThird", {'a', 'b', 0x05}, kResultOk},
-                      RequestCase{"EnqFourthIsTooLate", {'a', 'b', 'c', 0x05}, kLinkNoEnq}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        kBothLines,
+        ::testing::Values(RequestCase{"Nothing", {}, kLinkNoTelegram},
+                          RequestCase{"ThreeWithoutEnq", {'a', 'b', 'c'}, kLinkNoEnq},
+                          RequestCase{"TwoThenSilence", {'a', 'b'}, kLinkNoTelegram},
+                          RequestCase{"EnqSecond", {'a', 0x05}, kResultOk},
+                          RequestCase{"EnqThird", {'a', 'b', 0x05}, kResultOk},
+                          RequestCase{"EnqFourthIsTooLate", {'a', 'b', 'c', 0x05}, kLinkNoEnq})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == LineKind::kWire ? "Wire" : "ScriptedPort") +
+             std::get<1>(info.param).name;
+    });
 
-TEST_F(LinkReceiveTest, NoTextStartInThreeAttemptsWaitsTwiceThenGivesUp) {
+TEST_P(LinkReceiveTest, NoTextStartInThreeAttemptsWaitsTwiceThenGivesUp) {
   peer.Send(kWireEnq).Expect(kWireReady);
   OpenLink();
   EXPECT_EQ(Receive(), kLinkNoTextStart);
   ExpectScriptDone();
-  EXPECT_EQ(port.Delays(), (std::vector<uint16_t>{1000, 1000}));
+  // Three character time-outs of 18 ticks, a retry delay of 1000 ms (18.2 ticks) after
+  // each of the first two: every wait starts at a whole tick, so 18 + 18 + 18 + 18 + 18.
+  EXPECT_EQ(Ticks(), 90u);
 }
 
-TEST_F(LinkReceiveTest, SenderThatMissedTheReadyRepeatsEnqAndIsAnswered) {
+TEST_P(LinkReceiveTest, SenderThatMissedTheReadyRepeatsEnqAndIsAnswered) {
   peer.Send(kWireEnq).Expect(kWireReady).Send(kWireEnq).Expect(kWireReady)
       .Send(FrameBlock(kTOk)).Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
@@ -206,14 +230,14 @@ TEST_F(LinkReceiveTest, SenderThatMissedTheReadyRepeatsEnqAndIsAnswered) {
   ExpectScriptDone();
 }
 
-TEST_F(LinkReceiveTest, RepeatedEnqAnsweredThenSilenceIsNoTextStart) {
+TEST_P(LinkReceiveTest, RepeatedEnqAnsweredThenSilenceIsNoTextStart) {
   peer.Send(kWireEnq).Expect(kWireReady).Send(kWireEnq).Expect(kWireReady);
   OpenLink();
   EXPECT_EQ(Receive(), kLinkNoTextStart);
   ExpectScriptDone();
 }
 
-TEST_F(LinkReceiveTest, RepeatedEnqFollowedByGarbageTwiceIsAWrongControl) {
+TEST_P(LinkReceiveTest, RepeatedEnqFollowedByGarbageTwiceIsAWrongControl) {
   peer.Send(kWireEnq).Expect(kWireReady).Send(kWireEnq).Expect(kWireReady).Send({'x'})
       .Expect(kWireReady).Send({'y'});
   OpenLink();
@@ -221,7 +245,7 @@ TEST_F(LinkReceiveTest, RepeatedEnqFollowedByGarbageTwiceIsAWrongControl) {
   ExpectScriptDone();
 }
 
-TEST_F(LinkReceiveTest, DamagedTextStartIsTakenAsStartAndTheCheckDecides) {
+TEST_P(LinkReceiveTest, DamagedTextStartIsTakenAsStartAndTheCheckDecides) {
   // DLE STX lost its DLE: 02h is a plain byte, read as if it were the start.
   Bytes frame = FrameBlock(kTOk);
   frame.erase(frame.begin());
@@ -231,7 +255,7 @@ TEST_F(LinkReceiveTest, DamagedTextStartIsTakenAsStartAndTheCheckDecides) {
   EXPECT_EQ(Received(), kTOk);
 }
 
-TEST_F(LinkReceiveTest, TextSlowerThanTheBlockTimeLimitIsDroppedThreeTimes) {
+TEST_P(LinkReceiveTest, TextSlowerThanTheBlockTimeLimitIsDroppedThreeTimes) {
   // Default limit 180 ticks; the 19th byte, 190 ticks after DLE STX, is over it.
   Bytes slow(19, 'a');
   peer.Send(kWireEnq).Expect(kWireReady);
@@ -243,7 +267,7 @@ TEST_F(LinkReceiveTest, TextSlowerThanTheBlockTimeLimitIsDroppedThreeTimes) {
   ExpectScriptDone();
 }
 
-TEST_F(LinkReceiveTest, SlowTextWithinTheLimitIsTaken) {
+TEST_P(LinkReceiveTest, SlowTextWithinTheLimitIsTaken) {
   Bytes text(15, 'a');
   Bytes frame = FrameBlock(text);
   peer.Send(kWireEnq).Expect(kWireReady).SendSlowly(frame, 10).Expect(kWireBlockOk)
@@ -253,34 +277,31 @@ TEST_F(LinkReceiveTest, SlowTextWithinTheLimitIsTaken) {
   ExpectScriptDone();
 }
 
-TEST_F(LinkReceiveTest, AfterEnqStartsWithReadyAndCountsNothing) {
+TEST_F(LinkReceiveOverrunTest, AfterEnqStartsWithReadyAndCountsNothing) {
   Bytes bad = FrameBlock(kTOk);
   bad.back() ^= 0xFF;
   peer.Expect(kWireReady).Overrun().Send(bad).Expect(kWireNak).Send(FrameBlock(kTOk))
       .Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
-  buffer.assign(1024, 0);
-  ASSERT_EQ(LinkReceiveAfterEnq(buffer, length), kResultOk);
+  ASSERT_EQ(ReceiveAfterEnq(), kResultOk);
   EXPECT_EQ(Received(), kTOk);
   ExpectScriptDone();
   EXPECT_EQ(LinkGetStatistics().overruns, 0);
   EXPECT_EQ(LinkGetStatistics().blockRetries, 0);
 }
 
-TEST_F(LinkReceiveTest, AfterEnqLostCheckByteIsTimeoutAtOnce) {
+TEST_P(LinkReceiveTest, AfterEnqLostCheckByteIsTimeoutAtOnce) {
   Bytes noCheck = FrameBlock(kTOk);
   noCheck.pop_back();
   peer.Expect(kWireReady).Send(noCheck);
   OpenLink();
-  buffer.assign(1024, 0);
-  EXPECT_EQ(LinkReceiveAfterEnq(buffer, length), kLinkTimeout);
+  EXPECT_EQ(ReceiveAfterEnq(), kLinkTimeout);
   ExpectScriptDone();
 }
 
-TEST_F(LinkReceiveTest, ReceiveOnAClosedLinkIsNotOpen) {
+TEST_P(LinkReceiveTest, ReceiveOnAClosedLinkIsNotOpen) {
   EXPECT_EQ(Receive(), kLinkNotOpen);
-  buffer.assign(16, 0);
-  EXPECT_EQ(LinkReceiveAfterEnq(buffer, length), kLinkNotOpen);
+  EXPECT_EQ(ReceiveAfterEnq(), kLinkNotOpen);
   EXPECT_EQ(LinkInputEmpty(), kLinkNotOpen);
   EXPECT_EQ(LinkUartType(), kLinkNotOpen);
 }

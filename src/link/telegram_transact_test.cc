@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
-#include "link/block_link_test_fixture.h"
+#include "link/link_line_test_fixture.h"
 #include "link/telegram.h"
 #include "link/telegram_byte_order.h"
 #include "link/telegram_state.h"
@@ -12,14 +13,8 @@
 namespace zz::testing {
 namespace {
 
-class TelegramTransactTest : public ScriptedLinkTest {
- protected:
-  void SetUp() override {
-    ResetTelegramLayer();
-    OpenLink();
-  }
-  void TearDown() override { ResetTelegramLayer(); }
-
+// The answer buffer of an exchange.
+struct AnswerBuffer {
   // Sends `request` expecting `expected` ("" for any) with an answer buffer of
   // `capacity` filled with 0xEE behind the expected code.
   ResultCode Transact(const Bytes& request, const char* expected, size_t capacity = 1024) {
@@ -35,10 +30,16 @@ class TelegramTransactTest : public ScriptedLinkTest {
   size_t answerLength = 9999;
 };
 
+class TelegramTransactTest : public LinkLineTest, public AnswerBuffer {
+ protected:
+  void SetUp() override { OpenLink(); }
+};
+ZZ_ON_BOTH_LINES(TelegramTransactTest);
+
 const Bytes kALo = ToBytes("A_LO");
 const Bytes kTOk = ToBytes("T_OK");
 
-TEST_F(TelegramTransactTest, LogoutAnsweredByTOkByteForByte) {
+TEST_P(TelegramTransactTest, LogoutAnsweredByTOkByteForByte) {
   peer.Expect({0x05}).Send({0x10, 0x30})
       .Expect({0x10, 0x02, 0x41, 0x5F, 0x4C, 0x4F, 0x10, 0x03, 0x1E})
       .Send({0x10, 0x31}).Expect({0x04})
@@ -48,7 +49,7 @@ TEST_F(TelegramTransactTest, LogoutAnsweredByTOkByteForByte) {
   ASSERT_EQ(Transact(kALo, "T_OK"), kResultOk);
   EXPECT_EQ(Answer(), kTOk);
   ExpectScriptDone();
-  EXPECT_EQ(port.SentByPc(),
+  EXPECT_EQ(SentByPc(),
             (Bytes{0x05, 0x10, 0x02, 0x41, 0x5F, 0x4C, 0x4F, 0x10, 0x03, 0x1E, 0x04, 0x10, 0x30,
                    0x10, 0x31}));
 }
@@ -59,29 +60,39 @@ struct ErrorCase {
   ResultCode result;
 };
 
-class TelegramErrorAnswerTest : public TelegramTransactTest,
-                                public ::testing::WithParamInterface<ErrorCase> {};
+class TelegramErrorAnswerTest
+    : public LinkLineFixture,
+      public AnswerBuffer,
+      public ::testing::WithParamInterface<std::tuple<LineKind, ErrorCase>> {
+ protected:
+  TelegramErrorAnswerTest() : LinkLineFixture(std::get<0>(GetParam())) {}
+  void SetUp() override { OpenLink(); }
+};
 
 TEST_P(TelegramErrorAnswerTest, ErrorTelegramGivesItsNumberAndLeavesTheAnswer) {
-  peer.AcceptBlock(kALo).SendBlock(GetParam().telegram);
-  EXPECT_EQ(Transact(kALo, "T_OK"), GetParam().result);
+  const ErrorCase& c = std::get<1>(GetParam());
+  peer.AcceptBlock(kALo).SendBlock(c.telegram);
+  EXPECT_EQ(Transact(kALo, "T_OK"), c.result);
   ExpectScriptDone();
   EXPECT_EQ(answer, before) << "answer buffer written";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, TelegramErrorAnswerTest,
-    ::testing::Values(
+    ::testing::Combine(kBothLines, ::testing::Values(
         ErrorCase{"TErKind1", Concat({ToBytes("T_ER"), {1, 32}}), 32},
         ErrorCase{"TBdKind1", Concat({ToBytes("T_BD"), {1, 111}}), 111},
         ErrorCase{"UnknownKindReadsTheNumber", Concat({ToBytes("T_ER"), {7, 45}}), 45},
         // Error 0 would report success with a stale answer: a format error instead.
         ErrorCase{"ErrorNumberZero", Concat({ToBytes("T_ER"), {1, 0}}), kTelegramFormatError},
         ErrorCase{"NoKind", ToBytes("T_ER"), kTelegramFormatError},
-        ErrorCase{"NoNumber", Concat({ToBytes("T_BD"), {1}}), kTelegramFormatError}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ErrorCase{"NoNumber", Concat({ToBytes("T_BD"), {1}}), kTelegramFormatError})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == LineKind::kWire ? "Wire" : "ScriptedPort") +
+             std::get<1>(info.param).name;
+    });
 
-TEST_F(TelegramTransactTest, ErrorTextIsConvertedAndKeptAsTheLastExtendedError) {
+TEST_P(TelegramTransactTest, ErrorTextIsConvertedAndKeptAsTheLastExtendedError) {
   // "Datei Ö" in ISO 8859-1 becomes 99h for Ö; Ü (DCh) stays.
   Bytes telegram = Concat({ToBytes("T_BD"), {2}, ToBytes("Datei \xD6 \xDC"), {0}});
   peer.AcceptBlock(kALo).SendBlock(telegram);
@@ -90,14 +101,14 @@ TEST_F(TelegramTransactTest, ErrorTextIsConvertedAndKeptAsTheLastExtendedError) 
   EXPECT_EQ(answer, before);
 }
 
-TEST_F(TelegramTransactTest, ErrorTextWithoutNulIsCutToTheTextBuffer) {
+TEST_P(TelegramTransactTest, ErrorTextWithoutNulIsCutToTheTextBuffer) {
   Bytes telegram = Concat({ToBytes("T_ER"), {2}, Bytes(1019, 'e')});
   peer.AcceptBlock(kALo).SendBlock(telegram);
   EXPECT_EQ(Transact(kALo, "T_OK"), kResultControlText);
   EXPECT_EQ(LastExtendedErrorText(), std::string(kExtendedErrorTextSize - 1, 'e'));
 }
 
-TEST_F(TelegramTransactTest, AnyAnswerIsTakenWhenNoCodeIsExpectedEvenAnError) {
+TEST_P(TelegramTransactTest, AnyAnswerIsTakenWhenNoCodeIsExpectedEvenAnError) {
   Bytes telegram = Concat({ToBytes("T_ER"), {1, 32}});
   peer.AcceptBlock(kTOk).SendBlock(telegram);
   EXPECT_EQ(Transact(kTOk, ""), kResultOk);
@@ -105,27 +116,27 @@ TEST_F(TelegramTransactTest, AnyAnswerIsTakenWhenNoCodeIsExpectedEvenAnError) {
   EXPECT_EQ(ErrorTelegramResult(Answer()), 32);
 }
 
-TEST_F(TelegramTransactTest, OtherTelegramIsUnexpectedAndDelivered) {
+TEST_P(TelegramTransactTest, OtherTelegramIsUnexpectedAndDelivered) {
   Bytes telegram = ToBytes("S_DIxyz");
   peer.AcceptBlock(kALo).SendBlock(telegram);
   EXPECT_EQ(Transact(kALo, "T_OK"), kTelegramUnexpected);
   EXPECT_EQ(Answer(), telegram);
 }
 
-TEST_F(TelegramTransactTest, AnswerLongerThanTheCapacityIsTooLargeAndNotCopied) {
+TEST_P(TelegramTransactTest, AnswerLongerThanTheCapacityIsTooLargeAndNotCopied) {
   peer.AcceptBlock(kALo).SendBlock(ToBytes("S_DI123456"));
   EXPECT_EQ(Transact(kALo, "S_DI", 8), kLinkBlockTooLarge);
   EXPECT_EQ(answer, before);
   EXPECT_EQ(answerLength, 9999u);
 }
 
-TEST_F(TelegramTransactTest, AnswerOfExactlyTheCapacityFits) {
+TEST_P(TelegramTransactTest, AnswerOfExactlyTheCapacityFits) {
   peer.AcceptBlock(kALo).SendBlock(ToBytes("S_DI1234"));
   EXPECT_EQ(Transact(kALo, "S_DI", 8), kResultOk);
   EXPECT_EQ(Answer(), ToBytes("S_DI1234"));
 }
 
-TEST_F(TelegramTransactTest, UnsolicitedTelegramBeforeTheAnswerIsRecordedAndSkipped) {
+TEST_P(TelegramTransactTest, UnsolicitedTelegramBeforeTheAnswerIsRecordedAndSkipped) {
   peer.AcceptBlock(kALo).SendBlock(ToBytes("M_LB")).SendBlock(kTOk);
   EXPECT_EQ(Transact(kALo, "T_OK"), kResultOk);
   EXPECT_EQ(Answer(), kTOk);
@@ -133,20 +144,20 @@ TEST_F(TelegramTransactTest, UnsolicitedTelegramBeforeTheAnswerIsRecordedAndSkip
   ExpectScriptDone();
 }
 
-TEST_F(TelegramTransactTest, UnknownMessageCodeBeforeTheAnswerEndsTheExchange) {
+TEST_P(TelegramTransactTest, UnknownMessageCodeBeforeTheAnswerEndsTheExchange) {
   peer.AcceptBlock(kALo).SendBlock(ToBytes("M_ZZ"));
   EXPECT_EQ(Transact(kALo, "T_OK"), kTelegramUnknown);
   ExpectScriptDone();
 }
 
-TEST_F(TelegramTransactTest, CollisionWithAFileBlockEndsTheSend) {
+TEST_P(TelegramTransactTest, CollisionWithAFileBlockEndsTheSend) {
   peer.Expect(kWireEnq).Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(ToBytes("S_FLdata")))
       .Expect(kWireBlockOk).Send(kWireEot);
   EXPECT_EQ(Transact(kALo, "T_OK"), kLinkCollision);
   ExpectScriptDone();
 }
 
-TEST_F(TelegramTransactTest, CollisionWithXOkClearsThePendingMessageAndSendsAgain) {
+TEST_P(TelegramTransactTest, CollisionWithXOkClearsThePendingMessageAndSendsAgain) {
   TelegramLayer().pendingMessage = 17;
   peer.Expect(kWireEnq).Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(ToBytes("X_OK")))
       .Expect(kWireBlockOk).Send(kWireEot).AcceptBlock(kALo).SendBlock(kTOk);
@@ -155,37 +166,35 @@ TEST_F(TelegramTransactTest, CollisionWithXOkClearsThePendingMessageAndSendsAgai
   ExpectScriptDone();
 }
 
-TEST_F(TelegramTransactTest, LinkFailureIsReturnedUnchanged) {
+TEST_P(TelegramTransactTest, LinkFailureIsReturnedUnchanged) {
   peer.Expect(kWireEnq).Expect(kWireEnq).Expect(kWireEnq);
   EXPECT_EQ(Transact(kALo, "T_OK"), kLinkNoAnswer);
   ExpectScriptDone();
 }
 
-TEST_F(TelegramTransactTest, EscapeEndsTheAnswerWaitOnlyAfterTenTicks) {
+TEST_P(TelegramTransactTest, EscapeEndsTheAnswerWaitOnlyAfterTenTicks) {
   peer.AcceptBlock(kALo);
-  port.PressEscapeWhenIdle();
+  PressEscape();
+  uint64_t start = Ticks();
   EXPECT_EQ(Transact(kALo, "T_OK"), kTelegramUserAbort);
-  uint64_t ended = port.Ticks();
+  EXPECT_GT(Ticks(), start + 10) << "the keyboard is left alone for 10 ticks";
   ExpectScriptDone();
-  EXPECT_GT(port.FirstEscapePollTick(), 10);
-  EXPECT_LE(port.FirstEscapePollTick(), static_cast<int64_t>(ended));
-  EXPECT_FALSE(port.Hung());
 }
 
-TEST_F(TelegramTransactTest, AnswerAfterALongThinkIsStillTaken) {
+TEST_P(TelegramTransactTest, AnswerAfterALongThinkIsStillTaken) {
   // No time-out in the answer wait: an answer ten minutes later is taken.
   peer.AcceptBlock(kALo).Pause(18 * 600).SendBlock(kTOk);
   EXPECT_EQ(Transact(kALo, "T_OK"), kResultOk);
-  EXPECT_GE(port.Ticks(), 18u * 600u);
+  EXPECT_GE(Ticks(), 18u * 600u);
 }
 
-TEST_F(TelegramTransactTest, SendTbdPutsTheSixBytesOnTheWireAndWaitsForNothing) {
+TEST_P(TelegramTransactTest, SendTbdPutsTheSixBytesOnTheWireAndWaitsForNothing) {
   peer.AcceptBlock({'T', '_', 'B', 'D', 0x01, 111});
   EXPECT_EQ(TelegramSendTBD(111), kResultOk);
   ExpectScriptDone();
 }
 
-TEST_F(TelegramTransactTest, SendThroughACollisionWithAMessageSendsAgain) {
+TEST_P(TelegramTransactTest, SendThroughACollisionWithAMessageSendsAgain) {
   peer.Expect(kWireEnq).Send(kWireEnq).Expect(kWireReady)
       .Send(FrameBlock(Concat({ToBytes("X_ER"), {1, 42}}))).Expect(kWireBlockOk).Send(kWireEot)
       .AcceptBlock(ToBytes("T_FD"));
@@ -194,7 +203,7 @@ TEST_F(TelegramTransactTest, SendThroughACollisionWithAMessageSendsAgain) {
   ExpectScriptDone();
 }
 
-TEST_F(TelegramTransactTest, SendThroughACollisionWithAnotherBlockIsACollision) {
+TEST_P(TelegramTransactTest, SendThroughACollisionWithAnotherBlockIsACollision) {
   // The control's ENQ is consumed by the send: its block follows the PC's DLE '0'.
   peer.Expect(kWireEnq).Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk))
       .Expect(kWireBlockOk).Send(kWireEot);
@@ -202,7 +211,7 @@ TEST_F(TelegramTransactTest, SendThroughACollisionWithAnotherBlockIsACollision) 
   ExpectScriptDone();
 }
 
-TEST_F(TelegramTransactTest, SwapsByteOrder) {
+TEST_P(TelegramTransactTest, SwapsByteOrder) {
   EXPECT_EQ(SwapBytes16(0x1234), 0x3412);
   EXPECT_EQ(SwapBytes32(0x12345678u), 0x78563412u);
   EXPECT_EQ(SwapBytes32(SwapBytes32(0xCAFEF00Du)), 0xCAFEF00Du);

@@ -62,6 +62,12 @@ class WireScriptedControl : public PeerTransport {
     std::unique_lock<std::mutex> lock(mutex_);
     SettleLocked(lock);
   }
+  // Every byte the PC sent so far.
+  Bytes SentByPc() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    SettleLocked(lock);
+    return sentByPc_;
+  }
 
   // PeerTransport, called with mutex_ held from FromPc or Start.
   void DeliverToPc(const Bytes& bytes, uint32_t delayTicks) override {
@@ -93,7 +99,7 @@ class WireScriptedControl : public PeerTransport {
       });
     }
     bool Write(const uint8_t* data, size_t size) override {
-      owner_.WrittenByPc(size);
+      owner_.WrittenByPc(data, size);
       return inner_->Write(data, size);
     }
     void SetLine(const hostport::LineSettings& settings) override { inner_->SetLine(settings); }
@@ -111,10 +117,11 @@ class WireScriptedControl : public PeerTransport {
     Bytes bytes;
   };
 
-  void WrittenByPc(size_t size) {
+  void WrittenByPc(const uint8_t* data, size_t size) {
     std::unique_lock<std::mutex> lock(mutex_);
     StartOnce(lock);
     writtenByPc_ += size;
+    sentByPc_.insert(sentByPc_.end(), data, data + size);
   }
 
   void ReachedPc(size_t size) {
@@ -188,6 +195,7 @@ class WireScriptedControl : public PeerTransport {
   uint64_t sentToPc_ = 0;
   uint64_t reachedPc_ = 0;
   Bytes outgoing_;
+  Bytes sentByPc_;
   std::deque<Delayed> delayed_;
 };
 

@@ -1,0 +1,56 @@
+// The rate search on the port driver and the software PC, against a control on the
+// in-process wire that answers at one rate only.
+#include <gtest/gtest.h>
+
+#include "link/block_link.h"
+#include "link/scripted_peer_test_util.h"
+#include "link/serial_port.h"
+#include "link/wire_scripted_control_test_util.h"
+
+namespace zz::testing {
+namespace {
+
+// Answers ENQ with DLE '0' only at its own rate.
+class RateControl : public PeerEnd {
+ public:
+  RateControl(uint32_t rate) : rate_(rate) {}
+  void Attach(hostport::WirePeer& wire) { wire_ = &wire; }
+  void Start(PeerTransport&) override {}
+  void OnByteFromPc(uint8_t byte, PeerTransport& transport) override {
+    if (byte == 0x05 && wire_->Line().baud == rate_) transport.DeliverToPc(kWireReady, 0);
+  }
+  bool Idle() const override { return true; }
+
+ private:
+  uint32_t rate_;
+  hostport::WirePeer* wire_ = nullptr;
+};
+
+TEST(LinkRateSearchOnWireTest, FindsAControlThatOnlyAnswersAt57600) {
+  ResetBlockLink();
+  RateControl rateControl(57600);
+  WireScriptedControl control(rateControl);
+  rateControl.Attach(control.Wire());
+  int32_t baud = 0;
+  ASSERT_EQ(LinkOpen("COM1", 0, baud, 'N'), kResultOk);
+  EXPECT_EQ(baud, 57600);
+  EXPECT_EQ(BlockLink().settings.blockTimeLimit, 18);
+  EXPECT_EQ(control.Wire().Line().baud, 57600u);
+  EXPECT_TRUE(control.Wire().Dtr() && control.Wire().Rts());
+  EXPECT_EQ(LinkClose(), kResultOk);
+}
+
+TEST(LinkRateSearchOnWireTest, SearchWithoutAnswerLeavesBaudZeroAndThePortClosed) {
+  ResetBlockLink();
+  RateControl rateControl(0);
+  WireScriptedControl control(rateControl);
+  rateControl.Attach(control.Wire());
+  int32_t baud = 0;
+  EXPECT_EQ(LinkOpen("COM1", 0, baud, 'N'), kLinkNoAnswer);
+  EXPECT_EQ(baud, 0);
+  EXPECT_FALSE(PortIsOpen(0));
+  EXPECT_EQ(LinkClose(), kLinkNotOpen);
+}
+
+}  // namespace
+}  // namespace zz::testing
