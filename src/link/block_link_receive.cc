@@ -15,13 +15,11 @@ struct ReceiveMode {
   bool afterEnq;  // the ENQ was read by the caller (send collision)
 };
 
-enum class TextStart { kText, kFailed };
-
 bool IsEnq(const LinkByte& byte) {
   return byte.value == kEnq && byte.kind != LinkByteClass::kNothing;
 }
 
-// Step 1: the sender's ENQ. 0 when it came.
+// The sender's request: 0 once its ENQ came.
 ResultCode AwaitRequest() {
   BlockLinkState& link = BlockLink();
   uint8_t byte = 0;
@@ -48,7 +46,7 @@ ResultCode AnswerRepeatedEnq() {
   return kResultOk;
 }
 
-// Step 3 of one attempt: wait for the start of the text. `retry` is set when the attempt
+// One attempt's wait for the start of the text. `retry` is set when the attempt
 // is over without a result (the caller starts the next one).
 ResultCode AwaitTextStart(int attempt, bool& retry) {
   BlockLinkState& link = BlockLink();
@@ -73,7 +71,7 @@ struct Text {
   bool timedOut = false;
 };
 
-// Step 4: the text up to DLE ETX. Bytes beyond the buffer are counted and dropped.
+// The text up to DLE ETX. Bytes beyond the buffer are counted and dropped.
 Text ReadText(std::span<uint8_t> buffer, ReceiveMode mode) {
   BlockLinkState& link = BlockLink();
   LinkStopwatch stopwatch(CurrentLinkPort());
@@ -95,7 +93,7 @@ Text ReadText(std::span<uint8_t> buffer, ReceiveMode mode) {
   }
 }
 
-// Step 8: after DLE '1' the sender ends with EOT. A missing EOT is tolerated once
+// After DLE '1' the sender ends with EOT. A missing EOT is tolerated once
 // something came; silence is not.
 ResultCode AwaitEot() {
   BlockLinkState& link = BlockLink();
