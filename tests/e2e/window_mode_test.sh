@@ -6,8 +6,13 @@ set -u
 bin=${ZIZEZAZ:?path of zizezaz}
 command -v tmux >/dev/null || { echo "FAIL: tmux is needed"; exit 1; }
 work=$(mktemp -d)
-socket=$work/tmux
-trap 'tmux -S "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+socket=""
+runs=0
+cleanup() {
+  for s in "$work"/tmux-*; do [ -S "$s" ] && tmux -S "$s" kill-server 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures+1)); }
 pane() { tmux -S "$socket" capture-pane -p -t t; }
@@ -16,7 +21,8 @@ expect_row() {  # row, text
   [ "$got" = "$2" ] || fail "row $1: '$got', want '$2'"
 }
 run_in_tmux() {  # the zizezaz arguments; waits for the run to end
-  tmux -S "$socket" kill-server 2>/dev/null
+  runs=$((runs+1))
+  socket="$work/tmux-$runs"  # a server of its own for each run
   tmux -S "$socket" -f /dev/null new-session -d -s t -x 80 -y 30 \
     "bash -c 'cd $work; echo first; \"$bin\" $*; echo rc=\$?; sleep 60'"
   for _ in $(seq 100); do pane | grep -q '^rc=' && return 0; sleep 0.1; done
