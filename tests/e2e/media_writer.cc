@@ -1,7 +1,9 @@
 // Writes PC files into an archive the way a backup's transfers do: in blocks through
 // ReserveSpace, so that a full medium is finished and the operator is asked for the
 // next one; then the list with a [MEDIUM] section per medium.
-//   media_writer ARCHIVE packed|plain NAME=HOSTFILE...
+//   media_writer ARCHIVE packed|plain NAME=[raw:]HOSTFILE...
+// In a packed archive every file is packed unless its host file has the "raw:" prefix
+// (as a backup stores binary transfers).
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -41,7 +43,7 @@ std::vector<uint8_t> Pack(const std::vector<uint8_t>& bytes) {
 
 int Run(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: media_writer ARCHIVE packed|plain NAME=HOSTFILE...\n");
+    std::fprintf(stderr, "usage: media_writer ARCHIVE packed|plain NAME=[raw:]HOSTFILE...\n");
     return 1;
   }
   const bool packed = std::string(argv[2]) == "packed";
@@ -62,9 +64,12 @@ int Run(int argc, char** argv) {
     std::string spec = argv[i];
     size_t eq = spec.find('=');
     std::string name = spec.substr(0, eq);
-    std::vector<uint8_t> data = ReadFile(spec.substr(eq + 1));
+    std::string host = spec.substr(eq + 1);
+    const bool raw = host.rfind("raw:", 0) == 0;
+    if (raw) host.erase(0, 4);
+    std::vector<uint8_t> data = ReadFile(host);
     const uint32_t size = static_cast<uint32_t>(data.size());
-    if (packed) data = Pack(data);
+    if (packed && !raw) data = Pack(data);
     zz::StartArchiveFile(name);
     for (size_t at = 0; at < data.size(); at += kBlock) {
       size_t n = std::min(kBlock, data.size() - at);

@@ -106,6 +106,21 @@ grep -q "Unzul" ../B.ERR || fail "unsafe name not reported"
 [ -z "$(ls)" ] || fail "unsafe name wrote something: $(ls)"
 cd ..
 
+# In a packed archive the names the control keeps unpacked are copied when stored as
+# they are, and unpacked when they were packed (as the add run packs every file).
+writer=${ZZ_BUILD_DIR:?build dir}/tests/e2e/media_writer
+printf 'log line\n' > pc/lb_act.log
+head -c 700 /dev/urandom > pc/kernel.dmp
+"$writer" 'K.BCK' packed 'SYS:\KERNEL.DMP=raw:pc/kernel.dmp' 'SYS:\LB_ACT.LOG=pc/lb_act.log' \
+  'SYS:\PX.CYC=raw:pc/lb_act.log' </dev/null >/dev/null || fail "writer for special names"
+rm -f KERNEL.DMP LB_ACT.LOG PX.CYC
+for f in KERNEL.DMP LB_ACT.LOG PX.CYC; do expect_rc 0 K "xSYS:\\$f"; done
+# (the output is written in text mode, so even a binary file gets CR before each LF)
+cmp -s KERNEL.DMP <(sed -z 's/\n/\r\n/g' pc/kernel.dmp) ||
+  fail "KERNEL.DMP stored as it is was not copied"
+cmp -s LB_ACT.LOG <(printf 'log line\r\n') || fail "packed LB_ACT.LOG was not unpacked"
+cmp -s PX.CYC <(printf 'log line\r\n') || fail ".CYC stored as it is was not copied"
+
 # A protocol file that cannot be written ends with exit code 3 and says so.
 mkdir C2.ERR
 "$bin" C2 aLIST.TXT </dev/null >out.txt 2>&1; rc=$?
