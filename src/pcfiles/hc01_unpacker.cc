@@ -1,6 +1,7 @@
 #include "pcfiles/hc01_unpacker.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -53,12 +54,16 @@ struct Unpacker::Tables {
 };
 
 std::unique_ptr<Unpacker> Unpacker::Create(ByteSink& sink) {
-  std::unique_ptr<Tables> tables(new (std::nothrow) Tables);
+  // Zeroed memory: the 16-byte copies may read a little beyond the output so far, and
+  // fresh pages come zeroed without being touched.
+  TablesPtr tables(static_cast<Tables*>(std::calloc(1, sizeof(Tables))));
   if (!tables) return nullptr;
   return std::unique_ptr<Unpacker>(new (std::nothrow) Unpacker(sink, std::move(tables)));
 }
 
-Unpacker::Unpacker(ByteSink& sink, std::unique_ptr<Tables> tables)
+void Unpacker::FreeTables::operator()(Tables* tables) const { std::free(tables); }
+
+Unpacker::Unpacker(ByteSink& sink, TablesPtr tables)
     : sink_(sink), tables_(std::move(tables)) {
   Tables& t = *tables_;
   for (unsigned c = 0; c < kCodeCount; ++c) {
@@ -67,7 +72,6 @@ Unpacker::Unpacker(ByteSink& sink, std::unique_ptr<Tables> tables)
     t.length[c] = 1;
     t.position[c] = 0;
   }
-  std::memset(t.buffer, 0, sizeof t.buffer);  // the 16-byte copies may read ahead
   nextCode_ = kFirstString;
 }
 

@@ -45,13 +45,17 @@ class Unpacker {
 
  private:
   struct Tables;
-  Unpacker(ByteSink& sink, std::unique_ptr<Tables> tables);
+  struct FreeTables {
+    void operator()(Tables* tables) const;
+  };
+  using TablesPtr = std::unique_ptr<Tables, FreeTables>;
+  Unpacker(ByteSink& sink, TablesPtr tables);
 
   // Hands the new output to the sink and keeps the most recent part as history.
   bool Flush(bool keepHistory);
 
   ByteSink& sink_;
-  std::unique_ptr<Tables> tables_;
+  TablesPtr tables_;
   Status status_ = Status::kOk;
   unsigned headerSeen_ = 0;
   bool haveOld_ = false;
