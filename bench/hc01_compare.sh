@@ -3,7 +3,7 @@
 #   bench/hc01_compare.sh [BUILD_DIR]    (BUILD_DIR holds bench/hc01_bench)
 # Reports MB/s of both and the ratio ours/ncompress per direction; the target is at
 # least 1.5 in every row. Both are counted in uncompressed bytes per second and both
-# take the best of five runs, which damps the noise of a shared machine; ncompress runs
+# take the best of ten runs, which damps the noise of a shared machine; ncompress runs
 # as a process on files in the page cache, writing to /dev/null.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,10 +16,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bench" --write-inputs "$work"
 
-# Best of five wall-clock runs of a command, in seconds.
+# Best of ten wall-clock runs of a command, in seconds.
 best_of() {
   local best="" t
-  for _ in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
     t=$( { /usr/bin/env TIMEFORMAT=%R bash -c "time ( $1 ) >/dev/null" ; } 2>&1 )
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN{exit !(a<b)}'; then best=$t; fi
   done
@@ -34,7 +34,7 @@ for kind in text random; do
 done
 
 HC01_BENCH_TEXT=$work/text.bin HC01_BENCH_RANDOM=$work/random.bin \
-  "$bench" --benchmark_format=json --benchmark_repetitions=5 >"$work/ours.json"
+  "$bench" --benchmark_format=json --benchmark_repetitions=10 >"$work/ours.json"
 
 size=$(stat -c %s "$work/text.bin")
 python3 - "$work/ours.json" "$size" \

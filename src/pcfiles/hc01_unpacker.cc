@@ -1,6 +1,7 @@
 #include "pcfiles/hc01_unpacker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -38,8 +39,14 @@ inline void CopyString(uint8_t* to, const uint8_t* from, size_t length) {
 }
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];  // compilers make this one load
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The swap pattern compilers turn into one instruction.
+    v = ((v & 0x00000000FFFFFFFFull) << 32) | ((v & 0xFFFFFFFF00000000ull) >> 32);
+    v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v & 0xFFFF0000FFFF0000ull) >> 16);
+    v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v & 0xFF00FF00FF00FF00ull) >> 8);
+  }
   return v;
 }
 
@@ -161,15 +168,21 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
         width = DecoderWidth(next);
         continue;
       }
+      // The first byte is taken from where the string comes from, not read back from
+      // the output just stored.
       unsigned length;
+      uint8_t first;
       if (code < kFirstString) {
-        out[0] = static_cast<uint8_t>(code);
+        first = static_cast<uint8_t>(code);
+        out[0] = first;
         length = 1;
       } else if (code < next) [[likely]] {
         length = lengthOf[code];
         const uint64_t from = positionOf[code];
         if (from >= base) [[likely]] {
-          CopyString(out, buffer + (from - base), length);
+          const uint8_t* source = buffer + (from - base);
+          first = source[0];
+          CopyString(out, source, length);
         } else {
           // Beyond the history: down the prefix chain, back to front.
           unsigned c = code;
@@ -178,6 +191,7 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
             c = t.prefix[c];
           }
           out[0] = t.suffix[c];
+          first = out[0];
         }
       } else if (code == next) {
         // The string being defined right now: the previous string plus its own first
@@ -187,8 +201,9 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
           status_ = Status::kDamaged;
           break;
         }
+        first = buffer[previous - base];
         CopyString(out, buffer + (previous - base), length - 1);
-        out[length - 1] = buffer[previous - base];
+        out[length - 1] = first;
       } else {
         status_ = Status::kDamaged;
         break;
@@ -199,7 +214,7 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
         break;
       }
       t.prefix[next] = static_cast<uint16_t>(old);
-      t.suffix[next] = out[0];
+      t.suffix[next] = first;
       lengthOf[next] = static_cast<uint16_t>(defined);
       positionOf[next] = previous;
       next = next == kLastCode ? kFirstString : next + 1;
