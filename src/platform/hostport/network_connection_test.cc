@@ -3,21 +3,15 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "platform/hostport/connection_test_support.h"
 #include "platform/hostport/open_host_connection.h"
-
-extern char** environ;
+#include "platform/hostport/ser2net_test_support.h"
 
 namespace zz::hostport {
 namespace {
@@ -26,6 +20,7 @@ using testing::AllByteValues;
 using testing::ByteCollector;
 using testing::kPatience;
 using testing::PtyPair;
+using testing::Ser2net;
 
 // A TCP socket bound to an ephemeral port of 127.0.0.1.
 class Listener {
@@ -56,11 +51,6 @@ class Listener {
     close(peer_);
     peer_ = -1;
   }
-  // Frees the port for another program to take.
-  void Release() {
-    close(fd_);
-    fd_ = -1;
-  }
   bool Send(const std::vector<uint8_t>& bytes) {
     return send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
            static_cast<ssize_t>(bytes.size());
@@ -82,9 +72,7 @@ class Listener {
   int port_ = 0;
 };
 
-std::string Url(const char* scheme, int port) {
-  return std::string(scheme) + "://127.0.0.1:" + std::to_string(port);
-}
+std::string Url(const char* scheme, int port) { return testing::LoopbackUrl(scheme, port); }
 
 TEST(TcpConnectionTest, CarriesAllByteValuesAndIgnoresLineSettings) {
   Listener listener;
@@ -134,76 +122,6 @@ TEST(TcpConnectionTest, RefusedConnectionNamesTheServer) {
         << opened.error;
   }
 }
-
-// ser2net serving the slave of a pty pair on a free port of 127.0.0.1, for one test.
-class Ser2net {
- public:
-  explicit Ser2net(const std::string& device) {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zz_ser2net_" + std::to_string(getpid()) + "_" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
-    Listener probe;
-    port_ = probe.port();
-    probe.Release();
-    const std::string config = (dir_ / "ser2net.yaml").string();
-    std::ofstream(config) << "%YAML 1.1\n---\n"
-                          << "connection: &line\n"
-                          << "  accepter: telnet(rfc2217),tcp(nodelay),127.0.0.1," << port_ << "\n"
-                          << "  connector: serialdev(nouucplock)," << device << ",9600n81,local\n"
-                          << "  options:\n"
-                          << "    chardelay: false\n"
-                          << "    mdns: false\n";
-    const std::string pidFile = (dir_ / "ser2net.pid").string();
-    const std::string log = (dir_ / "ser2net.log").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    // The test process blocks some signals for the serial library; ser2net gets a
-    // clean mask.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    std::vector<std::string> args = {"ser2net", "-n", "-u", "-c", config, "-P", pidFile};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "ser2net", &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  ~Ser2net() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    std::filesystem::remove_all(dir_);
-  }
-  static bool Installed() { return system("command -v ser2net >/dev/null 2>&1") == 0; }
-  bool running() const { return pid_ > 0; }
-  std::string url() const { return Url("rfc2217", port_); }
-
-  // Connects once ser2net listens.
-  OpenResult Connect() {
-    OpenResult opened = OpenResult::Failure("ser2net did not start");
-    for (int i = 0; i < 2000; ++i) {
-      opened = OpenHostConnectionFromText(url(), "");
-      if (opened) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return opened;
-  }
-
- private:
-  static inline int counter_ = 0;
-  std::filesystem::path dir_;
-  int port_ = 0;
-  pid_t pid_ = -1;
-};
 
 // Waits until the slave's output speed is `speed`, as the server applies it after it
 // has read the request.
