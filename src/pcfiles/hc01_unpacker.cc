@@ -14,7 +14,8 @@ namespace {
 
 constexpr size_t kHistory = 256 * 1024;
 constexpr size_t kBufferSize = 1024 * 1024;
-constexpr size_t kSlack = 16;  // short strings are copied 16 bytes at a time
+constexpr size_t kSlack = 16;
+constexpr uint64_t kGone = 0xFFFFFFFFFFFF;  // a position no longer in the buffer  // short strings are copied 16 bytes at a time
 // Room kept for the longest string before each code.
 constexpr size_t kFlushAt = kBufferSize - kMaxStringLength - 2 * kSlack;
 static_assert(kHistory + kMaxStringLength < kFlushAt);
@@ -53,10 +54,11 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
 }  // namespace
 
 struct Unpacker::Tables {
-  uint16_t prefix[kCodeCount];
-  uint8_t suffix[kCodeCount];
-  uint16_t length[kCodeCount];
-  uint64_t position[kCodeCount];  // where the string was defined in the output
+  // Where each string was defined in the output (above) and its length (low 16 bits),
+  // so that one load finds a string.
+  uint64_t placed[kCodeCount];
+  // Prefix code (above) and suffix byte (low 8 bits), for strings beyond the history.
+  uint32_t chain[kCodeCount];
   uint8_t buffer[kBufferSize];
 };
 
@@ -74,10 +76,8 @@ Unpacker::Unpacker(ByteSink& sink, TablesPtr tables)
     : sink_(sink), tables_(std::move(tables)) {
   Tables& t = *tables_;
   for (unsigned c = 0; c < kCodeCount; ++c) {
-    t.prefix[c] = 0;
-    t.suffix[c] = static_cast<uint8_t>(c);
-    t.length[c] = 1;
-    t.position[c] = 0;
+    t.placed[c] = (kGone << 16) | 1;
+    t.chain[c] = c;
   }
   nextCode_ = kFirstString;
 }
@@ -85,18 +85,49 @@ Unpacker::Unpacker(ByteSink& sink, TablesPtr tables)
 Unpacker::~Unpacker() = default;
 
 bool Unpacker::Flush(bool keepHistory) {
-  uint8_t* const buffer = tables_->buffer;
-  if (used_ > handedOver_ && !sink_.Put(buffer + handedOver_, used_ - handedOver_)) {
+  Tables& t = *tables_;
+  if (used_ > handedOver_ && !sink_.Put(t.buffer + handedOver_, used_ - handedOver_)) {
     status_ = Status::kSinkFailed;
     return false;
   }
   handedOver_ = used_;
   if (keepHistory && used_ > kHistory) {
+    // Keep the most recent output; strings defined before it are gone from the
+    // buffer and are rebuilt from their prefix chains.
     const size_t drop = used_ - kHistory;
-    std::memmove(buffer, buffer + drop, kHistory);
-    base_ += drop;
+    std::memmove(t.buffer, t.buffer + drop, kHistory);
+    for (uint64_t& where : t.placed) {
+      const uint64_t at = where >> 16;
+      where = at >= drop && at != kGone ? ((at - drop) << 16) | (where & 0xFFFF)
+                                        : (kGone << 16) | (where & 0xFFFF);
+    }
+    previous_ -= drop;
     used_ = handedOver_ = kHistory;
   }
+  return true;
+}
+
+bool Unpacker::TakeFirstCode(const uint8_t*& p, const uint8_t* end) {
+  // Nine bits, read byte by byte; the first code has nothing to extend, and an
+  // encoder's is always a single byte.
+  while (pendingBits_ < kMinWidth && p != end) {
+    bits_ |= uint64_t{*p++} << (56 - pendingBits_);
+    pendingBits_ += 8;
+  }
+  if (pendingBits_ < kMinWidth) return false;
+  const unsigned code = static_cast<unsigned>(bits_ >> (64 - kMinWidth));
+  bits_ <<= kMinWidth;
+  pendingBits_ -= kMinWidth;
+  if (code >= kFirstString) {
+    status_ = Status::kDamaged;
+    return false;
+  }
+  tables_->buffer[used_] = static_cast<uint8_t>(code);
+  previous_ = used_;
+  used_ += 1;
+  old_ = code;
+  oldLength_ = 1;
+  haveOld_ = true;
   return true;
 }
 
@@ -110,22 +141,22 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
       return status_;
     }
   }
+  if (!haveOld_ && !TakeFirstCode(p, end)) return status_;
   // Everything the loop touches lives in locals: the byte stores to the output could
   // alias members, and would make the compiler reload them after every byte.
   Tables& t = *tables_;
   uint8_t* const buffer = t.buffer;
-  uint16_t* const lengthOf = t.length;
-  uint64_t* const positionOf = t.position;
+  uint64_t* const placed = t.placed;
+  uint32_t* const chain = t.chain;
   uint64_t bits = bits_;
   unsigned pending = pendingBits_;
   unsigned next = nextCode_;
   unsigned old = old_;
-  uint64_t previous = previous_;
-  uint64_t base = base_;
+  unsigned oldLength = oldLength_;
+  size_t previous = previous_;
   size_t used = used_;
-  bool haveOld = haveOld_;
-  bool ok = true;
-  while (ok) {
+  Status status = Status::kOk;
+  while (status == Status::kOk) {
     // Refill: eight bytes at once, keeping whole bytes only; near the end of the
     // piece, byte by byte. The bits are kept left-aligned.
     if (end - p >= 8) {
@@ -144,30 +175,17 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
       const unsigned code = static_cast<unsigned>(bits >> (64 - width));
       bits <<= width;
       pending -= width;
-      ok = false;
       if (used >= kFlushAt) [[unlikely]] {
         used_ = used;
-        if (!Flush(true)) break;
-        used = used_;
-        base = base_;
-      }
-      uint8_t* const out = buffer + used;
-      const uint64_t here = base + used;
-      if (!haveOld) [[unlikely]] {
-        // The first code has nothing to extend; an encoder's is always a single byte.
-        if (code >= kFirstString) {
-          status_ = Status::kDamaged;
+        previous_ = previous;
+        if (!Flush(true)) {
+          status = status_;
           break;
         }
-        out[0] = static_cast<uint8_t>(code);
-        used += 1;
-        previous = here;
-        old = code;
-        haveOld = true;
-        ok = true;
-        width = DecoderWidth(next);
-        continue;
+        used = used_;
+        previous = previous_;
       }
+      uint8_t* const out = buffer + used;
       // The first byte is taken from where the string comes from, not read back from
       // the output just stored.
       unsigned length;
@@ -177,61 +195,61 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
         out[0] = first;
         length = 1;
       } else if (code < next) [[likely]] {
-        length = lengthOf[code];
-        const uint64_t from = positionOf[code];
-        if (from >= base) [[likely]] {
-          const uint8_t* source = buffer + (from - base);
+        const uint64_t where = placed[code];
+        length = static_cast<unsigned>(where & 0xFFFF);
+        const uint64_t from = where >> 16;
+        if (from != kGone) [[likely]] {
+          const uint8_t* source = buffer + from;
           first = source[0];
           CopyString(out, source, length);
         } else {
           // Beyond the history: down the prefix chain, back to front.
           unsigned c = code;
           for (unsigned i = length - 1; i > 0; --i) {
-            out[i] = t.suffix[c];
-            c = t.prefix[c];
+            out[i] = static_cast<uint8_t>(chain[c]);
+            c = chain[c] >> 8;
           }
-          out[0] = t.suffix[c];
+          out[0] = static_cast<uint8_t>(chain[c]);
           first = out[0];
         }
       } else if (code == next) {
         // The string being defined right now: the previous string plus its own first
         // byte. The previous string ends where this one begins.
-        length = lengthOf[old] + 1u;
+        length = oldLength + 1u;
         if (length > kMaxStringLength) {
-          status_ = Status::kDamaged;
+          status = Status::kDamaged;
           break;
         }
-        first = buffer[previous - base];
-        CopyString(out, buffer + (previous - base), length - 1);
+        first = buffer[previous];
+        CopyString(out, buffer + previous, length - 1);
         out[length - 1] = first;
       } else {
-        status_ = Status::kDamaged;
+        status = Status::kDamaged;
         break;
       }
-      const unsigned defined = lengthOf[old] + 1u;
+      const unsigned defined = oldLength + 1u;
       if (defined > kMaxStringLength) [[unlikely]] {
-        status_ = Status::kDamaged;
+        status = Status::kDamaged;
         break;
       }
-      t.prefix[next] = static_cast<uint16_t>(old);
-      t.suffix[next] = first;
-      lengthOf[next] = static_cast<uint16_t>(defined);
-      positionOf[next] = previous;
+      chain[next] = (old << 8) | first;
+      placed[next] = (uint64_t{previous} << 16) | defined;
       next = next == kLastCode ? kFirstString : next + 1;
+      previous = used;
       used += length;
-      previous = here;
       old = code;
-      ok = true;
+      oldLength = length;
       width = DecoderWidth(next);
     } while (pending >= width);
   }
+  if (status_ == Status::kOk) status_ = status;
   bits_ = bits;
   pendingBits_ = pending;
   nextCode_ = next;
   old_ = old;
+  oldLength_ = oldLength;
   previous_ = previous;
   used_ = used;
-  haveOld_ = haveOld;
   return status_;
 }
 

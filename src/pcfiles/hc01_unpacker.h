@@ -53,6 +53,8 @@ class Unpacker {
 
   // Hands the new output to the sink and keeps the most recent part as history.
   bool Flush(bool keepHistory);
+  // Decodes the stream's first code; false when it is not complete or damaged.
+  bool TakeFirstCode(const uint8_t*& p, const uint8_t* end);
 
   ByteSink& sink_;
   TablesPtr tables_;
@@ -60,13 +62,13 @@ class Unpacker {
   unsigned headerSeen_ = 0;
   bool haveOld_ = false;
   unsigned old_ = 0;
+  unsigned oldLength_ = 0;  // length of old_'s string
   unsigned nextCode_ = 0;
   uint64_t bits_ = 0;         // left-aligned
   unsigned pendingBits_ = 0;  // valid bits at the top of bits_
-  uint64_t base_ = 0;      // output position of the buffer's first byte
   size_t used_ = 0;        // bytes in the buffer
   size_t handedOver_ = 0;  // of which the sink has these
-  uint64_t previous_ = 0;  // output position of the previous code's string
+  size_t previous_ = 0;    // where in the buffer the previous code's string is
 };
 
 }  // namespace zz::hc01
