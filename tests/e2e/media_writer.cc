@@ -61,10 +61,10 @@ int Run(int argc, char** argv) {
     return 1;
   }
   for (int i = 3; i < argc; ++i) {
-    std::string spec = argv[i];
-    size_t eq = spec.find('=');
-    std::string name = spec.substr(0, eq);
-    std::string host = spec.substr(eq + 1);
+    std::string argument = argv[i];
+    size_t eq = argument.find('=');
+    std::string name = argument.substr(0, eq);
+    std::string host = argument.substr(eq + 1);
     const bool raw = host.rfind("raw:", 0) == 0;
     if (raw) host.erase(0, 4);
     std::vector<uint8_t> data = ReadFile(host);

@@ -218,38 +218,38 @@ std::string DeviceOpenProblem(const std::string& path) {
   return {};
 }
 
-std::string GensioString(const ConnectionSpec& spec) {
-  std::string host = spec.host.find(':') != std::string::npos ? "ipv6," + spec.host : spec.host;
-  switch (spec.kind) {
+std::string GensioString(const ConnectionAddress& address) {
+  std::string host = address.host.find(':') != std::string::npos ? "ipv6," + address.host : address.host;
+  switch (address.kind) {
     case ConnectionKind::kDevice:
       // Locking is done here rather than by the library, which exempts only ptys it
       // recognises by name and locks a symlink under the link's name. "local": do not
       // wait for or hang up on carrier.
-      return "serialdev(nouucplock)," + spec.path + ",9600n81,local";
+      return "serialdev(nouucplock)," + address.path + ",9600n81,local";
     case ConnectionKind::kRfc2217:
-      return "telnet(rfc2217),tcp(nodelay)," + host + "," + std::to_string(spec.port);
+      return "telnet(rfc2217),tcp(nodelay)," + host + "," + std::to_string(address.port);
     case ConnectionKind::kTcp:
-      return "tcp(nodelay)," + host + "," + std::to_string(spec.port);
+      return "tcp(nodelay)," + host + "," + std::to_string(address.port);
   }
   return {};
 }
 
 }  // namespace
 
-OpenResult OpenGensioConnection(const ConnectionSpec& spec, const std::string& lockDirectory) {
-  const std::string description = DescribeSpec(spec);
+OpenResult OpenGensioConnection(const ConnectionAddress& address, const std::string& lockDirectory) {
+  const std::string description = DescribeAddress(address);
   if (!PrepareHostPorts()) {
     return OpenResult::Failure(description + ": the serial library could not be set up");
   }
 
   UucpLock lock;
-  if (spec.kind == ConnectionKind::kDevice) {
+  if (address.kind == ConnectionKind::kDevice) {
     struct stat st;
-    if (stat(spec.path.c_str(), &st) != 0) {
-      return OpenResult::Failure("cannot open " + spec.path + ": " + std::strerror(errno));
+    if (stat(address.path.c_str(), &st) != 0) {
+      return OpenResult::Failure("cannot open " + address.path + ": " + std::strerror(errno));
     }
-    if (!S_ISCHR(st.st_mode)) return OpenResult::Failure(spec.path + " is not a serial device");
-    UucpLock::Result locked = UucpLock::Acquire(spec.path, lockDirectory);
+    if (!S_ISCHR(st.st_mode)) return OpenResult::Failure(address.path + " is not a serial device");
+    UucpLock::Result locked = UucpLock::Acquire(address.path, lockDirectory);
     if (auto* refusal = std::get_if<UucpLock::Refusal>(&locked)) {
       return OpenResult::Failure(refusal->message);
     }
@@ -257,24 +257,24 @@ OpenResult OpenGensioConnection(const ConnectionSpec& spec, const std::string& l
   }
 
   gensio* io = nullptr;
-  int err = str_to_gensio(GensioString(spec).c_str(), GensioOs(), IgnoreEvent, nullptr, &io);
+  int err = str_to_gensio(GensioString(address).c_str(), GensioOs(), IgnoreEvent, nullptr, &io);
   if (err != 0) {
     return OpenResult::Failure(description + ": cannot be set up (" + GensioError(err) + ")");
   }
   err = gensio_open_s(io);
   if (err != 0) {
     gensio_free(io);
-    if (spec.kind == ConnectionKind::kDevice) {
-      std::string problem = err == GE_INUSE ? spec.path + " is in use by another program"
-                                            : DeviceOpenProblem(spec.path);
-      if (problem.empty()) problem = "cannot open " + spec.path + ": " + GensioError(err);
+    if (address.kind == ConnectionKind::kDevice) {
+      std::string problem = err == GE_INUSE ? address.path + " is in use by another program"
+                                            : DeviceOpenProblem(address.path);
+      if (problem.empty()) problem = "cannot open " + address.path + ": " + GensioError(err);
       return OpenResult::Failure(problem);
     }
     return OpenResult::Failure("cannot connect to " + description + ": " + GensioError(err));
   }
   gensio_set_sync(io);
 
-  if (spec.kind == ConnectionKind::kDevice) {
+  if (address.kind == ConnectionKind::kDevice) {
     // Exclusive open: later opens by other programs fail with EBUSY.
     char id[32] = {};
     gensiods length = sizeof id - 1;
@@ -286,7 +286,7 @@ OpenResult OpenGensioConnection(const ConnectionSpec& spec, const std::string& l
       }
     }
   }
-  return {std::make_unique<GensioConnection>(io, spec.kind, description, std::move(lock)), {}};
+  return {std::make_unique<GensioConnection>(io, address.kind, description, std::move(lock)), {}};
 }
 
 }  // namespace zz::hostport

@@ -9,13 +9,13 @@
 
 #include <string>
 
-#include "platform/hostport/connection_spec.h"
+#include "platform/hostport/connection_address.h"
 #include "platform/hostport/host_connection.h"
 
 namespace zz::hostport {
 
-// Opens `spec`. A device is locked (lock file in `lockDirectory`, and exclusive open)
+// Opens `address`. A device is locked (lock file in `lockDirectory`, and exclusive open)
 // against other programs; a device another program holds is refused.
-OpenResult OpenGensioConnection(const ConnectionSpec& spec, const std::string& lockDirectory);
+OpenResult OpenGensioConnection(const ConnectionAddress& address, const std::string& lockDirectory);
 
 }  // namespace zz::hostport

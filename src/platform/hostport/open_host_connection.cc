@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <variant>
 
-#include "platform/hostport/connection_spec.h"
+#include "platform/hostport/connection_address.h"
 #include "platform/hostport/gensio_connection.h"
 #include "platform/hostport/tracing_connection.h"
 #include "platform/hostport/uucp_lock.h"
@@ -19,12 +19,12 @@ std::string Environment(const std::string& name) {
 
 OpenResult Open(const std::string& text, const std::string& tracePath,
                 const std::string& variable) {
-  ParsedSpec parsed = ParseConnectionSpec(text);
+  ParsedAddress parsed = ParseConnectionAddress(text);
   if (auto* problem = std::get_if<std::string>(&parsed)) {
     return OpenResult::Failure(variable.empty() ? *problem : variable + ": " + *problem);
   }
   OpenResult result =
-      OpenGensioConnection(std::get<ConnectionSpec>(parsed), UucpLock::SystemLockDirectory());
+      OpenGensioConnection(std::get<ConnectionAddress>(parsed), UucpLock::SystemLockDirectory());
   if (!result || tracePath.empty()) return result;
   return WrapInTrace(std::move(result.connection), tracePath);
 }

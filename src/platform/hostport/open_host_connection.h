@@ -1,5 +1,5 @@
 // The host connection behind COM<n>, chosen by the environment:
-//   ZIZEZAZ_COM<n>   what the port is (see connection_spec.h); default /dev/ttyS<n-1>
+//   ZIZEZAZ_COM<n>   what the port is (see connection_address.h); default /dev/ttyS<n-1>
 //   ZIZEZAZ_TRACE    a file that gets every byte on the line and every telegram
 #pragma once
 

@@ -15,19 +15,19 @@ namespace zz::hostport {
 
 enum class ConnectionKind { kDevice, kRfc2217, kTcp };
 
-struct ConnectionSpec {
+struct ConnectionAddress {
   ConnectionKind kind = ConnectionKind::kDevice;
   std::string path;  // kDevice
   std::string host;  // kRfc2217, kTcp (brackets removed)
   int port = 0;      // kRfc2217, kTcp
 };
 
-// A spec or the reason the text is not one.
-using ParsedSpec = std::variant<ConnectionSpec, std::string>;
+// A address or the reason the text is not one.
+using ParsedAddress = std::variant<ConnectionAddress, std::string>;
 
-ParsedSpec ParseConnectionSpec(const std::string& text);
+ParsedAddress ParseConnectionAddress(const std::string& text);
 
 // "rfc2217 127.0.0.1:2000", "tcp [::1]:4000", "/dev/ttyUSB0": for messages.
-std::string DescribeSpec(const ConnectionSpec& spec);
+std::string DescribeAddress(const ConnectionAddress& address);
 
 }  // namespace zz::hostport

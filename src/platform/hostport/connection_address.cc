@@ -1,4 +1,4 @@
-#include "platform/hostport/connection_spec.h"
+#include "platform/hostport/connection_address.h"
 
 #include <cctype>
 #include <string_view>
@@ -21,7 +21,7 @@ bool HasUnsafeCharacter(std::string_view s) {
   return false;
 }
 
-ParsedSpec ParseHostPort(ConnectionKind kind, std::string_view original,
+ParsedAddress ParseHostPort(ConnectionKind kind, std::string_view original,
                          std::string_view rest) {
   std::string bad = "\"" + std::string(original) + "\" is not of the form " +
                     std::string(kind == ConnectionKind::kTcp ? kTcpPrefix : kRfc2217Prefix) +
@@ -49,16 +49,16 @@ ParsedSpec ParseHostPort(ConnectionKind kind, std::string_view original,
     number = number * 10 + (c - '0');
   }
   if (number < 1 || number > 65535) return bad;
-  ConnectionSpec spec;
-  spec.kind = kind;
-  spec.host = std::string(host);
-  spec.port = number;
-  return spec;
+  ConnectionAddress address;
+  address.kind = kind;
+  address.host = std::string(host);
+  address.port = number;
+  return address;
 }
 
 }  // namespace
 
-ParsedSpec ParseConnectionSpec(const std::string& text) {
+ParsedAddress ParseConnectionAddress(const std::string& text) {
   std::string_view view(text);
   if (view.starts_with(kRfc2217Prefix)) {
     return ParseHostPort(ConnectionKind::kRfc2217, view, view.substr(kRfc2217Prefix.size()));
@@ -70,22 +70,22 @@ ParsedSpec ParseConnectionSpec(const std::string& text) {
   if (HasUnsafeCharacter(view)) {
     return "\"" + text + "\": device paths with commas, parentheses or blanks are not supported";
   }
-  ConnectionSpec spec;
-  spec.path = text;
-  return spec;
+  ConnectionAddress address;
+  address.path = text;
+  return address;
 }
 
-std::string DescribeSpec(const ConnectionSpec& spec) {
-  std::string host = spec.host.find(':') != std::string::npos ? "[" + spec.host + "]" : spec.host;
-  switch (spec.kind) {
+std::string DescribeAddress(const ConnectionAddress& address) {
+  std::string host = address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+  switch (address.kind) {
     case ConnectionKind::kDevice:
-      return spec.path;
+      return address.path;
     case ConnectionKind::kRfc2217:
-      return "rfc2217 " + host + ":" + std::to_string(spec.port);
+      return "rfc2217 " + host + ":" + std::to_string(address.port);
     case ConnectionKind::kTcp:
-      return "tcp " + host + ":" + std::to_string(spec.port);
+      return "tcp " + host + ":" + std::to_string(address.port);
   }
-  return spec.path;
+  return address.path;
 }
 
 }  // namespace zz::hostport

@@ -1,4 +1,4 @@
-#include "platform/hostport/connection_spec.h"
+#include "platform/hostport/connection_address.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ struct GoodCase {
   const char* description;
 };
 
-TEST(ConnectionSpecTest, AcceptsEachKind) {
+TEST(ConnectionAddressTest, AcceptsEachKind) {
   const GoodCase cases[] = {
       {"/dev/ttyUSB0", ConnectionKind::kDevice, "/dev/ttyUSB0", 0, "/dev/ttyUSB0"},
       {"relative/pty", ConnectionKind::kDevice, "relative/pty", 0, "relative/pty"},
@@ -26,17 +26,17 @@ TEST(ConnectionSpecTest, AcceptsEachKind) {
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.text);
-    ParsedSpec parsed = ParseConnectionSpec(c.text);
-    ASSERT_TRUE(std::holds_alternative<ConnectionSpec>(parsed)) << std::get<std::string>(parsed);
-    const ConnectionSpec& spec = std::get<ConnectionSpec>(parsed);
-    EXPECT_EQ(spec.kind, c.kind);
-    EXPECT_EQ(c.kind == ConnectionKind::kDevice ? spec.path : spec.host, c.pathOrHost);
-    EXPECT_EQ(spec.port, c.port);
-    EXPECT_EQ(DescribeSpec(spec), c.description);
+    ParsedAddress parsed = ParseConnectionAddress(c.text);
+    ASSERT_TRUE(std::holds_alternative<ConnectionAddress>(parsed)) << std::get<std::string>(parsed);
+    const ConnectionAddress& address = std::get<ConnectionAddress>(parsed);
+    EXPECT_EQ(address.kind, c.kind);
+    EXPECT_EQ(c.kind == ConnectionKind::kDevice ? address.path : address.host, c.pathOrHost);
+    EXPECT_EQ(address.port, c.port);
+    EXPECT_EQ(DescribeAddress(address), c.description);
   }
 }
 
-TEST(ConnectionSpecTest, RejectsMalformedTextsWithTheTextInTheMessage) {
+TEST(ConnectionAddressTest, RejectsMalformedTextsWithTheTextInTheMessage) {
   const char* cases[] = {
       "",
       "tcp://",
@@ -56,7 +56,7 @@ TEST(ConnectionSpecTest, RejectsMalformedTextsWithTheTextInTheMessage) {
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
-    ParsedSpec parsed = ParseConnectionSpec(text);
+    ParsedAddress parsed = ParseConnectionAddress(text);
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
     if (*text != '\0') {
       EXPECT_NE(std::get<std::string>(parsed).find(text), std::string::npos);
