@@ -1,5 +1,5 @@
 // The HC01 encoder as a push interface: feed input in pieces of any size, then Finish.
-// Output goes to a ByteSink in large pieces. The tables (about 50 KB) belong to one
+// Output goes to a ByteSink in large pieces. The tables (about 80 KB) belong to one
 // packer, so each packed stream gets fresh ones; memory does not grow with the input.
 #pragma once
 

@@ -4,7 +4,7 @@
 // Every string the decoder defines is the previous code's output plus the next byte,
 // so it already stands in the output; decoding a code copies it from there while it is
 // within the last 256 KB kept, and otherwise follows its prefix chain, back to front,
-// through the tables (no recursion). Memory is fixed (about 1.3 MB per unpacker),
+// through the tables (no recursion). Memory is fixed (about 1.1 MB per unpacker),
 // whatever the stream's length.
 //
 // Damage never hangs or overruns: a code above the next free code stops the stream,
