@@ -75,16 +75,19 @@ void SoftwarePc::Connect(int index) {
       [this, index](const uint8_t* data, size_t size) { HostReceived(index, data, size); });
 }
 
+void SoftwarePc::ConnectOnFirstAccess(int index) {
+  if (index < 0) return;
+  bool untried;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    untried = com_[index].link == Link::kUntried;
+  }
+  if (untried) Connect(index);
+}
+
 uint8_t SoftwarePc::IoRead8(uint16_t port) {
   const int index = SlotAt(port);
-  if (index >= 0) {
-    bool untried;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      untried = com_[index].link == Link::kUntried;
-    }
-    if (untried) Connect(index);
-  }
+  ConnectOnFirstAccess(index);
   uint8_t value = 0xFF;  // an empty bus reads all ones
   std::unique_lock<std::mutex> lock(mutex_);
   {
@@ -107,14 +110,7 @@ uint8_t SoftwarePc::IoRead8(uint16_t port) {
 
 void SoftwarePc::IoWrite8(uint16_t port, uint8_t value) {
   const int index = SlotAt(port);
-  if (index >= 0) {
-    bool untried;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      untried = com_[index].link == Link::kUntried;
-    }
-    if (untried) Connect(index);
-  }
+  ConnectOnFirstAccess(index);
   UartEffects effects;
   std::unique_lock<std::mutex> lock(mutex_);
   {

@@ -80,6 +80,8 @@ class SoftwarePc {
 
   int SlotAt(uint16_t port) const;
   void Connect(int slot);
+  // Opens the host connection of COM slot `index` (-1: not a COM port) when untried.
+  void ConnectOnFirstAccess(int index);
   void HostReceived(int slot, const uint8_t* data, size_t size);
   void ApplyEffects(int slot, const UartEffects& effects);
   void UpdateIrqLines();  // with mutex_ held
