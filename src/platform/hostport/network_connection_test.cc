@@ -123,12 +123,12 @@ TEST(TcpConnectionTest, RefusedConnectionNamesTheServer) {
   }
 }
 
-// Waits until the slave's output speed is `speed`, as the server applies it after it
-// has read the request.
-bool WaitForSpeed(const PtyPair& pty, speed_t speed) {
+// Waits until the slave's output speed is `speed` and its stop bits `stopBits`, as the
+// server applies each setting after it has read its request.
+bool WaitForSpeed(const PtyPair& pty, speed_t speed, int stopBits = 1) {
   for (int i = 0; i < 5000; ++i) {
     termios t = pty.SlaveTermios();
-    if (cfgetospeed(&t) == speed) return true;
+    if (cfgetospeed(&t) == speed && ((t.c_cflag & CSTOPB) != 0) == (stopBits == 2)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
@@ -153,8 +153,7 @@ TEST(Rfc2217ConnectionTest, ThroughSer2netBaudRatesReachTheDeviceAndBytesPassUnc
   connection.SetLine({19200, 8, 'N', 1});
   EXPECT_TRUE(WaitForSpeed(pty, B19200));
   connection.SetLine({57600, 8, 'N', 2});
-  EXPECT_TRUE(WaitForSpeed(pty, B57600));
-  EXPECT_NE(pty.SlaveTermios().c_cflag & CSTOPB, 0u);
+  EXPECT_TRUE(WaitForSpeed(pty, B57600, 2));
 
   // 0xFF is the telnet escape; it and every other value pass unchanged.
   std::vector<uint8_t> bytes = AllByteValues();
