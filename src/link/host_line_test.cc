@@ -176,6 +176,29 @@ TEST_F(HostLineTest, ThroughSer2netTheRateReachesTheServedDeviceAndTelegramsPass
   EXPECT_EQ(LinkClose(), kResultOk);
 }
 
+TEST_F(HostLineTest, AServerThatGoesAwayEndsTheExchangeWithALinkFailureNamingIt) {
+  if (!Ser2net::Installed()) GTEST_SKIP() << "ser2net is not installed";
+  std::optional<Ser2net> server;
+  server.emplace(pty_.slavePath());
+  ASSERT_TRUE(server->running());
+  ASSERT_TRUE(server->WaitUntilListening());
+  const std::string url = server->url();
+  UseCom1(url);
+  int32_t baud = 38400;
+  ASSERT_EQ(LinkOpen("COM1", 0, baud, 'N'), kResultOk);
+  server.reset();
+
+  // No hang and no success: a link failure, which the drivers answer by logging in again.
+  Bytes answer(kTelegramCapacity, 0);
+  size_t length = 0;
+  const ResultCode result = TelegramTransact(TextBytes("A_LO"), answer, length);
+  EXPECT_GE(result, kLinkTimeout);
+  EXPECT_LE(result, kLinkNoTelegram);
+  const std::string error = pc_->Machine().ConnectionError(1);
+  EXPECT_NE(error.find(url.substr(std::string("rfc2217://").size())), std::string::npos) << error;
+  EXPECT_EQ(LinkClose(), kResultOk);
+}
+
 // A lock file of the serial-tool convention naming another live process.
 class ForeignLock {
  public:
@@ -280,3 +303,4 @@ TEST_F(HostLineTest, TheWireTraceHoldsEachTelegramDecodedInOrder) {
 
 }  // namespace
 }  // namespace zz::testing
+
