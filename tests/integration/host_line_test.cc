@@ -13,7 +13,6 @@
 #include <string>
 
 #include "link/block_link.h"
-#include "link/host_line_test_util.h"
 #include "link/serial_port.h"
 #include "link/telegram.h"
 #include "link/telegram_state.h"
@@ -22,6 +21,7 @@
 #include "platform/hostport/ser2net_test_support.h"
 #include "platform/hostport/uucp_lock.h"
 #include "platform/pc/host_pc.h"
+#include "tests/integration/host_line_test_util.h"
 
 namespace zz::testing {
 namespace {
