@@ -1,10 +1,10 @@
 #include "console/prompt_keys.h"
 
+#include "common/ascii_case.h"
+
 namespace zz::console {
 
 namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 char KeyAfterParenthesis(std::string_view text, size_t& from) {
   size_t open = text.find('(', from);
@@ -13,7 +13,7 @@ char KeyAfterParenthesis(std::string_view text, size_t& from) {
     return 0;
   }
   from = open + 1;
-  return Upper(text[open + 1]);
+  return AsciiUpper(text[open + 1]);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ PromptKeys KeysOfPrompt(std::string_view text) {
 
 PromptAnswer Classify(std::optional<terminal::KeyCode> key, PromptKeys keys) {
   if (!key) return PromptAnswer::kEnded;
-  char c = Upper(static_cast<char>(terminal::KeyChar(*key)));
+  char c = AsciiUpper(static_cast<char>(terminal::KeyChar(*key)));
   if (c == 0) return PromptAnswer::kOther;  // function and cursor keys
   if (c == keys.first) return PromptAnswer::kFirst;
   if (c == keys.second) return PromptAnswer::kSecond;

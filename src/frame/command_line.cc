@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/ascii_case.h"
 #include "common/program_exit.h"
 #include "console/console.h"
 #include "frame/usage_texts.h"
@@ -15,13 +16,6 @@ namespace {
 constexpr ParseOutcome kValid{true, 0};
 constexpr ParseOutcome kUsage{false, 1};
 constexpr ParseOutcome kHelp{false, 2};
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // atol: leading blanks, an optional sign, digits up to the first non-digit; the value
 // wraps at 32 bits as on the original machine.
@@ -39,18 +33,14 @@ int32_t ReadNumber(std::string_view text) {
 
 int16_t ReadShort(std::string_view text) { return static_cast<int16_t>(ReadNumber(text)); }
 
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The archive name: ".LST" becomes ".BCK", no extension gets ".BCK", any other
 // extension is an error. Both separators end the search for a dot, since both
 // separate directories here.
 bool TakeBackupFileName(std::string name, ProgramState& state) {
-  if (name.size() >= 4 && EndsWith(name, ".LST")) name.replace(name.size() - 4, 4, ".BCK");
-  if (!(name.size() >= 4 && EndsWith(name, ".BCK"))) {
+  if (name.ends_with(".LST")) name.replace(name.size() - 4, 4, ".BCK");
+  if (!name.ends_with(".BCK")) {
     for (size_t i = name.size(); i-- > 1 && !IsSeparator(name[i]);) {
       if (name[i] == '.') return false;
     }
@@ -189,7 +179,7 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, ProgramState& 
   if (args.size() < 2) return kUsage;
   state.programDirectory = ProgramDirectoryOf(args[0]);
 
-  const std::string first = UpperCase(args[1]);
+  const std::string first = AsciiUpperCase(args[1]);
   if (first.empty() || first[0] == '?' || first[0] == '/' || first[0] == '-') return kUsage;
   if (first == "H") return kHelp;
   if (first.rfind("PCOM", 0) == 0 && ReadShort(std::string_view(first).substr(4)) > 0) {
@@ -199,7 +189,7 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, ProgramState& 
   if (!TakeBackupFileName(first, state)) return kUsage;
 
   for (size_t i = 2; i < args.size(); ++i) {
-    const std::string arg = UpperCase(args[i]);
+    const std::string arg = AsciiUpperCase(args[i]);
     if (arg.empty()) return kUsage;
     ParseOutcome outcome = ParseOption(arg, state);
     if (!outcome.ok) return outcome;

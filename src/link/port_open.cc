@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "common/ascii_case.h"
 #include "link/port_table.h"
 #include "link/uart_registers.h"
 #include "platform/pc/pc_operations.h"
@@ -21,8 +22,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "COM" and a number: 0 for COM1; kPortNotUsable or kPortNotSupported otherwise.
 int ParsePortName(std::string_view name) {
-  std::string upper(name.substr(0, kNameLength));
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = AsciiUpperCase(name.substr(0, kNameLength));
   if (upper.compare(0, 3, "COM") != 0 || upper.size() < 4 || !IsDigit(upper[3])) {
     return kPortNotUsable;
   }

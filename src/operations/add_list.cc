@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/ascii_case.h"
 #include "common/cp437.h"
 #include "common/program_state.h"
 #include "console/console.h"
@@ -37,13 +38,6 @@ std::vector<std::string> Tokens(std::string_view line, size_t wanted) {
     i = end;
   }
   return tokens;
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 // The drive and directory part of a DOS path, with its last separator.
@@ -91,7 +85,7 @@ int ReadAddList(std::string_view name, std::vector<AddListItem>& items, uint32_t
         ReportLine({}, "Kein Zieleintrag. Zeile:", lineNumber);
         continue;
       }
-      const std::string target = UpperCase(tokens[1]);
+      const std::string target = AsciiUpperCase(tokens[1]);
       if (source.size() > kMaxNameLength || target.size() > kMaxNameLength) {
         ReportLine(source.size() > kMaxNameLength ? source : target, "zu lang. Zeile:",
                    lineNumber);
@@ -116,7 +110,7 @@ int ReadAddList(std::string_view name, std::vector<AddListItem>& items, uint32_t
         if (nameHasStar) {
           item.pcPath = std::string(DirectoryPart(source)) + file.name;
           // DOS hands out upper-case names; a host name may be lower case.
-          item.target = UpperCase(targetDirectory + ApplyNamePattern(file.name, pattern));
+          item.target = AsciiUpperCase(targetDirectory + ApplyNamePattern(file.name, pattern));
         } else {
           item.pcPath = source;
           item.target = target;

@@ -31,10 +31,6 @@ constexpr ResultCode kResultNoFileAccess = 45;    // "Dateizugriff nicht möglic
 constexpr ResultCode kResultNoSpace = 53;         // "Nicht genug Speicher"
 constexpr size_t kCopyPiece = 512;
 
-bool StartsWith(std::string_view text, std::string_view head) {
-  return text.substr(0, head.size()) == head;
-}
-
 unsigned MediumOfLine(std::string_view line) {
   size_t hash = line.find('#');
   unsigned medium = 0;
@@ -77,9 +73,9 @@ std::optional<ListedFile> FindListedFile(std::string_view argument) {
     if (mediumFollows) {
       medium = MediumOfLine(line);
       mediumFollows = false;
-    } else if (StartsWith(line, list_file::kBackupList)) {
+    } else if (line.starts_with(list_file::kBackupList)) {
       inList = true;
-    } else if (StartsWith(line, list_file::kMedium)) {
+    } else if (line.starts_with(list_file::kMedium)) {
       mediumFollows = true;
     } else if (inList && !found) {
       std::string path = line.substr(0, line.find_first_of(" \t"));

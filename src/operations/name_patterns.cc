@@ -1,20 +1,8 @@
 #include "operations/name_patterns.h"
 
+#include "common/ascii_case.h"
+
 namespace zz {
-
-namespace {
-
-char FoldAsciiLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool MatchExtractName(std::string_view path, std::string_view argument) {
   if (argument.substr(0, 2) == "*.") {

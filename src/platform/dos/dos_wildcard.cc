@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "common/ascii_case.h"
+
 namespace zz::dos {
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::pair<std::string_view, std::string_view> SplitAtLastDot(std::string_view text) {
   size_t dot = text.rfind('.');
@@ -22,7 +22,7 @@ bool MatchesPart(std::string_view name, std::string_view pattern) {
       if (at < name.size()) ++at;  // at the part's end '?' matches nothing
       continue;
     }
-    if (at >= name.size() || LowerAscii(name[at]) != LowerAscii(p)) return false;
+    if (at >= name.size() || AsciiLower(name[at]) != AsciiLower(p)) return false;
     ++at;
   }
   return at == name.size();

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "common/ascii_case.h"
+
 namespace zz::dos {
 
 namespace {
@@ -15,7 +17,6 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
 std::string HostCurrentDirectory() {
@@ -54,7 +55,7 @@ bool HostIsDirectory(const std::string& path) {
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "common/ascii_case.h"
 #include "platform/dos/dos_wildcard.h"
 #include "platform/dos/errno_mapping.h"
 #include "platform/dos/free_space.h"
@@ -129,8 +130,8 @@ std::vector<FoundFile> HostFiles::Find(std::string_view pattern, uint8_t attribu
   std::stable_sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) {
     return std::lexicographical_compare(
         a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
-          auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-          return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
+          return static_cast<unsigned char>(AsciiLower(x)) <
+                 static_cast<unsigned char>(AsciiLower(y));
         });
   });
   return found;
