@@ -26,6 +26,9 @@ class ProtocolList {
 ProtocolList& Protocol();
 
 inline int AppendProtocolLine(std::string_view text) { return Protocol().Append(text); }
+
+// A protocol piece of one line: the line break that begins it, then the line.
+inline std::string LinePiece(std::string_view line) { return "\n" + std::string(line); }
 inline void SetFinalTargetSize(uint32_t bytes) { Protocol().SetFinalTargetSize(bytes); }
 
 }  // namespace zz

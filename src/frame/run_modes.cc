@@ -16,8 +16,6 @@ namespace zz {
 
 namespace {
 
-std::string Line(std::string_view text) { return "\n" + std::string(text); }
-
 bool WorksOnPcFilesOnly(uint16_t mode) {
   return mode == kModeAdd || mode == kModeExtract || mode == kModeReconstruct ||
          mode == kModeTilt;
@@ -28,14 +26,14 @@ int RunOfflineDriver(ProgramState& program) {
   switch (program.runMode) {
     case kModeAdd:
       AppendProtocolLine(list_file::kAddHeader);
-      AppendProtocolLine(Line(list_file::kAddListFile));
-      AppendProtocolLine(Line(program.fileArgument));
-      AppendProtocolLine(Line(list_file::kAddFiles));
+      AppendProtocolLine(LinePiece(list_file::kAddListFile));
+      AppendProtocolLine(LinePiece(program.fileArgument));
+      AppendProtocolLine(LinePiece(list_file::kAddFiles));
       RunAddFiles();
       return 0;  // the add run always writes its .ERR
     case kModeExtract:
       AppendProtocolLine(list_file::kExtractHeader);
-      AppendProtocolLine(Line(list_file::kExtractFile));
+      AppendProtocolLine(LinePiece(list_file::kExtractFile));
       ShowOperation(OperationLabel::kExtract);
       ShowCurrentFile(program.fileArgument);
       return ExtractFile();

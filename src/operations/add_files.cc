@@ -18,21 +18,19 @@ namespace zz {
 
 namespace {
 
-std::string Line(std::string_view text) { return "\n" + std::string(text); }
-
 bool ArchiveIsNew(uint16_t mode) { return mode == kCreatedPlain || mode == kCreatedPacked; }
 
 void WriteListHead(bool newArchive, uint32_t total) {
   const ProgramState& program = Program();
   if (newArchive) {
     AppendListDirect(list_file::kListFileHeader);
-    AppendListDirect(Line(list_file::kDate));
-    AppendListDirect(Line(RunDateText()));
-    AppendListDirect(Line(list_file::kPath));
-    AppendListDirect(Line(list_file::PcFilesFromLine(program.fileArgument)));
-    AppendListDirect(Line(list_file::kTargetSize));
+    AppendListDirect(LinePiece(list_file::kDate));
+    AppendListDirect(LinePiece(RunDateText()));
+    AppendListDirect(LinePiece(list_file::kPath));
+    AppendListDirect(LinePiece(list_file::PcFilesFromLine(program.fileArgument)));
+    AppendListDirect(LinePiece(list_file::kTargetSize));
     AppendListDirect("\n" + std::to_string(total));
-    AppendListDirect(Line(list_file::kBackupList));
+    AppendListDirect(LinePiece(list_file::kBackupList));
   } else {
     AppendListDirect("\n; " + RunDateText());
     AppendListDirect(list_file::kCommentFilesAdded);
@@ -71,10 +69,10 @@ int RunAddFiles() {
     if (AddPcFile(item.pcPath, item.target, packed) == kAddPcFileOk) {
       // Only an older entry of the name is superseded, never the one just added.
       if (!newArchive && MarkEntryReplaced(item.target) == 0) {
-        AppendProtocolLine(Line(list_file::kCommentFileReplaced));
-        AppendListDirect(Line(list_file::kCommentFileReplaced));
+        AppendProtocolLine(LinePiece(list_file::kCommentFileReplaced));
+        AppendListDirect(LinePiece(list_file::kCommentFileReplaced));
       }
-      AppendListDirect(Line(list_file::ListEntryLine(item.target, item.size)));
+      AppendListDirect(LinePiece(list_file::ListEntryLine(item.target, item.size)));
       AppendProtocolLine("\n" + item.pcPath + " " + item.target);
     } else {
       AppendProtocolLine("\n" + operation_texts::InsertError() + " " + item.pcPath);

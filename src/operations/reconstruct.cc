@@ -13,21 +13,15 @@
 
 namespace zz {
 
-namespace {
-
-std::string Line(std::string_view text) { return "\n" + std::string(text); }
-
-}  // namespace
-
 int ReconstructList() {
   ProgramState& program = Program();
   CreateArchiveState();
-  AppendProtocolLine(Line(list_file::kDate));
-  AppendProtocolLine(Line(RunDateText()));
+  AppendProtocolLine(LinePiece(list_file::kDate));
+  AppendProtocolLine(LinePiece(RunDateText()));
   ShowSourcePath(program.controlPath);
-  AppendProtocolLine(Line(list_file::kPath));
-  AppendProtocolLine(Line(list_file::kPathReconstructed));
-  AppendProtocolLine(Line(list_file::kBackupList));
+  AppendProtocolLine(LinePiece(list_file::kPath));
+  AppendProtocolLine(LinePiece(list_file::kPathReconstructed));
+  AppendProtocolLine(LinePiece(list_file::kBackupList));
   if (OpenArchive(program.backupFileName, kReadPlain) != kOpenOk) {
     FatalExit(0, operation_texts::ArchiveCannotBeCreated());
   }
@@ -36,8 +30,8 @@ int ReconstructList() {
   for (const ArchiveEntry& entry : Archive().directory) {
     if (entry.Deleted()) continue;
     ShowCurrentFile(entry.name);
-    AppendProtocolLine(Line(list_file::ListEntryLine(entry.name, entry.size)));
-    if (entry.continuedFlag != 0) AppendProtocolLine(Line(list_file::kCommentContinued));
+    AppendProtocolLine(LinePiece(list_file::ListEntryLine(entry.name, entry.size)));
+    if (entry.continuedFlag != 0) AppendProtocolLine(LinePiece(list_file::kCommentContinued));
     if (EscapePressed()) FatalExit(kResultAborted, {});
   }
   return 0;
