@@ -1,5 +1,7 @@
 #include "pcfiles/list_file_texts.h"
 
+#include "common/ascii_case.h"
+
 namespace zz::list_file {
 
 std::string ListEntryLine(std::string_view controlPath, uint32_t size) {
@@ -23,5 +25,31 @@ std::string PcFilesFromLine(std::string_view addListName) {
 }
 
 std::string CommentLine(std::string_view text) { return "; " + std::string(text); }
+
+uint32_t LeadingNumber(std::string_view text) {
+  size_t i = text.find_first_not_of(" \t");
+  uint32_t number = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    number = number * 10 + static_cast<uint32_t>(text[i] - '0');
+  }
+  return number;
+}
+
+unsigned MediumNumberOfLine(std::string_view line) {
+  size_t hash = line.find('#');
+  return hash == std::string_view::npos ? 0 : LeadingNumber(line.substr(hash + 1));
+}
+
+bool IsActionLine(std::string_view line, std::string_view keyword) {
+  return line.size() >= keyword.size() &&
+         EqualIgnoringAsciiCase(line.substr(0, keyword.size()), keyword);
+}
+
+uint16_t WaitAfterResetSeconds(std::string_view line) {
+  constexpr uint16_t kDefaultSeconds = 60;
+  const size_t start = kActionWaitAfterReset.size() + 1;
+  uint32_t seconds = line.size() > start ? LeadingNumber(line.substr(start)) : 0;
+  return seconds == 0 ? kDefaultSeconds : static_cast<uint16_t>(seconds);
+}
 
 }  // namespace zz::list_file

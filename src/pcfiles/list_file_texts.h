@@ -65,4 +65,15 @@ std::string BlockRetryLine(int retries);                                 // "Blo
 std::string PcFilesFromLine(std::string_view addListName);               // "PC files from %s"
 std::string CommentLine(std::string_view text);                          // "; %s"
 
+// Reading value lines back. Numbers are decimal and end at the first non-digit;
+// blanks and tabs before them are skipped, and a missing number reads as 0.
+uint32_t LeadingNumber(std::string_view text);
+// The medium number of a "Disk #%u" line: the number after the first "#".
+unsigned MediumNumberOfLine(std::string_view line);
+// True when `line` begins with `keyword`, ignoring case (the action lines).
+bool IsActionLine(std::string_view line, std::string_view keyword);
+// The seconds of a "WAITAFTERRESET" line: the number one character after the keyword;
+// 0 or none means 60.
+uint16_t WaitAfterResetSeconds(std::string_view line);
+
 }  // namespace zz::list_file
