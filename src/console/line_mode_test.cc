@@ -93,16 +93,19 @@ TEST_F(LineMode, FinalMessages) {
     uint16_t errors;
     bool noProtocol;
     const char* expected;
+    bool aborted = false;
   } cases[] = {
       {0, false, "\nKein Fehler aufgetreten\n"},
       {0, true, "\nKein Fehler aufgetreten\n"},
       {3, false, "\nFehler aufgetreten (siehe auch .ERR bzw. .LST Datei)\n"},
       {3, true, "\nFehler aufgetreten\n"},
+      {0, false, "\nFehler aufgetreten (siehe auch .ERR bzw. .LST Datei)\n", true},
   };
   for (const Case& c : cases) {
     terminal::RecordingScreen screen;
     terminal::ScopedScreen use(screen);
     Program().errorCount = c.errors;
+    Program().abortedFlag = c.aborted;
     Program().warningCount = 7;  // never changes the message
     ShowFinalMessage(c.noProtocol);
     EXPECT_EQ(screen.LineOutput(), c.expected) << c.errors << " " << c.noProtocol;

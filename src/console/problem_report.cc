@@ -62,8 +62,10 @@ void ReportProblem(ProblemKind kind, std::string_view text, std::string_view fil
 void ShowFinalMessage(bool noProtocol) {
   const ProgramState& program = Program();
   const console_texts::Texts& t = T();
+  // A stopped run never passes for a clean one, even when nothing was counted.
+  const bool clean = program.errorCount == 0 && !program.abortedFlag;
   if (console::InWindow()) {
-    if (program.errorCount == 0) {
+    if (clean) {
       console::WriteAt(console::kValueColumn, 10, t.fullPercent);
       WriteCentred(t.finalSuccess, kSuccessAttribute);
     } else {
@@ -73,7 +75,7 @@ void ShowFinalMessage(bool noProtocol) {
     Screen().Close();
     return;
   }
-  if (program.errorCount == 0) {
+  if (clean) {
     Screen().Write(Format(console_texts::kFinalLineFormat, t.noErrors.c_str()));
   } else {
     Screen().Write(Format(console_texts::kFinalErrorLineFormat, t.errorsOccurred.c_str(),

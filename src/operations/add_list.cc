@@ -3,28 +3,47 @@
 #include <new>
 
 #include "common/ascii_case.h"
+#include "common/program_exit.h"
 #include "common/cp437.h"
 #include "common/program_state.h"
 #include "console/console.h"
+#include "link/keyboard_poll.h"
 #include "operations/name_patterns.h"
+#include "pcfiles/text_line.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {
 
 namespace {
 
-// Lines longer than this are still read whole, so that their tail never poses as a
-// line of its own.
+// Lines are read whole, up to a bound, so that a tail never poses as a line of its
+// own; a longer line (or an endless one, from a device) is reported and dropped.
 constexpr size_t kLinePiece = 255;
+constexpr size_t kMaxLineLength = 64 * 1024;
 
-bool ReadWholeLine(dos::Stream& stream, std::string& line) {
+enum class LineRead { kLine, kTooLong, kEnd };
+
+LineRead ReadWholeLine(dos::Stream& stream, std::string& line) {
   line.clear();
+  bool tooLong = false;
+  size_t dropped = 0;
   std::string piece;
-  while (stream.ReadLine(piece, kLinePiece)) {
-    line += piece;
-    if (!line.empty() && line.back() == '\n') break;
+  bool any = false;
+  while (ReadTextLine(stream, piece, kLinePiece)) {
+    any = true;
+    if (!tooLong) line += piece;
+    if (piece.back() == '\n') break;
+    if (!tooLong && line.size() > kMaxLineLength) {
+      tooLong = true;
+      line.clear();
+    }
+    if (tooLong && (dropped += piece.size()) >= kMaxLineLength) {
+      dropped = 0;
+      if (EscapePressed()) FatalExit(kResultAborted, {});
+    }
   }
-  return !line.empty();
+  if (!any) return LineRead::kEnd;
+  return tooLong ? LineRead::kTooLong : LineRead::kLine;
 }
 
 std::vector<std::string> Tokens(std::string_view line, size_t wanted) {
@@ -77,7 +96,13 @@ int ReadAddList(std::string_view name, std::vector<AddListItem>& items, uint32_t
   }
   try {
     std::string line;
-    for (unsigned lineNumber = 1; ReadWholeLine(*list, line); ++lineNumber) {
+    for (unsigned lineNumber = 1;; ++lineNumber) {
+      const LineRead read = ReadWholeLine(*list, line);
+      if (read == LineRead::kEnd) break;
+      if (read == LineRead::kTooLong) {
+        ReportLine({}, "Zeile zu lang:", lineNumber);
+        continue;
+      }
       std::vector<std::string> tokens = Tokens(line, 2);
       if (tokens.empty() || tokens[0][0] == ';') continue;
       const std::string& source = tokens[0];

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "pcfiles/list_file.h"
+#include "pcfiles/text_line.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {
@@ -33,7 +34,7 @@ int LoadListFile(std::string_view name) {
   std::deque<std::string>& lines = CurrentReadList().lines;
   std::string piece;
   try {
-    while (file->ReadLine(piece, kListPieceLength)) {
+    while (ReadTextLine(*file, piece, kListPieceLength)) {
       std::string_view line = NormalisedPiece(piece);
       if (!line.empty()) lines.emplace_back(line);
     }

@@ -72,6 +72,26 @@ TEST_F(ListReaderTest, LoadingAppendsAndDiscardFreesTheRest) {
   EXPECT_TRUE(CurrentReadList().lines.empty());
 }
 
+TEST_F(ListReaderTest, OnlyACtrlZThatEndsTheFileIsDropped) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"A\r\nB\r\n\x1A", {"A", "B"}},
+      {"A\r\nB\x1A", {"A", "B"}},
+      {"A\x1A\r\nB\r\n", {"A\x1A", "B"}},
+      {"A\r\n\x1A\r\nB\r\n", {"A", "\x1A", "B"}},
+      {"A\r\n\x1A\x1A", {"A", "\x1A"}},
+      {std::string(253, 'a') + "\x1A", {std::string(253, 'a')}},
+      {std::string(253, 'a') + "\x1A" "b", {std::string(253, 'a') + "\x1A", "b"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(dos::WriteHostFile(tmp_.File("Z.LST"), c.file));
+    EXPECT_EQ(LoadListFile("D:\\Z.LST"), 0);
+    EXPECT_EQ(TakeAll(), c.lines) << c.file;
+  }
+}
+
 TEST_F(ListReaderTest, TextEndsAtANulByteAsInACString) {
   ASSERT_TRUE(dos::WriteHostFile(tmp_.File("N.LST"), std::string("QMX:\\A.H\0junk\r\n\0\r\nB\r\n", 21)));
   EXPECT_EQ(LoadListFile("D:\\N.LST"), 0);

@@ -139,5 +139,15 @@ grep -qF 'Fatal: Protokolldatei D:\B.LST kann nicht angelegt werden!' out.txt ||
 [ -e small/B.LST ] && fail "full drive: a list was written"
 unset ZIZEZAZ_DRIVE_D
 
+# A Ctrl-Z in a PC file is data: it survives the add and the extract, packed and plain.
+printf 'before\x1aafter\nlast\x1a\n' > pc/ctrlz.h
+printf 'pc/ctrlz.h QMX:\\CTRLZ.H\n' > z.txt
+for opt in "" N; do
+  rm -f Z.BCK Z.LST Z.ERR CTRLZ.H
+  expect_rc 0 Z aZ.TXT $opt
+  expect_rc 0 Z 'xQMX:\CTRLZ.H'
+  cmp -s CTRLZ.H <(printf 'before\x1aafter\r\nlast\x1a\r\n') || fail "Ctrl-Z cut the file ($opt)"
+done
+
 if [ $failures -eq 0 ]; then echo "offline modes: all passed"; else tail -20 "$work/run.log"; fi
 exit $((failures > 0))

@@ -13,7 +13,6 @@
 namespace zz::dos {
 
 namespace {
-constexpr char kCtrlZ = 0x1A;
 constexpr size_t kMinBufferSize = 2;  // a CR and the byte after it
 }  // namespace
 
@@ -124,10 +123,6 @@ size_t HostStream::Read(void* buffer, size_t size) {
       continue;
     }
     char c = buffer_[readPos_];
-    if (c == kCtrlZ) {
-      atEnd_ = true;
-      break;
-    }
     if (c == '\r') {
       if (readPos_ + 1 == readEnd_) Fill();  // the CR stays; a failed fill leaves it alone
       if (readPos_ + 1 < readEnd_ && buffer_[readPos_ + 1] == '\n') {
@@ -145,7 +140,7 @@ size_t HostStream::Read(void* buffer, size_t size) {
 int HostStream::ReadChar() {
   if (phase_ == Phase::kReading && readPos_ < readEnd_) {
     char c = buffer_[readPos_];
-    if (!mode_.text || (c != '\r' && c != kCtrlZ)) {
+    if (!mode_.text || c != '\r') {
       ++readPos_;
       return static_cast<unsigned char>(c);
     }

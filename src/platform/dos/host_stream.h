@@ -2,8 +2,8 @@
 //
 // The buffer holds host bytes: text conversion happens as bytes move between the
 // caller and the buffer, so positions are always host offsets. In text mode CR LF reads
-// as LF, a lone CR stays, and Ctrl-Z (0x1A) ends the file as it does for DOS programs;
-// LF writes as CR LF. A stream on a drive with a capacity checks every write against the
+// as LF, a lone CR stays, and LF writes as CR LF; nothing else changes: a Ctrl-Z (0x1A)
+// is data, since PC files added to an archive may hold any byte. A stream on a drive with a capacity checks every write against the
 // drive's free space and fails with kDiskFull when the bytes would not fit, after
 // writing those that do, as a full medium does.
 #pragma once

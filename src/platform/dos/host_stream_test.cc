@@ -48,15 +48,16 @@ TEST_F(HostStreamTest, TextModeWritesCrLfAndReadsItBack) {
   EXPECT_TRUE(in->AtEnd());
 }
 
-TEST_F(HostStreamTest, TextModeReadKeepsLoneCrAndStopsAtCtrlZ) {
-  ASSERT_TRUE(WriteHostFile(tmp_.File("IN.TXT"), "a\rb\r\r\nc\n\x1A" "after"));
+TEST_F(HostStreamTest, TextModeReadKeepsLoneCrAndCtrlZ) {
+  // Only CR LF changes; a Ctrl-Z is data, also in text mode.
+  ASSERT_TRUE(WriteHostFile(tmp_.File("IN.TXT"), "a\rb\r\r\nc\n\x1A" "after\x1A"));
   auto in = Open("IN.TXT", "rt");
-  EXPECT_EQ(ReadAll(*in), "a\rb\r\nc\n");
+  EXPECT_EQ(ReadAll(*in), "a\rb\r\nc\n\x1A" "after\x1A");
   EXPECT_TRUE(in->AtEnd());
-  EXPECT_EQ(in->Tell(), 8);  // a host offset: the Ctrl-Z was not consumed
+  EXPECT_EQ(in->Tell(), 15);
 
   auto raw = Open("IN.TXT", "rb");
-  EXPECT_EQ(ReadAll(*raw), std::string("a\rb\r\r\nc\n\x1A" "after"));
+  EXPECT_EQ(ReadAll(*raw), std::string("a\rb\r\r\nc\n\x1A" "after\x1A"));
 }
 
 TEST_F(HostStreamTest, CrLfAcrossBufferBoundariesReadsAsOneLineFeed) {
