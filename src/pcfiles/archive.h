@@ -80,6 +80,9 @@ void StartArchiveFile(std::string_view name);
 bool WriteArchiveData(const void* data, size_t size);
 // Puts the position back to where the current file started.
 bool RewindArchiveFile();
+// Puts the position back to where the current file started and drops everything
+// behind it, so that the directory written next ends the file.
+bool CutArchiveFile();
 // Reads from the archive's position; fewer bytes at the end of the file.
 size_t ReadArchiveData(void* buffer, size_t size);
 

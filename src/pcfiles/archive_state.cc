@@ -61,6 +61,12 @@ bool RewindArchiveFile() {
   return a.file && a.file->Seek(a.startOffset, dos::SeekFrom::kStart);
 }
 
+bool CutArchiveFile() {
+  BackupArchive& a = Archive();
+  a.currentSize = 0;
+  return RewindArchiveFile() && a.file->Truncate();
+}
+
 size_t ReadArchiveData(void* buffer, size_t size) {
   BackupArchive& a = Archive();
   return a.file ? a.file->Read(buffer, size) : 0;

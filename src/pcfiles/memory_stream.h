@@ -28,6 +28,11 @@ class MemoryStream final : public dos::Stream {
   bool Seek(int64_t offset, dos::SeekFrom from) override;
   int64_t Tell() override { return closed_ ? -1 : static_cast<int64_t>(position_); }
   bool Flush() override { return !closed_; }
+  bool Truncate() override {
+    if (closed_) return false;
+    if (position_ < bytes_.size()) bytes_.resize(position_);
+    return true;
+  }
   void SetBufferSize(size_t size) override { bufferSize_ = size; }
   bool Close() override;
   bool AtEnd() const override { return atEnd_; }

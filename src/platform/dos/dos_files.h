@@ -61,6 +61,8 @@ class Stream {
   virtual bool Seek(int64_t offset, SeekFrom from) = 0;
   virtual int64_t Tell() = 0;
   virtual bool Flush() = 0;
+  // Ends the file at the current position, dropping what lies behind it.
+  virtual bool Truncate() = 0;
   // Sets the size of the stream's buffer (fully buffered).
   virtual void SetBufferSize(size_t size) = 0;
   // Flushes, syncs written data to disk and closes. False when any of it failed.

@@ -48,6 +48,7 @@ class FaultInjectingStream final : public Stream {
   bool Seek(int64_t offset, SeekFrom from) override { return inner_->Seek(offset, from); }
   int64_t Tell() override { return inner_->Tell(); }
   bool Flush() override { return inner_->Flush(); }
+  bool Truncate() override { return inner_->Truncate(); }
   void SetBufferSize(size_t size) override { inner_->SetBufferSize(size); }
   bool Close() override {
     if (closed_) return true;

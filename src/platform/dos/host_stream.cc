@@ -264,6 +264,16 @@ bool HostStream::Flush() {
   return phase_ == Phase::kWriting ? FlushPending() : true;
 }
 
+bool HostStream::Truncate() {
+  if (closed_) return Fail(Error::kInvalid);
+  if (!mode_.write) return Fail(Error::kAccessDenied);
+  const int64_t at = Tell();
+  bool ok = Settle();
+  if (ftruncate(fd_, at) != 0) return FailFromErrno();
+  wrote_ = true;
+  return ok;
+}
+
 void HostStream::SetBufferSize(size_t size) {
   if (closed_) return;
   Settle();

@@ -36,6 +36,7 @@ class HostStream final : public Stream {
   bool Seek(int64_t offset, SeekFrom from) override;
   int64_t Tell() override;
   bool Flush() override;
+  bool Truncate() override;
   void SetBufferSize(size_t size) override;
   bool Close() override;
   bool AtEnd() const override { return atEnd_; }

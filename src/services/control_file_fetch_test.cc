@@ -1,0 +1,118 @@
+#include "services/control_file_fetch.h"
+
+#include <gtest/gtest.h>
+
+#include "pcfiles/archive_format.h"
+#include "services/services_test_fixture.h"
+
+namespace zz::testing {
+namespace {
+
+class ControlFileFetchTest : public ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    CreateArchiveState();
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+  }
+  // Closes the archive and gives its bytes after the header, directory included.
+  std::string Finish() {
+    EXPECT_EQ(WriteDirectory(), 0);
+    CloseArchive();
+    std::string bytes = HostBytes("D:\\B.BCK");
+    return bytes.size() >= 33 ? bytes.substr(33) : bytes;
+  }
+  static std::string Entry(uint32_t offset, uint32_t size, std::string_view name) {
+    std::string s;
+    for (uint32_t v : {offset, size}) {
+      for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
+    }
+    return s + std::string("\0\0", 2) + std::string(name) + '\0';
+  }
+};
+ZZ_ON_BOTH_LINES(ControlFileFetchTest);
+
+const Bytes kOk = Telegram("T_OK");
+const Bytes kEnd = Telegram("T_FD");
+
+Bytes FetchRequest(std::string_view path, int kind) {
+  Bytes request = TextTelegram("R_FL", path);
+  if (kind != 0) request.push_back(static_cast<uint8_t>(kind));
+  return request;
+}
+
+TEST_P(ControlFileFetchTest, BinaryBlocksGoIntoTheArchiveWithTheirEntry) {
+  Program().transferredSize = 100;
+  Exchange(FetchRequest("QMX:\\A.BIN", 1), Telegram("S_FL", std::string("ab\0c", 4)))
+      .Exchange(kOk, Telegram("S_FL", "\x10\x10z"))
+      .Exchange(kOk, kEnd);
+  ASSERT_EQ(ReceiveControlFile("QMX:\\A.BIN", TransferKind::kBinary), kResultOk);
+  EXPECT_EQ(Program().transferredSize, 107u);
+  EXPECT_EQ(Finish(), std::string("ab\0c\x10\x10z", 7) + Entry(33, 7, "QMX:\\A.BIN"));
+  ExpectScriptDone();
+}
+
+TEST_P(ControlFileFetchTest, TextLinesEndInLineFeedsAndCountUpToTheLastLineEnd) {
+  Exchange(FetchRequest("QMX:\\P.H", 0), Telegram("S_FL", std::string("G0\0M3", 5)))
+      .Exchange(kOk, Telegram("S_FL", std::string("0\0", 2)))
+      .Exchange(kOk, kEnd);
+  ASSERT_EQ(ReceiveControlFile("QMX:\\P.H", TransferKind::kText), kResultOk);
+  // Counted: "G0" and its end (3), then only the part in the second block (2).
+  EXPECT_EQ(Program().transferredSize, 5u);
+  EXPECT_EQ(Finish(), "G0\nM30\n" + Entry(33, 7, "QMX:\\P.H"));
+  ExpectScriptDone();
+}
+
+TEST_P(ControlFileFetchTest, EmptyFileGetsAnEntryOfSizeZero) {
+  Exchange(FetchRequest("QMX:\\E.H", 2), kEnd);
+  ASSERT_EQ(ReceiveControlFile("QMX:\\E.H", TransferKind::kPacked), kResultOk);
+  EXPECT_EQ(Finish(), Entry(33, 0, "QMX:\\E.H"));
+  ExpectScriptDone();
+}
+
+TEST_P(ControlFileFetchTest, RefusedFetchStoresNothing) {
+  Exchange(FetchRequest("QMX:\\NO.H", 0), Telegram("T_ER", "\x01\x20"));
+  EXPECT_EQ(ReceiveControlFile("QMX:\\NO.H", TransferKind::kText), 32);
+  EXPECT_EQ(Finish(), "");
+  ExpectScriptDone();
+}
+
+TEST_P(ControlFileFetchTest, FailureMidFileRewindsSoTheNextFileOverwritesThePart) {
+  Exchange(FetchRequest("QMX:\\A", 1), Telegram("S_FL", "partial"))
+      .Exchange(kOk, Telegram("T_ER", "\x01\x21"))
+      .Exchange(FetchRequest("QMX:\\B", 1), Telegram("S_FL", "bb"))
+      .Exchange(kOk, kEnd);
+  EXPECT_EQ(ReceiveControlFile("QMX:\\A", TransferKind::kBinary), 33);
+  ASSERT_EQ(ReceiveControlFile("QMX:\\B", TransferKind::kBinary), kResultOk);
+  const std::string rest = Finish();
+  EXPECT_EQ(rest.substr(0, 2), "bb");
+  EXPECT_EQ(rest.substr(rest.size() - Entry(33, 2, "QMX:\\B").size()), Entry(33, 2, "QMX:\\B"));
+  ExpectScriptDone();
+}
+
+TEST_P(ControlFileFetchTest, EscapeBreaksOffWithAborted) {
+  Exchange(FetchRequest("QMX:\\A", 1), Telegram("S_FL", "data"))
+      .Accept(Telegram("T_BD", std::string_view("\x01\x6F", 2)));
+  PressEscape();
+  EXPECT_EQ(ReceiveControlFile("QMX:\\A", TransferKind::kBinary), kResultAborted);
+  EXPECT_TRUE(Archive().directory.empty());
+  ExpectScriptDone();
+}
+
+TEST_P(ControlFileFetchTest, FullDiskCutsTheFileOffSoTheFilesBeforeStayReadable) {
+  Exchange(FetchRequest("QMX:\\A", 1), Telegram("S_FL", "first"))
+      .Exchange(kOk, kEnd)
+      .Exchange(FetchRequest("QMX:\\B", 1), Telegram("S_FL", std::string(600, 'b')))
+      .Exchange(kOk, Telegram("S_FL", std::string(600, 'c')))
+      .Accept(Telegram("T_BD", std::string_view("\x01\x65", 2)));
+  ASSERT_EQ(ReceiveControlFile("QMX:\\A", TransferKind::kBinary), kResultOk);
+  Archive().file->SetBufferSize(16);  // every block reaches the disk at once
+  files_.FailWrite(2, dos::Error::kDiskFull, dos::FaultInjectingFileSystem::Persistence::kOnce,
+                   100);
+  EXPECT_EQ(ReceiveControlFile("QMX:\\B", TransferKind::kBinary), kResultOutOfMemory);
+  EXPECT_EQ(Finish(), "first" + Entry(33, 5, "QMX:\\A"));
+  ExpectScriptDone();
+}
+
+}  // namespace
+}  // namespace zz::testing

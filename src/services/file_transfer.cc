@@ -1,0 +1,14 @@
+#include "services/file_transfer.h"
+
+#include "common/program_state.h"
+#include "console/console.h"
+#include "link/block_link.h"
+
+namespace zz {
+
+bool TransferProgress(uint32_t bytesOfFile) {
+  ShowProgress(Program().transferredSize + bytesOfFile);
+  return CurrentLinkPort().EscapePressed();
+}
+
+}  // namespace zz

@@ -1,0 +1,85 @@
+// Tests of the control services: the link on both lines (scripted port, whole PC over
+// the in-process wire) with a control scripted telegram by telegram, a fresh program
+// state, and the archive on a temporary drive D: behind a fault-injecting file system.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/program_state.h"
+#include "common/protocol_list.h"
+#include "console/console.h"
+#include "link/link_line_test_fixture.h"
+#include "pcfiles/archive.h"
+#include "platform/dos/drive_table.h"
+#include "platform/dos/fault_injecting_file_system.h"
+#include "platform/dos/host_file_system.h"
+#include "platform/dos/temp_directory.h"
+#include "platform/terminal/recording_screen.h"
+#include "platform/terminal/screen.h"
+
+namespace zz::testing {
+
+// A telegram: its code, then data given as text (which may hold NULs).
+inline Bytes Telegram(std::string_view code, std::string_view data = {}) {
+  Bytes out(code.begin(), code.end());
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+// A request with one text parameter: code, text, NUL.
+inline Bytes TextTelegram(std::string_view code, std::string_view text) {
+  Bytes out = Telegram(code, text);
+  out.push_back(0);
+  return out;
+}
+
+class ServicesTest : public LinkLineTest {
+ protected:
+  ServicesTest() : host_(MakeDrives()), files_(host_) {
+    ResetProgramState();
+    Protocol().Clear();
+    ResetConsole();
+    ResetArchiveState();
+  }
+  ~ServicesTest() override {
+    ResetArchiveState();
+    ResetConsole();
+    Protocol().Clear();
+    ResetProgramState();
+  }
+  void SetUp() override { OpenLink(); }
+
+ public:
+  // The control takes `request` and answers with `answer`.
+  ServicesTest& Exchange(const Bytes& request, const Bytes& answer) {
+    peer.AcceptBlock(request).SendBlock(answer);
+    return *this;
+  }
+  // The control takes `telegram` without answering.
+  ServicesTest& Accept(const Bytes& telegram) {
+    peer.AcceptBlock(telegram);
+    return *this;
+  }
+
+ protected:
+  dos::DriveTable MakeDrives() {
+    dos::MakeHostDirectory(tmp_.File("disk"));
+    dos::DriveTable drives;
+    drives.Map('D', tmp_.File("disk"));
+    return drives;
+  }
+  std::string HostBytes(std::string_view dosPath) {
+    return dos::ReadHostFile(host_.HostPath(dosPath)).value_or("<missing>");
+  }
+
+  dos::ScopedTempDirectory tmp_;
+  dos::HostFiles host_;
+  dos::FaultInjectingFileSystem files_;
+  dos::ScopedFileSystem useFiles_{files_};
+  terminal::RecordingScreen screen_;
+  terminal::ScopedScreen useScreen_{screen_};
+};
+
+}  // namespace zz::testing
