@@ -31,6 +31,10 @@ void ReloadHostFileSystem() {
   TheRegistry().host = std::make_unique<HostFiles>(DriveTable::FromEnvironment());
 }
 
+void ForgetHostNames() {
+  if (TheRegistry().host) TheRegistry().host->ForgetHostNames();
+}
+
 FileSystem& Files() {
   Registry& registry = TheRegistry();
   return registry.installed != nullptr ? *registry.installed : HostFileSystem();

@@ -26,9 +26,9 @@ void SetError(Error* out, Error error) {
 
 // A host entry seen as DOS sees files: dot-files are hidden, anything that is neither
 // a regular file nor a directory counts as a system file.
-std::optional<FoundFile> DescribeEntry(const std::string& dir, const std::string& name) {
+std::optional<FoundFile> DescribeEntry(const std::string& path, std::string_view name) {
   struct stat info;
-  if (stat(JoinHostPath(dir, name).c_str(), &info) != 0) return std::nullopt;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
   FoundFile found;
   found.name = name;
   if (S_ISDIR(info.st_mode)) {
@@ -45,6 +45,31 @@ std::optional<FoundFile> DescribeEntry(const std::string& dir, const std::string
   return found;
 }
 
+// Entries with these attributes are found only when asked for.
+constexpr uint8_t kSpecialAttributes =
+    FileAttributes::kHidden | FileAttributes::kSystem | FileAttributes::kDirectory;
+
+bool Wanted(const FoundFile& entry, uint8_t attributes) {
+  return (entry.attributes & kSpecialAttributes & ~attributes) == 0;
+}
+
+std::string ParentOf(const std::string& hostPath) {
+  const size_t cut = hostPath.rfind('/');
+  return cut == 0 || cut == std::string::npos ? "/" : hostPath.substr(0, cut);
+}
+
+std::string_view LastNameOf(const std::string& hostPath) {
+  return std::string_view(hostPath).substr(hostPath.rfind('/') + 1);
+}
+
+int OpenHost(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // "D:" followed by `rest`.
 std::string DriveLetterForm(int drive, std::string_view rest) {
   std::string text;
@@ -59,8 +84,8 @@ std::string DriveLetterForm(int drive, std::string_view rest) {
 
 HostFiles::HostFiles(DriveTable drives) : drives_(std::move(drives)) {}
 
-ResolvedPath HostFiles::Resolve(std::string_view path) const {
-  return ResolveDosPath(path, DriveContext{drives_, currentDrive_, directories_});
+ResolvedPath HostFiles::Resolve(std::string_view path, LastComponent last) {
+  return ResolveDosPath(path, DriveContext{drives_, currentDrive_, directories_, &names_}, last);
 }
 
 std::unique_ptr<Stream> HostFiles::Open(std::string_view path, std::string_view mode,
@@ -70,7 +95,10 @@ std::unique_ptr<Stream> HostFiles::Open(std::string_view path, std::string_view 
     SetError(error, Error::kInvalid);
     return nullptr;
   }
-  ResolvedPath resolved = Resolve(path);
+  // A file that is only opened is tried as spelled first; one that may be created must
+  // be looked up, lest a second file of the name in another case appear.
+  ResolvedPath resolved =
+      Resolve(path, parsed->create ? LastComponent::kLookUp : LastComponent::kAsSpelled);
   if (resolved.error != Error::kNone) {
     SetError(error, resolved.error);
     return nullptr;
@@ -80,10 +108,17 @@ std::unique_ptr<Stream> HostFiles::Open(std::string_view path, std::string_view 
   if (parsed->create) flags |= O_CREAT;
   if (parsed->truncate) flags |= O_TRUNC;
   if (parsed->append) flags |= O_APPEND;
-  int fd;
-  do {
-    fd = open(resolved.hostPath.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  int fd = OpenHost(resolved.hostPath, flags);
+  if (fd < 0 && errno == ENOENT && !parsed->create) {
+    ResolvedPath matched = Resolve(path);
+    if (matched.exists && matched.hostPath != resolved.hostPath) {
+      resolved = std::move(matched);
+      fd = OpenHost(resolved.hostPath, flags);
+    } else {
+      errno = ENOENT;
+    }
+  }
+  if (parsed->create && fd >= 0) names_.EntryChanged(ParentOf(resolved.hostPath));
   if (fd < 0) {
     SetError(error, ErrorFromErrno(errno));
     return nullptr;
@@ -102,29 +137,45 @@ std::unique_ptr<Stream> HostFiles::Open(std::string_view path, std::string_view 
 
 bool HostFiles::Exists(std::string_view path) {
   ResolvedPath resolved = Resolve(path);
-  return resolved.error == Error::kNone && HostEntryExists(resolved.hostPath);
+  return resolved.error == Error::kNone && resolved.exists;
 }
 
 bool HostFiles::Remove(std::string_view path) {
   ResolvedPath resolved = Resolve(path);
-  return resolved.error == Error::kNone && unlink(resolved.hostPath.c_str()) == 0;
+  if (resolved.error != Error::kNone || unlink(resolved.hostPath.c_str()) != 0) return false;
+  names_.EntryChanged(ParentOf(resolved.hostPath));
+  return true;
+}
+
+std::vector<FoundFile> HostFiles::FindOne(std::string_view path, uint8_t attributes) {
+  std::vector<FoundFile> found;
+  ResolvedPath resolved = Resolve(path, LastComponent::kAsSpelled);
+  if (resolved.error != Error::kNone) return found;
+  std::optional<FoundFile> entry = DescribeEntry(resolved.hostPath, LastNameOf(resolved.hostPath));
+  if (!entry) {
+    ResolvedPath matched = Resolve(path);
+    if (!matched.exists || matched.hostPath == resolved.hostPath) return found;
+    entry = DescribeEntry(matched.hostPath, LastNameOf(matched.hostPath));
+  }
+  if (entry && Wanted(*entry, attributes)) found.push_back(std::move(*entry));
+  return found;
 }
 
 std::vector<FoundFile> HostFiles::Find(std::string_view pattern, uint8_t attributes) {
   auto [dirPart, namePattern] = SplitLastComponent(pattern);
   std::vector<FoundFile> found;
   if (namePattern.empty()) return found;
+  if (!HasWildcards(namePattern) && namePattern.find_first_not_of('.') != std::string_view::npos) {
+    return FindOne(pattern, attributes);
+  }
   ResolvedPath dir = Resolve(dirPart);
   if (dir.error != Error::kNone) return found;
   std::optional<std::vector<std::string>> names = ListHostDirectory(dir.hostPath);
   if (!names) return found;
-  const uint8_t special = FileAttributes::kHidden | FileAttributes::kSystem |
-                          FileAttributes::kDirectory;
   for (const std::string& name : *names) {
     if (!MatchesDosPattern(name, namePattern)) continue;
-    std::optional<FoundFile> entry = DescribeEntry(dir.hostPath, name);
-    if (!entry) continue;
-    if ((entry->attributes & special & ~attributes) != 0) continue;
+    std::optional<FoundFile> entry = DescribeEntry(JoinHostPath(dir.hostPath, name), name);
+    if (!entry || !Wanted(*entry, attributes)) continue;
     found.push_back(std::move(*entry));
   }
   std::stable_sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) {
@@ -143,8 +194,9 @@ bool HostFiles::ChangeDrive(int drive) {
   if (drive == currentDrive_) return true;
   const std::string& remembered = directories_[drive - 1];
   const std::string& target = remembered.empty() ? mapping->root : remembered;
-  std::string previous = HostCurrentDirectory();
+  std::string previous = names_.CurrentDirectory();
   if (chdir(target.c_str()) != 0) return false;
+  names_.CurrentDirectoryChanged();
   directories_[currentDrive_ - 1] = previous;
   directories_[drive - 1].clear();
   currentDrive_ = drive;
@@ -188,7 +240,7 @@ std::string HostFiles::DosFormOf(const std::string& hostDir) const {
   return DriveLetterForm(currentDrive_, "\\");
 }
 
-std::string HostFiles::CurrentDirectory() { return DosFormOf(HostCurrentDirectory()); }
+std::string HostFiles::CurrentDirectory() { return DosFormOf(names_.CurrentDirectory()); }
 
 bool HostFiles::ChangeDirectory(std::string_view path) {
   ResolvedPath resolved = Resolve(path);
@@ -197,7 +249,9 @@ bool HostFiles::ChangeDirectory(std::string_view path) {
     directories_[resolved.drive - 1] = resolved.hostPath;  // as DOS: the drive's own directory
     return true;
   }
-  return chdir(resolved.hostPath.c_str()) == 0;
+  if (chdir(resolved.hostPath.c_str()) != 0) return false;
+  names_.CurrentDirectoryChanged();
+  return true;
 }
 
 std::optional<uint32_t> HostFiles::FreeBytes(int drive) {

@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/drive_table.h"
+#include "platform/dos/host_name_cache.h"
 #include "platform/dos/path_resolver.h"
 
 namespace zz::dos {
@@ -33,19 +34,27 @@ class HostFiles final : public FileSystem {
   std::string HostPath(std::string_view path) override;
 
   const DriveTable& Drives() const { return drives_; }
+  // The host changed behind the program's back (a test helper wrote or moved).
+  void ForgetHostNames() { names_.Forget(); }
 
  private:
-  ResolvedPath Resolve(std::string_view path) const;
+  ResolvedPath Resolve(std::string_view path, LastComponent last = LastComponent::kLookUp);
+  // Find for a name without wildcards: that one file, looked up as a path is.
+  std::vector<FoundFile> FindOne(std::string_view path, uint8_t attributes);
   // The DOS form of a host directory, preferring the current drive.
   std::string DosFormOf(const std::string& hostDir) const;
 
   DriveTable drives_;
   int currentDrive_ = 3;
   std::array<std::string, 26> directories_;
+  HostNameCache names_;
 };
 
 // Rebuilds the host file system from the environment, for tests that change the
 // ZIZEZAZ_DRIVE_<L> variables; the current drive becomes C: again.
 void ReloadHostFileSystem();
+
+// Tells the host file system that host directories changed behind its back.
+void ForgetHostNames();
 
 }  // namespace zz::dos

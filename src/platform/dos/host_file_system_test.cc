@@ -66,6 +66,53 @@ TEST_F(HostFilesTest, FindAppliesDosPatternsAndAttributes) {
   EXPECT_EQ(found[0].attributes & FileAttributes::kDirectory, 0);
 }
 
+TEST_F(HostFilesTest, FindsANameWithoutWildcardsAsOpenFindsIt) {
+  ASSERT_TRUE(WriteHostFile(tmp_.File("d/Twin.h"), "upper"));
+  ASSERT_TRUE(WriteHostFile(tmp_.File("d/twin.h"), "lower"));
+  struct Case {
+    const char* pattern;
+    uint8_t attributes;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"D:\\TWIN.H", 0, {"Twin.h"}},  // one file, the first in byte order
+      {"D:\\twin.h", 0, {"twin.h"}},  // as spelled wins
+      {"D:\\*.H", 0, {"a.h", "Twin.h", "twin.h", "Z.H"}},
+      {"d:/sub/../Z.H.", 0, {"Z.H"}},
+      {"D:\\.HIDDEN", 0, {}},
+      {"D:\\.HIDDEN", FileAttributes::kHidden, {".hidden"}},
+      {"D:\\SUB", 0, {}},
+      {"D:\\SUB", FileAttributes::kDirectory, {"SUB"}},
+      {"D:\\NOPE\\A.H", 0, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Names(files_.Find(c.pattern, c.attributes)), c.names) << c.pattern;
+  std::unique_ptr<Stream> twin = files_.Open("D:\\TWIN.H", "rb");
+  ASSERT_TRUE(twin);
+  char text[5];
+  EXPECT_EQ(std::string(text, twin->Read(text, sizeof text)), "upper");
+}
+
+TEST_F(HostFilesTest, NamesCreatedAndRemovedDuringTheRunAreSeen) {
+  // Each step asks in another case than the host spells the name, after the directory
+  // was read for a name that was missing.
+  EXPECT_TRUE(files_.Find("D:\\NEW.H", 0).empty());
+  EXPECT_FALSE(files_.Exists("D:\\New.h"));
+  std::unique_ptr<Stream> created = files_.Open("D:\\new.h", "wb");
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->Write("abc"), 3u);
+  EXPECT_TRUE(created->Close());
+  EXPECT_EQ(Names(files_.Find("D:\\NEW.H", 0)), (std::vector<std::string>{"new.h"}));
+  EXPECT_TRUE(files_.Exists("D:\\NEW.H"));
+  EXPECT_TRUE(files_.Open("D:\\New.H", "rb"));
+  // Opening for writing in another case reuses the file rather than making a twin.
+  EXPECT_TRUE(files_.Open("D:\\NEW.H", "ab"));
+  EXPECT_EQ(ReadHostFile(tmp_.File("d/NEW.H")), std::nullopt);
+  EXPECT_TRUE(files_.Remove("D:\\NEW.H"));
+  EXPECT_FALSE(files_.Exists("D:\\new.h"));
+  EXPECT_TRUE(files_.Find("D:\\NEW.H", 0).empty());
+  EXPECT_FALSE(files_.Open("D:\\NEW.H", "rb"));
+}
+
 TEST_F(HostFilesTest, ExistsAndRemoveResolveNamesCaseInsensitively) {
   EXPECT_TRUE(files_.Exists("D:\\b00.bck"));
   EXPECT_FALSE(files_.Exists("D:\\B02.BCK"));

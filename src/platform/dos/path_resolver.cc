@@ -63,7 +63,21 @@ std::pair<std::string_view, std::string_view> SplitLastComponent(std::string_vie
   return {dosPath.substr(0, cut), dosPath.substr(cut)};
 }
 
-ResolvedPath ResolveDosPath(std::string_view dosPath, const DriveContext& context) {
+namespace {
+
+// The host name of `name` in `dir`: as spelled when it exists, else the first entry equal
+// to it ignoring case.
+std::optional<std::string> LookUp(const std::string& dir, std::string_view name,
+                                  HostNameCache* names) {
+  if (names == nullptr) return MatchHostName(dir, name);
+  if (HostEntryExists(JoinHostPath(dir, name))) return std::string(name);
+  return names->MatchIgnoringCase(dir, name);
+}
+
+}  // namespace
+
+ResolvedPath ResolveDosPath(std::string_view dosPath, const DriveContext& context,
+                            LastComponent last) {
   ResolvedPath result;
   if (dosPath.find('\0') != std::string_view::npos) {
     result.error = Error::kInvalid;
@@ -82,12 +96,13 @@ ResolvedPath ResolveDosPath(std::string_view dosPath, const DriveContext& contex
     return result;
   }
 
+  HostNameCache* names = context.names;
   const std::vector<std::string> rootParts = SplitHostPath(result.mapping->root);
   std::string base;
   if (!rest.empty() && IsSeparator(rest.front())) {
     base = result.mapping->root;
   } else if (result.drive == context.currentDrive) {
-    base = HostCurrentDirectory();
+    base = names != nullptr ? names->CurrentDirectory() : HostCurrentDirectory();
   } else {
     const std::string& remembered = context.directories[result.drive - 1];
     base = remembered.empty() ? result.mapping->root : remembered;
@@ -96,6 +111,7 @@ ResolvedPath ResolveDosPath(std::string_view dosPath, const DriveContext& contex
   const size_t floor = StartsWithParts(parts, rootParts) ? rootParts.size() : 0;
 
   bool missing = false;
+  bool anyComponent = false;
   size_t start = 0;
   while (start < rest.size()) {
     size_t end = start;
@@ -103,14 +119,28 @@ ResolvedPath ResolveDosPath(std::string_view dosPath, const DriveContext& contex
     std::string_view name = DropTrailingDots(rest.substr(start, end - start));
     start = end + 1;
     if (name.empty() || name == ".") continue;
+    anyComponent = true;
     if (name == "..") {
       if (parts.size() > floor) parts.pop_back();
-      missing = !HostEntryExists(JoinParts(parts));
+      const std::string path = JoinParts(parts);
+      missing = names != nullptr && names->IsKnownDirectory(path) ? false : !HostEntryExists(path);
       continue;
     }
+    const bool isLast = rest.find_first_not_of("\\/", start) == std::string_view::npos;
+    if (!missing && isLast && last == LastComponent::kAsSpelled) {
+      parts.emplace_back(name);
+      result.hostPath = JoinParts(parts);
+      return result;  // existence unknown
+    }
     if (!missing) {
-      if (std::optional<std::string> match = MatchHostName(JoinParts(parts), name)) {
+      const std::string dir = JoinParts(parts);
+      if (!isLast && names != nullptr && names->IsKnownDirectory(JoinHostPath(dir, name))) {
+        parts.emplace_back(name);
+        continue;
+      }
+      if (std::optional<std::string> match = LookUp(dir, name, names)) {
         parts.push_back(std::move(*match));
+        if (!isLast && names != nullptr) names->NoteDirectory(JoinParts(parts));
         continue;
       }
       missing = true;
@@ -118,6 +148,7 @@ ResolvedPath ResolveDosPath(std::string_view dosPath, const DriveContext& contex
     parts.emplace_back(name);
   }
   result.hostPath = JoinParts(parts);
+  result.exists = anyComponent ? !missing : HostEntryExists(result.hostPath);
   return result;
 }
 

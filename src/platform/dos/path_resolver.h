@@ -16,6 +16,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/drive_table.h"
+#include "platform/dos/host_name_cache.h"
 
 namespace zz::dos {
 
@@ -24,6 +25,8 @@ struct DriveContext {
   int currentDrive;  // 1 = A:
   // Host directories remembered for drives that are not current; empty means the root.
   const std::array<std::string, 26>& directories;
+  // What the run knows of the host already; without one every name is looked up.
+  HostNameCache* names = nullptr;
 };
 
 struct ResolvedPath {
@@ -31,9 +34,16 @@ struct ResolvedPath {
   int drive = 0;
   std::string hostPath;
   const DriveMapping* mapping = nullptr;
+  bool exists = false;  // every component was found (the last one unchecked: unknown)
 };
 
-ResolvedPath ResolveDosPath(std::string_view dosPath, const DriveContext& context);
+enum class LastComponent {
+  kLookUp,     // matched whatever its case, as every other component
+  kAsSpelled,  // left as spelled, for a caller that tries it first and asks again on a miss
+};
+
+ResolvedPath ResolveDosPath(std::string_view dosPath, const DriveContext& context,
+                            LastComponent last = LastComponent::kLookUp);
 
 // Splits after the last separator or drive colon: "A:\X\*.H" -> {"A:\X\", "*.H"},
 // "A:*.H" -> {"A:", "*.H"}, "*.H" -> {"", "*.H"}.

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/dos/host_directory.h"
+#include "platform/dos/host_file_system.h"
 
 namespace zz::dos {
 
@@ -27,6 +28,7 @@ ScopedTempDirectory::ScopedTempDirectory() {
 ScopedTempDirectory::~ScopedTempDirectory() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+  ForgetHostNames();
 }
 
 std::string ScopedTempDirectory::File(std::string_view name) const {
@@ -36,6 +38,7 @@ std::string ScopedTempDirectory::File(std::string_view name) const {
 ScopedHostDirectory::ScopedHostDirectory(const std::string& dir)
     : previous_(HostCurrentDirectory()) {
   if (chdir(dir.c_str()) != 0) throw std::runtime_error("cannot change directory to " + dir);
+  ForgetHostNames();
 }
 
 ScopedHostDirectory::~ScopedHostDirectory() {
@@ -43,6 +46,7 @@ ScopedHostDirectory::~ScopedHostDirectory() {
     // The old directory vanished; the root is the only safe place left.
     [[maybe_unused]] int ignored = chdir("/");
   }
+  ForgetHostNames();
 }
 
 std::optional<std::string> ReadHostFile(const std::string& path) {
@@ -57,12 +61,14 @@ bool WriteHostFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
+  ForgetHostNames();
   return static_cast<bool>(out);
 }
 
 bool MakeHostDirectory(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
+  ForgetHostNames();
   return !error && HostIsDirectory(path);
 }
 
