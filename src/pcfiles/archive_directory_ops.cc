@@ -45,15 +45,11 @@ int AddEntry(uint16_t continuedFlag) {
 
 int MarkEntryReplaced(std::string_view name) {
   BackupArchive& a = Archive();
-  for (size_t i = 0; i < a.directory.size(); ++i) {
-    if (a.lastAddedEntry == i) continue;  // the new copy replaces, it is not replaced
-    ArchiveEntry& entry = a.directory[i];
-    if (entry.LiveAndNamed(name)) {
-      entry.name[0] = static_cast<char>(archive::kDeletedMark);
-      return 0;
-    }
-  }
-  return 1;
+  // The new copy replaces, it is not replaced.
+  const std::optional<size_t> older = a.nameIndex.FirstLive(a.directory, name, a.lastAddedEntry);
+  if (!older) return 1;
+  a.directory[*older].name[0] = static_cast<char>(archive::kDeletedMark);
+  return 0;
 }
 
 int WriteDirectory() {
@@ -66,6 +62,7 @@ int WriteDirectory() {
     ok = archive::WriteRecord(*a.file, entry);
   }
   a.directory.clear();
+  a.nameIndex.Clear();
   a.lastAddedEntry.reset();
   if (!ok) return 1;
   const int64_t directoryEnd = a.file->Tell();

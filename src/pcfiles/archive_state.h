@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pcfiles/archive_entry.h"
+#include "pcfiles/archive_name_index.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {
@@ -41,6 +42,7 @@ struct BackupArchive {
   MediumNumber mediumNumber = 1;
   uint16_t mediumChanged = 0;
   std::vector<ArchiveEntry> directory;
+  ArchiveNameIndex nameIndex;  // cleared with the directory
 
   // The entry the last AddPcFile added; MarkEntryReplaced never takes it for the older
   // copy.

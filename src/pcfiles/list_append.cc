@@ -11,34 +11,58 @@ namespace zz {
 
 namespace {
 
-std::unique_ptr<dos::Stream>& DirectList() {
-  static std::unique_ptr<dos::Stream> list;
-  return list;
+// With this much room left at the last look, the next lines fit without a new look:
+// only a drive this close to full can refuse a list line, and should other writes fill
+// it sooner, the line's own write fails and ends the run the same way.
+constexpr uint32_t kRoomTrustedWithoutALook = 1024 * 1024;
+
+struct DirectListState {
+  std::unique_ptr<dos::Stream> list;
+  // The free space of the list's drive at the last look, less what was appended since.
+  uint32_t room = 0;
+  bool looked = false;
+};
+
+DirectListState& DirectList() {
+  static DirectListState state;
+  return state;
+}
+
+bool RoomFor(size_t length) {
+  DirectListState& state = DirectList();
+  if (!state.looked || state.room < kRoomTrustedWithoutALook + length) {
+    state.room = FreeBytesOnDrive(Program().backupFileName);
+    state.looked = true;
+  }
+  if (state.room < length + 1) return false;
+  state.room -= static_cast<uint32_t>(length);
+  return true;
 }
 
 }  // namespace
 
 int OpenListForAppend(std::string_view baseName) {
-  std::unique_ptr<dos::Stream>& list = DirectList();
-  if (list) list->Close();
-  list = dos::Files().Open(ReplaceExtension(baseName, ".LST"), "at");
-  return list ? 0 : 1;
+  DirectListState& state = DirectList();
+  if (state.list) state.list->Close();
+  state.list = dos::Files().Open(ReplaceExtension(baseName, ".LST"), "at");
+  state.looked = false;
+  return state.list ? 0 : 1;
 }
 
 void AppendListDirect(std::string_view text) {
-  std::unique_ptr<dos::Stream>& list = DirectList();
-  if (!list) return;
-  if (FreeBytesOnDrive(Program().backupFileName) < text.size() + 1) EndProgram(3);
+  DirectListState& state = DirectList();
+  if (!state.list) return;
+  if (!RoomFor(text.size())) EndProgram(3);
   // Each append reaches the file at once, so that a failure shows here and not unseen
   // at the end of the program.
-  if (list->Write(text) != text.size() || !list->Flush()) EndProgram(3);
+  if (state.list->Write(text) != text.size() || !state.list->Flush()) EndProgram(3);
 }
 
 bool CloseListDirect() {
-  std::unique_ptr<dos::Stream>& list = DirectList();
-  if (!list) return true;
-  bool ok = list->Close();
-  list.reset();
+  DirectListState& state = DirectList();
+  if (!state.list) return true;
+  bool ok = state.list->Close();
+  state.list.reset();
   return ok;
 }
 

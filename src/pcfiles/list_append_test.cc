@@ -3,6 +3,16 @@
 namespace zz {
 namespace {
 
+class CountingFreeBytes : public dos::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  std::optional<uint32_t> FreeBytes(int drive) override {
+    ++asked;
+    return target().FreeBytes(drive);
+  }
+  int asked = 0;
+};
+
 class ListAppendTest : public ListFileTest {
  protected:
   void SetUp() override { Program().backupFileName = "D:\\B00.BCK"; }
@@ -35,6 +45,24 @@ TEST_F(ListAppendTest, TooLittleRoomEndsWithExitCode3AndNoMessage) {
   EXPECT_EQ(screen_.LineOutput(), "");
   EXPECT_TRUE(CloseListDirect());
   EXPECT_EQ(HostFile("B00.LST"), "1234");
+}
+
+TEST_F(ListAppendTest, LooksAtTheFreeSpaceAgainOnlyWhenTheRoomRunsShort) {
+  CountingFreeBytes counting(files_);
+  dos::ScopedFileSystem use(counting);
+  const std::string line = "QMX:\\A.H\t\t1\n";  // 12 bytes
+  files_.SetFreeBytes(4, 2 * 1024 * 1024);
+  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), 0);
+  for (int i = 0; i < 100; ++i) AppendListDirect(line);
+  EXPECT_EQ(counting.asked, 1);
+
+  files_.SetFreeBytes(4, 1024 * 1024 + 40);
+  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), 0);
+  for (int i = 0; i < 3; ++i) AppendListDirect(line);
+  EXPECT_EQ(counting.asked, 2);
+  files_.SetFreeBytes(4, 12);
+  EXPECT_EQ(ExitCodeOf([&] { AppendListDirect(line); }), 3);
+  EXPECT_EQ(counting.asked, 3);
 }
 
 TEST_F(ListAppendTest, AFailedWriteEndsWithExitCode3) {
