@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/program_exit.h"
 #include "common/program_state.h"
@@ -29,7 +30,8 @@ namespace {
 constexpr ResultCode kResultCannotOpenFile = 33;  // "Datei kann nicht geöffnet werden"
 constexpr ResultCode kResultNoFileAccess = 45;    // "Dateizugriff nicht möglich"
 constexpr ResultCode kResultNoSpace = 53;         // "Nicht genug Speicher"
-constexpr size_t kCopyPiece = 512;
+// Large pieces: reads and writes of this size go past the streams' buffers.
+constexpr size_t kCopyPiece = 64 * 1024;
 
 unsigned MediumOfLine(std::string_view line) {
   size_t hash = line.find('#');
@@ -146,11 +148,11 @@ class Extraction {
 
   void Copy(const uint8_t* head, size_t headLength) {
     if (output_->Write(head, headLength) != headLength) Fail(kResultNoSpace, {});
-    uint8_t buffer[kCopyPiece];
+    std::vector<uint8_t> buffer(kCopyPiece);
     for (;;) {
-      size_t got = ReadUpTo(buffer, sizeof buffer);
+      size_t got = ReadUpTo(buffer.data(), buffer.size());
       if (got == 0) return;
-      if (output_->Write(buffer, got) != got) Fail(kResultNoSpace, {});
+      if (output_->Write(buffer.data(), got) != got) Fail(kResultNoSpace, {});
     }
   }
 
@@ -160,11 +162,11 @@ class Extraction {
     std::unique_ptr<hc01::Unpacker> unpacker = hc01::Unpacker::Create(sink);
     if (!unpacker) Fail(0, operation_texts::UnpackFailure(1));
     CheckUnpack(unpacker->Feed({head, headLength}));
-    uint8_t buffer[8192];
+    std::vector<uint8_t> buffer(kCopyPiece);
     for (;;) {
-      size_t got = ReadUpTo(buffer, sizeof buffer);
+      size_t got = ReadUpTo(buffer.data(), buffer.size());
       if (got == 0) break;
-      CheckUnpack(unpacker->Feed({buffer, got}));
+      CheckUnpack(unpacker->Feed({buffer.data(), got}));
     }
     CheckUnpack(unpacker->Finish());
     if (!unpacker->HeaderComplete()) Fail(0, operation_texts::UnpackFailure(3));

@@ -9,7 +9,8 @@ namespace zz {
 
 namespace {
 
-constexpr size_t kCopyPiece = 8192;
+// Large pieces: reads and writes of this size go past the streams' buffers.
+constexpr size_t kCopyPiece = 64 * 1024;
 
 bool CopyPlain(dos::Stream& source) {
   std::vector<char> piece(kCopyPiece);

@@ -9,6 +9,7 @@
 
 #include "platform/dos/errno_mapping.h"
 #include "platform/dos/free_space.h"
+#include "platform/dos/text_mode.h"
 
 namespace zz::dos {
 
@@ -87,52 +88,65 @@ bool HostStream::Fill() {
   return true;
 }
 
+size_t HostStream::ReadAround(char* out, size_t size) {
+  base_ += static_cast<int64_t>(readPos_);
+  readPos_ = readEnd_ = 0;
+  ssize_t n;
+  do {
+    n = read(fd_, out, size);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    FailFromErrno();
+    return 0;
+  }
+  if (n == 0) {
+    atEnd_ = true;
+    return 0;
+  }
+  size_t got = static_cast<size_t>(n);
+  if (mode_.text && out[got - 1] == '\r') {
+    // Whether this CR ends a line is known only with the next byte: it waits in the
+    // buffer, as if it had not been read around it.
+    buffer_[0] = '\r';
+    readEnd_ = 1;
+    --got;
+  }
+  base_ += static_cast<int64_t>(got);
+  return mode_.text ? FoldLineEnds(out, got) : got;
+}
+
 size_t HostStream::Read(void* buffer, size_t size) {
   if (!BeginRead()) return 0;
   char* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < size) {
     if (readPos_ == readEnd_) {
-      if (!mode_.text && size - done >= buffer_.size()) {
-        // Large binary reads bypass the buffer.
-        base_ += static_cast<int64_t>(readPos_);
-        readPos_ = readEnd_ = 0;
-        ssize_t n;
-        do {
-          n = read(fd_, out + done, size - done);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-          FailFromErrno();
-          break;
-        }
-        if (n == 0) {
-          atEnd_ = true;
-          break;
-        }
-        base_ += n;
-        done += static_cast<size_t>(n);
+      if (size - done >= buffer_.size()) {
+        // Large reads bypass the buffer.
+        const size_t got = ReadAround(out + done, size - done);
+        if (got == 0 && readEnd_ == 0) break;
+        done += got;
         continue;
       }
       if (!Fill()) break;
     }
-    if (!mode_.text) {
-      size_t chunk = std::min(size - done, readEnd_ - readPos_);
-      std::memcpy(out + done, buffer_.data() + readPos_, chunk);
-      readPos_ += chunk;
-      done += chunk;
-      continue;
+    const char* from = buffer_.data() + readPos_;
+    const size_t chunk = std::min(size - done, readEnd_ - readPos_);
+    const char* cr = mode_.text ? static_cast<const char*>(std::memchr(from, '\r', chunk))
+                                : nullptr;
+    const size_t run = cr != nullptr ? static_cast<size_t>(cr - from) : chunk;
+    std::memcpy(out + done, from, run);
+    readPos_ += run;
+    done += run;
+    if (cr == nullptr) continue;
+    if (readPos_ + 1 == readEnd_) Fill();  // the CR stays; a failed fill leaves it alone
+    if (readPos_ + 1 < readEnd_ && buffer_[readPos_ + 1] == '\n') {
+      out[done++] = '\n';
+      readPos_ += 2;
+    } else {
+      out[done++] = '\r';
+      ++readPos_;
     }
-    char c = buffer_[readPos_];
-    if (c == '\r') {
-      if (readPos_ + 1 == readEnd_) Fill();  // the CR stays; a failed fill leaves it alone
-      if (readPos_ + 1 < readEnd_ && buffer_[readPos_ + 1] == '\n') {
-        out[done++] = '\n';
-        readPos_ += 2;
-        continue;
-      }
-    }
-    out[done++] = c;
-    ++readPos_;
   }
   return done;
 }
@@ -216,11 +230,23 @@ size_t HostStream::Write(const void* data, size_t size) {
     }
     return done;
   }
-  for (; done < size; ++done) {
-    size_t need = in[done] == '\n' ? 2 : 1;
-    if (buffer_.size() - pending_ < need && !FlushPending()) return done;
-    if (need == 2) buffer_[pending_++] = '\r';
-    buffer_[pending_++] = in[done];
+  while (done < size) {
+    const char* from = in + done;
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', size - done));
+    size_t run = lf != nullptr ? static_cast<size_t>(lf - from) : size - done;
+    while (run > 0) {
+      if (pending_ == buffer_.size() && !FlushPending()) return done;
+      const size_t chunk = std::min(run, buffer_.size() - pending_);
+      std::memcpy(buffer_.data() + pending_, in + done, chunk);
+      pending_ += chunk;
+      done += chunk;
+      run -= chunk;
+    }
+    if (lf == nullptr) break;
+    if (buffer_.size() - pending_ < 2 && !FlushPending()) return done;
+    buffer_[pending_++] = '\r';
+    buffer_[pending_++] = '\n';
+    ++done;
   }
   return done;
 }

@@ -51,6 +51,9 @@ class HostStream final : public Stream {
   bool Settle();
   // Keeps unread bytes, reads more; false at end of file or on error.
   bool Fill();
+  // Reads into `out` past the empty buffer; 0 at end of file or on error (a CR kept
+  // back for the next read may then wait in the buffer).
+  size_t ReadAround(char* out, size_t size);
   bool FlushPending();
   // Writes to the descriptor at `base_`, within the drive's capacity.
   size_t WriteRaw(const char* data, size_t size);

@@ -77,6 +77,71 @@ TEST_F(HostStreamTest, CrLfAcrossBufferBoundariesReadsAsOneLineFeed) {
   }
 }
 
+// Text mode as byte-by-byte models: what a whole file reads and writes as.
+std::string FoldedByModel(const std::string& host) {
+  std::string text;
+  for (size_t i = 0; i < host.size(); ++i) {
+    if (host[i] == '\r' && i + 1 < host.size() && host[i + 1] == '\n') continue;
+    text.push_back(host[i]);
+  }
+  return text;
+}
+
+std::string ExpandedByModel(const std::string& text) {
+  std::string host;
+  for (char c : text) {
+    if (c == '\n') host.push_back('\r');
+    host.push_back(c);
+  }
+  return host;
+}
+
+// Line ends at every offset: runs of 0..12 bytes, CR LF, lone CRs, CR CR LF, LF alone.
+std::string LineEndMix() {
+  std::string host;
+  const char* ends[] = {"\r\n", "\r", "\n", "\r\r\n", "\n\r"};
+  for (int i = 0; i < 600; ++i) {
+    host += std::string(static_cast<size_t>(i * 7 % 13), static_cast<char>('a' + i % 26));
+    host += ends[i % 5];
+  }
+  return host + "\r";
+}
+
+TEST_F(HostStreamTest, TextReadsInAnyPiecesAsTheModelReads) {
+  const std::string host = LineEndMix();
+  ASSERT_TRUE(WriteHostFile(tmp_.File("M.TXT"), host));
+  for (size_t bufferSize : {2, 3, 7, 64, 16384}) {
+    for (size_t piece : {1, 2, 5, 63, 64, 65, 1000, 100000}) {
+      auto in = Open("M.TXT", "rt");
+      in->SetBufferSize(bufferSize);
+      std::string text;
+      std::string chunk(piece, '\0');
+      for (size_t got; (got = in->Read(chunk.data(), piece)) > 0;) text.append(chunk, 0, got);
+      EXPECT_TRUE(in->AtEnd());
+      EXPECT_EQ(text, FoldedByModel(host)) << "buffer " << bufferSize << ", pieces " << piece;
+    }
+  }
+}
+
+TEST_F(HostStreamTest, TextWritesInAnyPiecesAsTheModelWrites) {
+  const std::string text = LineEndMix();
+  for (size_t bufferSize : {2, 3, 7, 64, 16384}) {
+    for (size_t piece : {1, 2, 5, 64, 100000}) {
+      {
+        auto out = Open("W.TXT", "wt");
+        out->SetBufferSize(bufferSize);
+        for (size_t at = 0; at < text.size(); at += piece) {
+          const std::string_view part = std::string_view(text).substr(at, piece);
+          ASSERT_EQ(out->Write(part), part.size());
+        }
+        ASSERT_TRUE(out->Close());
+      }
+      EXPECT_EQ(ReadHostFile(tmp_.File("W.TXT")), ExpandedByModel(text))
+          << "buffer " << bufferSize << ", pieces " << piece;
+    }
+  }
+}
+
 TEST_F(HostStreamTest, BinaryModeIsRawBothWays) {
   std::string bytes;
   for (int i = 0; i < 70000; ++i) bytes.push_back(static_cast<char>(i * 7));
