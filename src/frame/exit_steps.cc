@@ -3,24 +3,35 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "console/console.h"
-#include "link/result_text.h"
+#include "link/block_link.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/protocol_file.h"
+#include "services/login_telegrams.h"
+#include "services/result_message.h"
 
 namespace zz {
 
 namespace {
 
+bool OpensTheLink(uint16_t mode) {
+  return mode != kModeAdd && mode != kModeExtract && mode != kModeReconstruct && mode != kModeTilt;
+}
+
 void BeforeFatalExit(ResultCode code, std::string_view text) {
   ProgramState& program = Program();
   if (code != 0) {
-    ReportProblem(ProblemKind::kError, ResultText(code));
+    ReportProblem(ProblemKind::kError, ResultMessage(code));
     if (code == kResultAborted) program.abortedFlag = true;
   } else if (!text.empty()) {
     ReportProblem(ProblemKind::kError, text);
   }
-  // Logging out and closing the link come with the connection; no run mode of this
-  // build opens one.
+  // A control that does not answer would only make the logout wait for nothing.
+  if (OpensTheLink(program.runMode)) {
+    if (code != kResultNoAnswer) Logout("");
+    LinkClose();
+  }
+  // Before the protocol, whose writing may itself end the run.
+  SaveDirectoryOfStoppedBackup();
   if (!program.HasOption(kOptNoProtocol) && program.runMode != kModeTilt) {
     ShowOperation(OperationLabel::kProtocol);
     WriteProtocolFile(program.backupFileName, program.runMode);

@@ -11,10 +11,6 @@ inline const std::string& Aborted() {
   static const std::string text = Cp437("Abgebrochen");
   return text;
 }
-inline const std::string& ScanFileMissing() {  // a printf format with the file name
-  static const std::string text = Cp437("Scan-Datei %s nicht vorhanden oder falsche Version\n");
-  return text;
-}
 inline const std::string& NotEnoughSpace() {  // a printf format with the kByte shortfall
   static const std::string text =
       Cp437("Nicht genügend Speicherkapazität (ca. %lu kByte freimachen!)");

@@ -4,17 +4,28 @@
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "console/console.h"
+#include "console/console_format.h"
 #include "frame/frame_texts.h"
+#include "link/block_link.h"
 #include "operations/add_files.h"
+#include "operations/backup.h"
+#include "operations/control_connection.h"
 #include "operations/extract.h"
+#include "operations/operation_texts.h"
+#include "operations/partition_scan.h"
 #include "operations/reconstruct.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/protocol_file.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/host_pc.h"
 
 namespace zz {
 
 namespace {
+
+constexpr int kFirstFloppyDrive = 1;
+constexpr int kLastFloppyDrive = 2;
 
 bool WorksOnPcFilesOnly(uint16_t mode) {
   return mode == kModeAdd || mode == kModeExtract || mode == kModeReconstruct ||
@@ -47,27 +58,113 @@ int RunOfflineDriver(ProgramState& program) {
   }
 }
 
+// An existing archive is overwritten only when the operator agrees; a refusal logs
+// out and ends the run without a protocol.
+void ConfirmOverwrite(const ProgramState& program) {
+  if (!dos::Files().Exists(program.backupFileName) || AskOverwrite() != 0) return;
+  if (!program.WindowMode()) WriteText(frame_texts::Aborted() + "\n");
+  Disconnect();
+  EndProgram(0);
+}
+
+// Floppies are marked as the first medium; any other drive must have room for the
+// estimated archive.
+void PrepareTarget(ProgramState& program) {
+  const int drive = dos::DriveOfPath(program.backupFileName);
+  if (drive >= kFirstFloppyDrive && drive <= kLastFloppyDrive) {
+    AppendProtocolLine(LinePiece(list_file::kMedium));
+    AppendProtocolLine(LinePiece(list_file::MediumLine(1)));
+    return;
+  }
+  int32_t difference = 0;
+  if (CheckDiskSpace(drive, program.targetSize, difference) != 0) {
+    const unsigned long shortfall = (0u - static_cast<uint32_t>(difference)) / 1024;
+    FatalExit(0, Format(frame_texts::NotEnoughSpace().c_str(), shortfall));
+  }
+}
+
+int RunFullBackup(ProgramState& program) {
+  ConfirmOverwrite(program);
+  if (ScanPartitions(true) != 0) return 1;
+  ShowCurrentFile("");
+  PrepareTarget(program);
+  ShowOperation(OperationLabel::kTransfer);
+  AppendProtocolLine(LinePiece(list_file::kBackupList));
+  program.transferredSize = 0;
+  program.progressTotalSize = program.scanTotalSize;
+  if (RunBackupPass() != 0) return 1;
+  ShowSize(program.progressTotalSize);
+  SetFinalTargetSize(program.progressTotalSize);
+  return 0;
+}
+
+int RunListBackup(ProgramState& program) {
+  ConfirmOverwrite(program);
+  const bool kernelDump = program.runMode == kModeKernelDump;
+  if (!kernelDump) {
+    const std::string& scanFile =
+        program.scanFileName.empty() ? program.listFileName : program.scanFileName;
+    // A file only partly loaded for lack of memory is used as far as it came.
+    if (LoadListFile(scanFile) == 1) FatalExit(0, operation_texts::ScanFileMissing(scanFile));
+  }
+  program.progressTotalSize = 0;
+  return BackupFromScanList(kernelDump);
+}
+
+int RunOnlineDriver(ProgramState& program) {
+  switch (program.runMode) {
+    case kModeBackup:
+      return RunFullBackup(program);
+    case kModeScan:
+      return ScanPartitions(false);
+    case kModeScanListBackup:
+    case kModeKernelDump:
+      return RunListBackup(program);
+    default:
+      ReportProblem(ProblemKind::kError, frame_texts::ModeNotAvailable());
+      Disconnect();
+      FinishAndExit(2);
+  }
+}
+
+void AppendTransferStatistics() {
+  const TransferStatistics statistics = LinkGetStatistics();
+  AppendProtocolLine(LinePiece(list_file::kTransferStatistics));
+  AppendProtocolLine(LinePiece(list_file::OverrunLine(statistics.overruns)));
+  AppendProtocolLine(LinePiece(list_file::BlockRetryLine(statistics.blockRetries)));
+}
+
+void WriteProtocol(const ProgramState& program) {
+  if (program.HasOption(kOptNoProtocol)) return;
+  ShowOperation(OperationLabel::kProtocol);
+  if (program.runMode == kModeTilt) {
+    CloseListDirect();
+  } else {
+    WriteProtocolFile(program.backupFileName, program.runMode);
+  }
+}
+
 }  // namespace
 
 void RunSelectedMode() {
   ProgramState& program = Program();
-  if (!WorksOnPcFilesOnly(program.runMode)) {
-    // The online modes start with the connection to the control.
-    ShowOperation(OperationLabel::kConnecting);
-    ReportProblem(ProblemKind::kError, frame_texts::ModeNotAvailable());
-    FinishAndExit(2);
+  if (WorksOnPcFilesOnly(program.runMode)) {
+    if (RunOfflineDriver(program) == 0) WriteProtocol(program);
+    FinishAndExit(0);
   }
 
-  const int result = RunOfflineDriver(program);
-
-  if (result == 0 && !program.HasOption(kOptNoProtocol)) {
-    ShowOperation(OperationLabel::kProtocol);
-    if (program.runMode == kModeTilt) {
-      CloseListDirect();
-    } else {
-      WriteProtocolFile(program.backupFileName, program.runMode);
-    }
+  // The PC with its COM ports on the host's connections, for as long as the run
+  // talks to the control; leaving the scope (every exit unwinds) closes them.
+  pc::HostPc hostPc;
+  LinkClearStatistics();
+  ShowOperation(OperationLabel::kConnecting);
+  Connect();
+  const int result = RunOnlineDriver(program);
+  if (result == 0) {
+    AppendTransferStatistics();
+    WriteProtocol(program);
   }
+  Disconnect();
   FinishAndExit(0);
 }
 

@@ -19,6 +19,9 @@ ZZ_TEXT(ListCannotBeOpened, ".LST Protokolldatei konnte nicht geöffnet werden\n
 ZZ_TEXT(ArchiveWriteError, "Backupdatei Schreibfehler")
 ZZ_TEXT(FilesNotFound, "Datei(en) nicht gefunden")
 ZZ_TEXT(InsertError, "Fehler beim Einfügen von")
+ZZ_TEXT(UnsupportedFileType, "Dateityp wird in dieser Version nicht gesichert")
+ZZ_TEXT(OverrunsWarning, "Overruns")
+ZZ_TEXT(BlockRetriesWarning, "Blockretries")
 
 #undef ZZ_TEXT
 
@@ -26,6 +29,10 @@ std::string ArchiveCannotBeOpened(std::string_view name) {
   static const std::string before = Cp437("Backupdatei ");
   static const std::string after = Cp437(" kann nicht geöffnet werden!\n");
   return before + std::string(name) + after;
+}
+
+std::string ScanFileMissing(std::string_view name) {
+  return "Scan-Datei " + std::string(name) + " nicht vorhanden oder falsche Version\n";
 }
 
 const std::string& UnpackFailure(int result) {

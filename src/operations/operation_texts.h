@@ -16,6 +16,11 @@ const std::string& ListCannotBeOpened();    // ".LST Protokolldatei konnte ..."
 const std::string& ArchiveWriteError();     // "Backupdatei Schreibfehler"
 const std::string& FilesNotFound();         // "Datei(en) nicht gefunden"
 const std::string& InsertError();           // "Fehler beim Einfügen von"
+const std::string& UnsupportedFileType();  // "Dateityp wird in dieser Version nicht gesichert"
+const std::string& OverrunsWarning();      // "Overruns"
+const std::string& BlockRetriesWarning();  // "Blockretries"
+// "Scan-Datei %s nicht vorhanden oder falsche Version\n" with `name`.
+std::string ScanFileMissing(std::string_view name);
 // The extract's texts for the results 1 to 5 of unpacking.
 const std::string& UnpackFailure(int result);
 // An output name from a list that would leave the current directory.

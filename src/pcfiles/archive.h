@@ -85,5 +85,8 @@ bool RewindArchiveFile();
 bool CutArchiveFile();
 // Reads from the archive's position; fewer bytes at the end of the file.
 size_t ReadArchiveData(void* buffer, size_t size);
+// A backup archive that a fatal stop leaves gets the directory of the files stored so
+// far, behind the last of them, so that it stays readable. No effect on other archives.
+void SaveDirectoryOfStoppedBackup();
 
 }  // namespace zz

@@ -67,6 +67,16 @@ bool CutArchiveFile() {
   return RewindArchiveFile() && a.file->Truncate();
 }
 
+void SaveDirectoryOfStoppedBackup() {
+  BackupArchive& a = Archive();
+  if (!a.file || (a.mode != kCreatePlain && a.mode != kCreatePacked)) return;
+  // An empty directory is either written already or has nothing to keep.
+  if (a.directory.empty()) return;
+  // A failed file was put back to its start; what lies behind is no file's data.
+  a.file->Truncate();
+  WriteDirectory();
+}
+
 size_t ReadArchiveData(void* buffer, size_t size) {
   BackupArchive& a = Archive();
   return a.file ? a.file->Read(buffer, size) : 0;

@@ -65,8 +65,9 @@ ResultCode Fetch(std::string_view path, TransferKind kind) {
       Program().transferredSize += text ? counted : CurrentFileSize();
       return AddFileEntry();
     }
-    // The next file, or the retry, overwrites the partial data.
-    RewindArchiveFile();
+    // The retry or the next file starts where this one did; cut off, the partial data
+    // cannot stand behind a directory written next.
+    CutArchiveFile();
     return result;
   }
 }

@@ -12,10 +12,10 @@ namespace zz {
 // ReceiveControlTextFile) into the archive and adds its entry. Results:
 //   0     stored
 //   101   the archive took no more: the operator refused the next medium, a write
-//         failed, or no memory for the entry. The control is told with T_BD; the
-//         file's partial data are cut off the archive.
-//   111   Escape; told and cut off the same way.
-//   a telegram or link error: the archive is put back to the file's start.
+//         failed (the file's partial data are then cut off the archive), or no memory
+//         for the entry. The control is told with T_BD.
+//   111   Escape; told the same way.
+//   a telegram or link error: the file's partial data are cut off the archive.
 ResultCode ReceiveControlFile(std::string_view path, TransferKind kind);
 
 // The text form: the control's NUL line ends are stored as line feeds.

@@ -1,6 +1,7 @@
 // Tests of the control services: the link on both lines (scripted port, whole PC over
 // the in-process wire) with a control scripted telegram by telegram, a fresh program
-// state, and the archive on a temporary drive D: behind a fault-injecting file system.
+// state, and the archive on temporary drives (A: a floppy, D: a disk) behind a
+// fault-injecting file system.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -66,8 +67,10 @@ class ServicesTest : public LinkLineTest {
  protected:
   dos::DriveTable MakeDrives() {
     dos::MakeHostDirectory(tmp_.File("disk"));
+    dos::MakeHostDirectory(tmp_.File("floppy"));
     dos::DriveTable drives;
     drives.Map('D', tmp_.File("disk"));
+    drives.Map('A', tmp_.File("floppy"));
     return drives;
   }
   std::string HostBytes(std::string_view dosPath) {

@@ -1,0 +1,216 @@
+#include "operations/backup.h"
+
+#include <string>
+
+#include "common/program_exit.h"
+#include "common/program_state.h"
+#include "common/protocol_list.h"
+#include "console/console.h"
+#include "link/block_link.h"
+#include "operations/control_connection.h"
+#include "operations/file_classification.h"
+#include "operations/operation_texts.h"
+#include "operations/partition_scan.h"
+#include "pcfiles/archive.h"
+#include "pcfiles/list_file.h"
+#include "pcfiles/list_file_texts.h"
+#include "pcfiles/run_date.h"
+#include "services/control_file_fetch.h"
+#include "services/result_message.h"
+
+namespace zz {
+
+namespace {
+
+constexpr int kTries = 3;
+constexpr std::string_view kKernelDumpPath = "SYS:\\KERNEL.DMP";
+
+bool Saved(TransferKind kind) {
+  return kind == TransferKind::kText || kind == TransferKind::kBinary ||
+         kind == TransferKind::kPacked;
+}
+
+void CreateBackupArchive() {
+  CreateArchiveState();
+  const uint16_t mode = BackupIsPacked() ? kCreatePacked : kCreatePlain;
+  if (OpenArchive(Program().backupFileName, mode) != kOpenOk) {
+    FatalExit(0, operation_texts::ArchiveCannotBeCreated());
+  }
+}
+
+// Writes the directory and closes. An archive that a refused medium change already
+// finished and closed has nothing left to write.
+void FinishBackupArchive() {
+  if (!Archive().file) return;
+  if (WriteDirectory() != 0 || !CloseArchive()) FatalExit(0, operation_texts::ArchiveWriteError());
+}
+
+// One try of the file; corrects the progress total by what the archive took.
+ResultCode FetchOnce(std::string_view path, TransferKind kind, uint32_t size) {
+  ProgramState& program = Program();
+  const ResultCode result = ReceiveControlFile(path, kind);
+  if (size != 0 && program.progressTotalSize != 0) {
+    program.progressTotalSize += CurrentFileSize() - size;
+    ShowPcSize(program.progressTotalSize);
+  }
+  return result;
+}
+
+void WarnAboutLineTrouble(const TransferStatistics& before) {
+  const TransferStatistics after = LinkGetStatistics();
+  if (after.overruns != before.overruns) {
+    ReportProblem(ProblemKind::kWarning, operation_texts::OverrunsWarning());
+  } else if (after.blockRetries != before.blockRetries) {
+    ReportProblem(ProblemKind::kWarning, operation_texts::BlockRetriesWarning());
+  }
+}
+
+// The first two tokens of a scan-list line: the path and the size (0 when missing).
+void SplitListEntry(std::string_view line, std::string& path, uint32_t& size) {
+  line = line.substr(0, kMaxNameLength);
+  auto isDelimiter = [](char c) { return c == ' ' || c == '\t'; };
+  size_t begin = 0;
+  while (begin < line.size() && isDelimiter(line[begin])) ++begin;
+  size_t end = begin;
+  while (end < line.size() && !isDelimiter(line[end])) ++end;
+  path.assign(line.substr(begin, end - begin));
+  size_t digits = end;
+  while (digits < line.size() && isDelimiter(line[digits])) ++digits;
+  size = 0;
+  for (; digits < line.size() && line[digits] >= '0' && line[digits] <= '9'; ++digits) {
+    size = size * 10 + static_cast<uint32_t>(line[digits] - '0');
+  }
+}
+
+// Copies the sections of the scan file that the backup list keeps and backs up the
+// files of its [SCANLIST].
+void BackupScanListLines() {
+  enum class Section { kNone, kPath, kDirectories, kList } section = Section::kNone;
+  std::string line;
+  size_t copiedLines = 0;
+  bool last = CurrentReadList().lines.empty();
+  while (!last) {
+    last = TakeListLine(line);
+    if (line.starts_with("[")) {
+      // An empty directory section keeps an empty line in the list.
+      if (section == Section::kDirectories && copiedLines == 0) AppendProtocolLine("\n");
+      section = Section::kNone;
+      copiedLines = 0;
+      if (line.starts_with(list_file::kPath)) {
+        AppendProtocolLine(LinePiece(list_file::kPath));
+        section = Section::kPath;
+      } else if (line.starts_with(list_file::kDirectories)) {
+        AppendProtocolLine(LinePiece(list_file::kDirectories));
+        section = Section::kDirectories;
+      } else if (line == list_file::kScanList) {
+        AppendProtocolLine(LinePiece(list_file::kBackupList));
+        section = Section::kList;
+      }
+      continue;
+    }
+    if (section == Section::kPath || section == Section::kDirectories) {
+      AppendProtocolLine(LinePiece(line));
+      ++copiedLines;
+    } else if (section == Section::kList) {
+      std::string path;
+      uint32_t size = 0;
+      SplitListEntry(line, path, size);
+      if (BackupOneFile(path, size) != 0) break;
+    }
+  }
+  DiscardReadList();
+}
+
+}  // namespace
+
+int BackupOneFile(std::string_view path, uint32_t size) {
+  ProgramState& program = Program();
+  const TransferStatistics before = LinkGetStatistics();
+  const TransferKind kind = ClassifyFile(path, program.runMode);
+  if (kind != TransferKind::kSkip) ShowCurrentFile(path);
+
+  ResultCode result = kResultOk;
+  bool repeated = false;
+  if (kind == TransferKind::kUnsupported) {
+    ReportProblem(ProblemKind::kError, operation_texts::UnsupportedFileType(), path);
+  }
+  for (int attempt = 0; Saved(kind) && attempt < kTries; ++attempt) {
+    const MediumNumber medium = Archive().mediumNumber;
+    result = FetchOnce(path, kind, size);
+    if (!IsLinkFailure(result)) break;
+    if (!Relogin()) FatalExit(result, {});
+    // Once the file has crossed to a new medium its first part is on the one before:
+    // fetching it again would store it twice. It is reported as failed instead; the
+    // new medium holds nothing of it.
+    if (Archive().mediumNumber != medium) break;
+    if (attempt < kTries - 1) {
+      ShowOperation(OperationLabel::kRepeat);
+      repeated = true;
+    }
+  }
+  WarnAboutLineTrouble(before);
+
+  if (result != kResultOk) {
+    if (result == kResultOutOfMemory) result = kResultAborted;
+    ReportProblem(ProblemKind::kError, ResultMessage(result), path);
+    if (result == kResultAborted) {
+      program.abortedFlag = true;
+      return 1;
+    }
+  } else if (Saved(kind)) {
+    AppendProtocolLine(LinePiece(list_file::ListEntryLine(path, size)));
+  }
+  if (repeated) ShowOperation(OperationLabel::kTransfer);
+  MediumNumber medium = 0;
+  if (TakeMediumChange(medium) != 0) {
+    AppendProtocolLine(LinePiece(list_file::kMedium));
+    AppendProtocolLine(LinePiece(list_file::MediumLine(medium)));
+    AppendProtocolLine(LinePiece(list_file::kBackupList));
+  }
+  return 0;
+}
+
+int RunBackupPass() {
+  ProgramState& program = Program();
+  CreateBackupArchive();
+  const bool everyPartition =
+      program.HasOption(kOptFullBackup) || program.HasOption(kOptMachinePartitions);
+  for (size_t i = 0; i < kPartitions.size(); ++i) {
+    if (everyPartition) program.controlPath = kPartitions[i];
+    CheckControlPath();
+    if (ScanDirectory(program.controlPath, true) != 0) break;
+    if (!everyPartition) break;
+    if (program.HasOption(kOptMachinePartitions) && i == 1) break;
+  }
+  FinishBackupArchive();
+  return 0;
+}
+
+int BackupFromScanList(bool isKernelDump) {
+  ProgramState& program = Program();
+  ShowOperation(OperationLabel::kBackup);
+  if (!isKernelDump) {
+    std::string first;
+    if (!CurrentReadList().lines.empty()) TakeListLine(first);
+    if (first != list_file::kScanHeader) {
+      const std::string& name =
+          program.scanFileName.empty() ? program.listFileName : program.scanFileName;
+      FatalExit(0, operation_texts::ScanFileMissing(name));
+    }
+  }
+  AppendProtocolLine(list_file::kListFileHeader);
+  AppendProtocolLine(LinePiece(list_file::kCommentSelectedFiles));
+  AppendProtocolLine(LinePiece(list_file::kDate));
+  AppendProtocolLine("\n" + RunDateText());
+  CreateBackupArchive();
+  if (isKernelDump) {
+    AppendProtocolLine(LinePiece(list_file::kBackupList));
+    BackupOneFile(kKernelDumpPath, 0);
+  } else {
+    BackupScanListLines();
+  }
+  FinishBackupArchive();
+  return 0;
+}
+
+}  // namespace zz

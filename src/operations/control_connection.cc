@@ -1,0 +1,145 @@
+#include "operations/control_connection.h"
+
+#include <string>
+
+#include "common/program_exit.h"
+#include "common/program_state.h"
+#include "console/console.h"
+#include "link/block_link.h"
+#include "link/tick_timer.h"
+#include "pcfiles/protocol_file.h"
+#include "platform/pc/pc_operations.h"
+#include "services/file_system_telegrams.h"
+#include "services/login_telegrams.h"
+#include "services/result_message.h"
+
+namespace zz {
+
+namespace {
+
+constexpr size_t kSoftwareCompareLength = 9;
+constexpr uint32_t kFirstReloginPause = 3;
+constexpr uint32_t kSecondReloginPause = 6;
+
+// atol: leading blanks, a sign, digits up to the first other character.
+int32_t BaudNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  uint32_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+// Why the host side of the port could not be opened ("/dev/ttyS0: in use by ..."),
+// when that was the trouble.
+std::string HostConnectionReason(std::string_view portName) {
+  if (portName.size() != 4 || portName.substr(0, 3) != "COM") return {};
+  const int com = portName[3] - '0';
+  return pc::Pc().ConnectionError(com);
+}
+
+bool KnownSoftware(std::string_view number) {
+  const std::string_view head = number.substr(0, kSoftwareCompareLength);
+  for (std::string_view known : kKnownSoftwareTable) {
+    if (head == known) return true;
+  }
+  return false;
+}
+
+void ReportError(ResultCode code) { ReportProblem(ProblemKind::kError, ResultMessage(code)); }
+
+}  // namespace
+
+void Connect() {
+  ProgramState& program = Program();
+  LinkSettings& link = program.link;
+  int32_t baud = BaudNumber(link.baudText);
+  ResultCode result = LinkOpen(link.portName, link.irqNumber, baud, 'N');
+  link.baudText = std::to_string(baud);
+  if (result != kResultOk) {
+    std::string message = ResultMessage(result);
+    const std::string reason = HostConnectionReason(link.portName);
+    if (!reason.empty()) message += " (" + link.portName + ": " + reason + ")";
+    ReportProblem(ProblemKind::kError, message);
+    FinishAndExit(2);
+  }
+
+  result = Login(kInspectUser);
+  ParameterRecord parameters;
+  if (result == kResultOk) result = ReadParameters(&parameters);
+  VersionTexts version;
+  if (result == kResultOk) result = ReadVersion(version);
+  if (result != kResultOk) FatalExit(result, {});
+  program.controlIdent = version.Ident();
+  program.ncSoftwareNumber = version.SoftwareNumber();
+
+  // Older software of the table answers the command wrongly; its result is of no
+  // consequence either way, the telegram size stays 256 unless it succeeds.
+  if ((program.controlFeatureFlags & kFeatureLargeBlocks) != 0 &&
+      !KnownSoftware(program.ncSoftwareNumber)) {
+    SelectLargeBlocks();
+  }
+
+  result = Login(kFileSystemUser);
+  if (result != kResultOk) FatalExit(result, {});
+  ShowPortLine();
+}
+
+void CheckControlPath() {
+  ProgramState& program = Program();
+  ResultCode result = kResultOk;
+  if (!program.controlPath.empty()) result = ChangeControlDirectory(program.controlPath);
+  DriveInfo info;
+  if (result == kResultOk) result = ReadDriveInfo(info);
+  if (result != kResultOk) {
+    ReportError(result);
+    if (!program.HasOption(kOptNoProtocol)) {
+      WriteProtocolFile(program.backupFileName, program.runMode);
+    }
+    Disconnect();
+    FinishAndExit(2);
+  }
+  program.controlPath = info.currentPath;
+  if (!program.controlPath.empty() && program.controlPath.back() == '\\') {
+    program.controlPath.pop_back();
+  }
+  for (uint32_t bit = 0; bit < info.attributeTable.size(); ++bit) {
+    const uint8_t descriptor = info.attributeTable[bit];
+    if ((descriptor & kAttributeMarksDirectory) != 0) program.directoryAttributeMask = 1u << bit;
+    if ((descriptor & kAttributeMarksSkip) != 0) program.skipAttributeMask = 1u << bit;
+  }
+}
+
+int WaitOrEscape(uint32_t seconds) {
+  LinkPort& port = CurrentLinkPort();
+  // Summed from the tick count's low word, so that waits past its wrap measure true.
+  uint16_t last = port.TickCount();
+  uint64_t elapsed = 0;
+  for (;;) {
+    const uint16_t now = port.TickCount();
+    elapsed += static_cast<uint16_t>(now - last);
+    last = now;
+    if (elapsed / kTicksPerSecond > seconds) return 0;
+    if (port.EscapePressed()) return 1;
+    port.ReleaseTimeSlice();
+  }
+}
+
+bool Relogin() {
+  if (WaitOrEscape(kFirstReloginPause) != 0) return false;
+  if (Login(kFileSystemUser) == kResultOk) return true;
+  if (WaitOrEscape(kSecondReloginPause) != 0) return false;
+  return Login(kFileSystemUser) == kResultOk;
+}
+
+void Disconnect() {
+  ResultCode result = Logout(kInspectUser);
+  if (result == kResultOk) result = Logout(kFileSystemUser);
+  if (result != kResultOk) ReportError(result);
+  result = LinkClose();
+  if (result != kResultOk) ReportError(result);
+}
+
+}  // namespace zz

@@ -1,0 +1,123 @@
+#include "operations/partition_scan.h"
+
+#include "common/program_state.h"
+#include "common/protocol_list.h"
+#include "console/console.h"
+#include "link/block_link.h"
+#include "operations/backup.h"
+#include "operations/control_connection.h"
+#include "operations/file_classification.h"
+#include "pcfiles/list_file_texts.h"
+#include "pcfiles/run_date.h"
+#include "services/control_directory.h"
+#include "services/file_system_telegrams.h"
+#include "services/result_message.h"
+
+namespace zz {
+
+namespace {
+
+bool Selected(uint32_t attributes, uint32_t mask) { return (attributes & mask) != 0; }
+
+void ReportError(ResultCode code, std::string_view path) {
+  ReportProblem(ProblemKind::kError, ResultMessage(code), path);
+}
+
+// Counts one file in the totals (and, in a scan, lists it).
+void CountFile(const std::string& path, uint32_t size) {
+  ProgramState& program = Program();
+  const TransferKind kind = ClassifyFile(path, program.runMode);
+  if (kind == TransferKind::kSkip || kind == TransferKind::kUnsupported) return;
+  program.scanTotalSize += size;
+  program.targetSize += ArchiveEstimate(kind, size);
+  if (program.runMode == kModeScan) AppendProtocolLine(LinePiece(list_file::ListEntryLine(path, size)));
+}
+
+// Walks the subdirectories of `path` listed in `list`: 0, or 1 when the walk stopped.
+int WalkSubdirectories(const std::string& path, const ControlDirectoryList& list,
+                       bool transferPass) {
+  ProgramState& program = Program();
+  if (program.runMode == kModeBackup && !transferPass) AppendProtocolLine(LinePiece(path));
+  const bool systemPartition = path.starts_with("SYS");
+  for (const ControlDirectoryEntry& entry : list) {
+    if (!Selected(entry.attributes, program.directoryAttributeMask)) continue;
+    if (entry.name.starts_with(".")) continue;
+    if (systemPartition && !program.HasOption(kOptAltSystemFiles)) continue;
+    const std::string subdirectory = path + (path.ends_with("\\") ? "" : "\\") + entry.name;
+    ResultCode result = ChangeControlDirectory(subdirectory);
+    if (result != kResultOk) {
+      ReportError(result, subdirectory);
+    } else if (ScanDirectory(subdirectory, transferPass) != 0) {
+      return 1;
+    }
+    result = ChangeControlDirectory(path);
+    if (result != kResultOk) ReportError(result, subdirectory);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ScanDirectory(const std::string& path, bool transferPass) {
+  ProgramState& program = Program();
+  if (!transferPass) ShowCurrentFile(path);
+  ControlDirectoryList list;
+  uint16_t count = 0;
+  uint32_t total = 0;
+  const ResultCode listed = ReadControlDirectory(list, count, total);
+  if (listed != kResultOk) {
+    if (listed == kResultAborted) program.abortedFlag = true;
+    ReportError(listed, path);
+    return 1;
+  }
+  for (const ControlDirectoryEntry& entry : list) {
+    if (Selected(entry.attributes, program.directoryAttributeMask) ||
+        Selected(entry.attributes, program.skipAttributeMask)) {
+      continue;
+    }
+    const std::string file = path + "\\" + entry.name;
+    if (!transferPass) {
+      CountFile(file, entry.size);
+      continue;
+    }
+    int stop = BackupOneFile(file, entry.size);
+    if (CurrentLinkPort().EscapePressed()) stop = 1;
+    if (stop != 0) return 1;
+  }
+  if (!program.HasOption(kOptSubdirectories)) return 0;
+  return WalkSubdirectories(path, list, transferPass);
+}
+
+int ScanPartitions(bool isBackup) {
+  ProgramState& program = Program();
+  AppendProtocolLine(isBackup ? list_file::kListFileHeader : list_file::kScanHeader);
+  AppendProtocolLine(LinePiece(list_file::kDate));
+  AppendProtocolLine("\n" + RunDateText());
+  ShowSourcePath(program.controlPath);
+  AppendProtocolLine(LinePiece(list_file::kPath));
+  AppendProtocolLine(LinePiece(program.controlPath));
+  ShowOperation(OperationLabel::kScanning);
+  AppendProtocolLine(LinePiece(isBackup ? list_file::kDirectories : list_file::kScanList));
+
+  const bool everyPartition = program.HasOption(kOptFullBackup) ||
+                              program.HasOption(kOptMachinePartitions) ||
+                              program.HasOption(kOptLogbook);
+  for (size_t i = 0; i < kPartitions.size(); ++i) {
+    if (everyPartition) program.controlPath = kPartitions[i];
+    CheckControlPath();
+    if (ScanDirectory(program.controlPath, false) != 0) return 1;
+    if (!everyPartition) break;
+    if (program.HasOption(kOptLogbook) && i == 0) break;
+    if (program.HasOption(kOptMachinePartitions) && i == 1) break;
+  }
+
+  ShowSize(program.scanTotalSize);
+  ShowPcSize(program.targetSize);
+  AppendProtocolLine(LinePiece(list_file::kSize));
+  AppendProtocolLine(LinePiece(list_file::ByteCountLine(program.scanTotalSize)));
+  AppendProtocolLine(LinePiece(list_file::kTargetSize));
+  AppendProtocolLine(LinePiece(list_file::KiloByteEstimateLine(program.targetSize)));
+  return 0;
+}
+
+}  // namespace zz
