@@ -44,6 +44,8 @@ int AskOverwrite();
 
 // Counts, shows and records a problem; `fileName` empty means none.
 void ReportProblem(ProblemKind kind, std::string_view text, std::string_view fileName = {});
+// Counts and shows a problem whose protocol line the caller writes in a form of its own.
+void ShowProblem(ProblemKind kind, std::string_view text);
 void ShowFinalMessage(bool noProtocol);
 
 // Plain text output for the frame's own messages (usage screens, "Abgebrochen").

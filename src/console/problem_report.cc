@@ -33,7 +33,10 @@ void WriteCentred(const std::string& text, uint8_t attribute) {
 
 }  // namespace
 
-void ReportProblem(ProblemKind kind, std::string_view text, std::string_view fileName) {
+namespace {
+
+// The report line, counted and shown.
+std::string CountAndShow(ProblemKind kind, std::string_view text) {
   ProgramState& program = Program();
   const console_texts::Texts& t = T();
   bool warning = kind == ProblemKind::kWarning;
@@ -52,12 +55,21 @@ void ReportProblem(ProblemKind kind, std::string_view text, std::string_view fil
   } else {
     Screen().Write(Format(console_texts::kNewLineFormat, line.c_str()));
   }
+  return line;
+}
+
+}  // namespace
+
+void ReportProblem(ProblemKind kind, std::string_view text, std::string_view fileName) {
+  const std::string line = CountAndShow(kind, text);
   if (!fileName.empty()) {
-    AppendProtocolLine(Format(console_texts::kProtocolFileFormat, t.fileMarker.c_str(),
+    AppendProtocolLine(Format(console_texts::kProtocolFileFormat, T().fileMarker.c_str(),
                               std::string(fileName).c_str()));
   }
   AppendProtocolLine(Format(console_texts::kProtocolReportFormat, line.c_str()));
 }
+
+void ShowProblem(ProblemKind kind, std::string_view text) { CountAndShow(kind, text); }
 
 void ShowFinalMessage(bool noProtocol) {
   const ProgramState& program = Program();

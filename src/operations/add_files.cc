@@ -13,6 +13,7 @@
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/run_date.h"
+#include "platform/dos/dos_files.h"
 
 namespace zz {
 
@@ -20,9 +21,10 @@ namespace {
 
 bool ArchiveIsNew(uint16_t mode) { return mode == kCreatedPlain || mode == kCreatedPacked; }
 
-void WriteListHead(bool newArchive, uint32_t total) {
+// A whole head for a list that starts here, a dated comment below an existing one.
+void WriteListHead(bool wholeHead, uint32_t total) {
   const ProgramState& program = Program();
-  if (newArchive) {
+  if (wholeHead) {
     AppendListDirect(list_file::kListFileHeader);
     AppendListDirect(LinePiece(list_file::kDate));
     AppendListDirect(LinePiece(RunDateText()));
@@ -43,6 +45,57 @@ bool OperatorStopped() {
   return ReadKey() == 27;
 }
 
+// What became of one item of the add list.
+struct AddOutcome {
+  const AddListItem* item = nullptr;
+  bool stored = false;    // in the archive once its directory is in force
+  bool replaced = false;  // superseded an older entry of the name
+};
+
+std::string InsertErrorLine(const AddListItem& item) {
+  return operation_texts::InsertError() + " " + item.pcPath;
+}
+
+// The lines of every item, written once the archive's header names the new directory:
+// neither list may call a file stored that a kill could still take away.
+void RecordOutcomes(const std::vector<AddOutcome>& outcomes) {
+  for (const AddOutcome& outcome : outcomes) {
+    const AddListItem& item = *outcome.item;
+    if (!outcome.stored) {
+      AppendProtocolLine("\n" + InsertErrorLine(item));
+      continue;
+    }
+    if (outcome.replaced) {
+      AppendProtocolLine(LinePiece(list_file::kCommentFileReplaced));
+      AppendListDirect(LinePiece(list_file::kCommentFileReplaced));
+    }
+    AppendListDirect(LinePiece(list_file::ListEntryLine(item.target, item.size)));
+    AppendProtocolLine("\n" + item.pcPath + " " + item.target);
+  }
+}
+
+// The directory could not be put in force: the archive reads as before the run (closing
+// it plays back the undo record; a new one is removed), and every file is reported as not stored, on the screen too, in
+// case the protocol cannot be written either.
+[[noreturn]] void GiveUpUpdate(std::vector<AddOutcome>& outcomes, bool newArchive,
+                               bool listExisted) {
+  ProgramState& program = Program();
+  CloseArchive();
+  if (newArchive) {
+    dos::Files().Remove(program.backupFileName);
+    if (!listExisted) {
+      CloseListDirect();
+      dos::Files().Remove(ReplaceExtension(program.backupFileName, ".LST"));
+    }
+  }
+  for (AddOutcome& outcome : outcomes) {
+    if (outcome.stored) ShowProblem(ProblemKind::kError, InsertErrorLine(*outcome.item));
+    outcome.stored = false;
+  }
+  RecordOutcomes(outcomes);
+  FatalExit(0, operation_texts::ArchiveWriteError());
+}
+
 }  // namespace
 
 int RunAddFiles() {
@@ -53,39 +106,56 @@ int RunAddFiles() {
   if (ReadAddList(program.fileArgument, items, total) != 0) FatalExit(0, {});
 
   const bool compress = program.HasOption(kOptCompress);
-  if (OpenArchive(program.backupFileName, compress ? kUpdatePacked : kUpdatePlain) != kOpenOk) {
-    FatalExit(0, operation_texts::ArchiveDamaged());
+  switch (OpenArchive(program.backupFileName, compress ? kUpdatePacked : kUpdatePlain)) {
+    case kOpenOk: break;
+    case kOpenMediumFull: FatalExit(0, operation_texts::ArchiveMediumFull());
+    default: FatalExit(0, operation_texts::ArchiveDamaged());
   }
   if (ReadDirectory() != 0) FatalExit(0, operation_texts::DirectoryUnreadable());
+  const bool listExisted =
+      dos::Files().Exists(ReplaceExtension(program.backupFileName, ".LST"));
   if (OpenListForAppend(program.backupFileName) != 0) {
     FatalExit(0, operation_texts::ListCannotBeOpened());
   }
   const bool newArchive = ArchiveIsNew(GetArchiveMode());
   const bool packed = ArchivePacked();
-  WriteListHead(newArchive, total);
+  if (!newArchive && BeginArchiveUpdate() != 0) FatalExit(0, operation_texts::ArchiveWriteError());
 
+  std::vector<AddOutcome> outcomes;
+  bool stopped = false;
   for (const AddListItem& item : items) {
     ShowCurrentFile(item.pcPath);
-    if (AddPcFile(item.pcPath, item.target, packed) == kAddPcFileOk) {
-      // Only an older entry of the name is superseded, never the one just added.
-      if (!newArchive && MarkEntryReplaced(item.target) == 0) {
-        AppendProtocolLine(LinePiece(list_file::kCommentFileReplaced));
-        AppendListDirect(LinePiece(list_file::kCommentFileReplaced));
-      }
-      AppendListDirect(LinePiece(list_file::ListEntryLine(item.target, item.size)));
-      AppendProtocolLine("\n" + item.pcPath + " " + item.target);
-    } else {
-      AppendProtocolLine("\n" + operation_texts::InsertError() + " " + item.pcPath);
+    AddOutcome outcome{&item};
+    switch (AddPcFile(item.pcPath, item.target, packed)) {
+      case kAddPcFileOk:
+        outcome.stored = true;
+        // Only an older entry of the name is superseded, never the one just added.
+        outcome.replaced = !newArchive && MarkEntryReplaced(item.target) == 0;
+        break;
+      case kAddPcFileTooLarge:
+        ShowProblem(ProblemKind::kError, operation_texts::ArchiveWouldBeTooLarge(item.pcPath));
+        break;
+      default:
+        ShowProblem(ProblemKind::kError, InsertErrorLine(item));
+        break;
     }
+    outcomes.push_back(outcome);
     if (OperatorStopped()) {
-      WriteDirectory();
-      CloseArchive();
-      FatalExit(kResultAborted, {});
+      stopped = true;
+      break;
     }
   }
-  const bool written = WriteDirectory() == 0;
+  if (WriteDirectory() != 0) GiveUpUpdate(outcomes, newArchive, listExisted);
   const bool closed = CloseArchive();
-  if (!written || !closed) FatalExit(0, operation_texts::ArchiveWriteError());
+
+  // A new archive starts its list afresh; so does an existing one whose list is gone.
+  if (newArchive && listExisted && OpenListAfresh(program.backupFileName) != 0) {
+    FatalExit(0, operation_texts::ListCannotBeOpened());
+  }
+  WriteListHead(newArchive || !listExisted, total);
+  RecordOutcomes(outcomes);
+  if (stopped) FatalExit(kResultAborted, {});
+  if (!closed) FatalExit(0, operation_texts::ArchiveWriteError());
   return 0;
 }
 

@@ -140,6 +140,17 @@ int ReadAddList(std::string_view name, std::vector<AddListItem>& items, uint32_t
           item.pcPath = source;
           item.target = target;
         }
+        // The archive keeps 79 characters of a name: a longer one could never be found
+        // again under the name the lists give it.
+        if (item.target.size() > kMaxNameLength) {
+          ReportLine(item.target, "zu lang. Zeile:", lineNumber);
+          continue;
+        }
+        // Sizes and offsets in the archive are 32 bits wide.
+        if (file.size == UINT32_MAX) {
+          ReportLine(item.pcPath, "zu groß (4 GByte). Zeile:", lineNumber);
+          continue;
+        }
         total += item.size;
         items.push_back(std::move(item));
       }

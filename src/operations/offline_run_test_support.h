@@ -76,7 +76,7 @@ class OfflineRunTest : public ::testing::Test {
   }
   std::string ScreenText() const { return Utf8FromCp437(screen_.LineOutput()); }
 
-  dos::ScopedTempDirectory tmp_;
+  dos::ScopedTempDirectory tmp_{dos::ScopedTempDirectory::Place::kMemory};
   dos::HostFiles host_;
   dos::FaultInjectingFileSystem files_;
   dos::ScopedFileSystem useFiles_;

@@ -22,6 +22,7 @@ ZZ_TEXT(InsertError, "Fehler beim Einfügen von")
 ZZ_TEXT(UnsupportedFileType, "Dateityp wird in dieser Version nicht gesichert")
 ZZ_TEXT(OverrunsWarning, "Overruns")
 ZZ_TEXT(BlockRetriesWarning, "Blockretries")
+ZZ_TEXT(ArchiveMediumFull, "Backupdatei kann nicht angelegt werden: Datenträger voll")
 
 #undef ZZ_TEXT
 
@@ -42,6 +43,10 @@ const std::string& UnpackFailure(int result) {
       Cp437("Fehler im komprimierten File"),
   };
   return texts[(result >= 1 && result <= 5 ? result : 5) - 1];
+}
+
+std::string ArchiveWouldBeTooLarge(std::string_view pcPath) {
+  return Cp437("Backupdatei würde 4 GByte überschreiten: ") + std::string(pcPath);
 }
 
 std::string UnsafeOutputName(std::string_view name) {

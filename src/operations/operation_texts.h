@@ -21,6 +21,9 @@ const std::string& OverrunsWarning();      // "Overruns"
 const std::string& BlockRetriesWarning();  // "Blockretries"
 // "Scan-Datei %s nicht vorhanden oder falsche Version\n" with `name`.
 std::string ScanFileMissing(std::string_view name);
+const std::string& ArchiveMediumFull();     // a new archive did not fit on its medium
+// Adding the PC file `pcPath` would take the archive past 4 GiB.
+std::string ArchiveWouldBeTooLarge(std::string_view pcPath);
 // The extract's texts for the results 1 to 5 of unpacking.
 const std::string& UnpackFailure(int result);
 // An output name from a list that would leave the current directory.

@@ -20,6 +20,7 @@ enum OpenArchiveResult : int {
   kOpenFailed = 1,     // cannot open or create (mode 9: no such file)
   kOpenNotArchive = 2, // the header is neither magic
   kOpenNoState = 3,
+  kOpenMediumFull = 4,  // a new file's header did not fit; nothing is left behind
 };
 // Opens `path` as `mode` says (see ArchiveMode). A newly created file gets its header;
 // the free space of its drive is taken as the room of the medium.
@@ -31,9 +32,16 @@ uint32_t CurrentFileSize();
 // Reads the directory of the open file into memory (results in archive_directory.h:
 // 0 complete, 1 no memory, 2 damaged, 3 stopped after a continued entry, 4 file ends
 // in a name). Modes 7 and 8 have nothing to read. An archive without a directory
-// (never finished) reads as empty; in the update modes new data then go behind
-// everything in the file.
+// (never finished, "0000") reads as empty; any other offset past the end of the file
+// is damage. In the update modes new data then go behind everything in the file, so
+// that the directory in force stays intact until WriteDirectory replaces it.
 int ReadDirectory();
+
+// Starts changing an existing archive after ReadDirectory: saves the undo record
+// (archive_undo.h), so that from here on the archive reads as before until
+// WriteDirectory has put the new directory in force. CloseArchive before that puts
+// the old state back. 0, or 1 the record could not be saved (nothing was changed).
+int BeginArchiveUpdate();
 
 // Appends the current file as an entry: 0, or 1 out of memory.
 int AddEntry(uint16_t continuedFlag);
@@ -47,13 +55,17 @@ enum AddPcFileResult : int {
   kAddPcFileCannotOpen = 1,
   kAddPcFileNotStored = 2,  // reading it or writing the archive failed; no entry, and
                             // the next file overwrites the partial data
+  kAddPcFileTooLarge = 3,   // the archive would pass 4 GiB; as kAddPcFileNotStored
 };
 // Copies a PC file (read in text mode) to the end of the data, packed or plain, and
-// adds its entry under `name`.
+// adds its entry under `name`. Its bytes have left the program's buffers when it
+// returns kAddPcFileOk.
 int AddPcFile(std::string_view pcPath, std::string_view name, bool packed);
 
-// Writes the in-memory directory behind the data and its offset into the header, then
-// empties it: 0, or 1 write failed.
+// Writes the in-memory directory behind the data, cuts off whatever follows it, syncs,
+// and only then switches the header's offset to it (and syncs again); then empties the
+// in-memory directory. 0, or 1 a write failed: the header then still names the
+// directory it named before.
 int WriteDirectory();
 
 // Positions the file at the data of the first live entry `name`: 0, or 1 not found.
@@ -63,7 +75,8 @@ enum TiltResult : int { kTiltOk = 0, kTiltNotFound = 1, kTiltWriteFailed = 2 };
 // Marks the first live entry `name` deleted in the file, keeping its length.
 int TiltEntry(std::string_view name);
 
-// Closes the file if one is open; false when its data could not be flushed.
+// Closes the file if one is open; false when its data could not be flushed. An
+// update not put in force by WriteDirectory is undone first.
 bool CloseArchive();
 
 // Makes room for a block of `length` bytes, changing the medium when it does not fit:

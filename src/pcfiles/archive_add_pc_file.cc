@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pcfiles/archive.h"
+#include "pcfiles/archive_format.h"
 #include "pcfiles/hc01_stream_codec.h"
 
 namespace zz {
@@ -19,6 +20,15 @@ bool CopyPlain(dos::Stream& source) {
     if (got > 0 && !WriteArchiveData(piece.data(), got)) return false;
     if (got < piece.size()) return source.AtEnd();
   }
+}
+
+// The bytes the directory will take with one more record of `name`.
+uint64_t DirectoryBytesWith(std::string_view name) {
+  uint64_t bytes = name.size() + archive::kRecordOverhead;
+  for (const ArchiveEntry& entry : Archive().directory) {
+    bytes += entry.name.size() + archive::kRecordOverhead;
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -39,10 +49,15 @@ int AddPcFile(std::string_view pcPath, std::string_view name, bool packed) {
   } else {
     stored = CopyPlain(*source);
   }
-  if (stored) stored = AddEntry(0) == 0;
-  if (!stored) {
+  // Stored means on its way to the disk: a full medium shows here, for this file.
+  if (stored) stored = a.file->Flush();
+  const int64_t end = a.file->Tell();
+  const bool fits = end >= 0 && static_cast<uint64_t>(end) + DirectoryBytesWith(name) <=
+                                    archive::kMaxArchiveSize;
+  if (stored && fits) stored = AddEntry(0) == 0;
+  if (!stored || !fits) {
     RewindArchiveFile();  // the next file overwrites the partial data
-    return kAddPcFileNotStored;
+    return fits ? kAddPcFileNotStored : kAddPcFileTooLarge;
   }
   a.lastAddedEntry = a.directory.size() - 1;
   return kAddPcFileOk;

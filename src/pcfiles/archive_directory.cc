@@ -18,9 +18,9 @@ void PutU32(uint8_t* p, uint32_t v) {
 
 RecordRead ReadRecord(dos::Stream& stream, ArchiveEntry& entry) {
   uint8_t fixed[kRecordFixedSize];
-  const size_t got = stream.Read(fixed, 4);
-  if (got == 0) return RecordRead::kEnd;
-  if (got < 4 || stream.Read(fixed + 4, 6) < 6) return RecordRead::kCutShort;
+  // One to three stray bytes behind the last record are no record: the end.
+  if (stream.Read(fixed, 4) < 4) return RecordRead::kEnd;
+  if (stream.Read(fixed + 4, 6) < 6) return RecordRead::kCutShort;
   entry.dataOffset = U32(fixed);
   entry.size = U32(fixed + 4);
   entry.continuedFlag = static_cast<uint16_t>(fixed[8] | (fixed[9] << 8));

@@ -3,6 +3,7 @@
 
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_format.h"
+#include "pcfiles/archive_undo.h"
 
 namespace zz {
 
@@ -14,14 +15,27 @@ int ReadDirectory() {
   if (!offset || *offset < archive::kHeaderSize) return archive::kDirectoryDamaged;
   if (!a.file->Seek(0, dos::SeekFrom::kEnd)) return archive::kDirectoryDamaged;
   const int64_t end = a.file->Tell();
+  a.committedDirectoryOffset = *offset;
   if (*offset > end) {
-    // Never finished ("0000"): no entries. Update modes write behind all that is
-    // there rather than at the bogus offset, so nothing in the file is overwritten
-    // and no gap of hundreds of megabytes appears.
-    return archive::kDirectoryComplete;
+    // Only a run that never finished leaves an offset beyond the end: "0000". Any
+    // other is a cut or damaged file, which must not pass for an empty archive.
+    if (*offset != archive::kUnfinishedOffsetValue) return archive::kDirectoryDamaged;
+    return archive::kDirectoryComplete;  // the update writes behind all that is there
   }
   if (!a.file->Seek(*offset, dos::SeekFrom::kStart)) return archive::kDirectoryDamaged;
   return archive::ReadRecords(*a.file, *offset, a.directory);
+}
+
+int BeginArchiveUpdate() {
+  BackupArchive& a = Archive();
+  if (!a.file) return 1;
+  const int64_t position = a.file->Tell();
+  if (position < 0 || !a.file->Seek(0, dos::SeekFrom::kEnd)) return 1;
+  const int64_t length = a.file->Tell();
+  const bool saved = archive::SaveUndoRecord(a.name, *a.file, a.committedDirectoryOffset, length);
+  if (!a.file->Seek(position, dos::SeekFrom::kStart) || !saved) return 1;
+  a.updateInForce = true;
+  return 0;
 }
 
 int AddEntry(uint16_t continuedFlag) {
@@ -52,11 +66,23 @@ int MarkEntryReplaced(std::string_view name) {
   return 0;
 }
 
+namespace {
+
+// Switches the header to the directory at `offset`; on failure puts the offset in
+// force back, so that a torn write cannot leave the header pointing nowhere.
+bool SwitchDirectoryOffset(dos::Stream& file, uint32_t offset, uint32_t previous) {
+  if (archive::WriteDirectoryOffset(file, offset) && file.Sync()) return true;
+  if (archive::WriteDirectoryOffset(file, previous)) file.Flush();
+  return false;
+}
+
+}  // namespace
+
 int WriteDirectory() {
   BackupArchive& a = Archive();
   if (!a.file) return 1;
-  const int64_t end = a.file->Tell();
-  bool ok = end >= archive::kHeaderSize;
+  const int64_t start = a.file->Tell();
+  bool ok = start >= archive::kHeaderSize;
   for (const ArchiveEntry& entry : a.directory) {
     if (!ok) break;
     ok = archive::WriteRecord(*a.file, entry);
@@ -65,11 +91,21 @@ int WriteDirectory() {
   a.nameIndex.Clear();
   a.lastAddedEntry.reset();
   if (!ok) return 1;
-  const int64_t directoryEnd = a.file->Tell();
-  // Flushed here, so that a full disk is reported now and not lost at close.
-  ok = archive::WriteDirectoryOffset(*a.file, static_cast<uint32_t>(end)) &&
-       a.file->Seek(directoryEnd, dos::SeekFrom::kStart) && a.file->Flush();
-  return ok ? 0 : 1;
+  const int64_t end = a.file->Tell();
+  if (end < 0 || static_cast<uint64_t>(end) > archive::kMaxArchiveSize) return 1;
+  // The directory runs to the end of the file: bytes of a file given up on must not
+  // follow it.
+  if (!a.file->Seek(0, dos::SeekFrom::kEnd)) return 1;
+  const bool longer = a.file->Tell() > end;
+  if (!a.file->Seek(end, dos::SeekFrom::kStart)) return 1;
+  if ((longer && !a.file->Truncate()) || !a.file->Sync()) return 1;
+  const uint32_t offset = static_cast<uint32_t>(start);
+  if (!SwitchDirectoryOffset(*a.file, offset, a.committedDirectoryOffset)) return 1;
+  // Dropping the undo record is what puts an update in force.
+  if (a.updateInForce && !archive::DropUndoRecord(a.name)) return 1;
+  a.updateInForce = false;
+  a.committedDirectoryOffset = offset;
+  return a.file->Seek(end, dos::SeekFrom::kStart) ? 0 : 1;
 }
 
 int FindEntry(std::string_view name, uint32_t& size, uint16_t& continuedFlag) {

@@ -114,10 +114,13 @@ TEST_F(ArchiveDirectoryTest, DamagedDirectories) {
     size_t entries;
   } cases[] = {
       {"record cut short", ArchiveBytes("ab", good + U32(33) + "\x01"), 2, 1},
-      {"offset cut short", ArchiveBytes("ab", good + "\x21\x00"), 2, 1},
+      {"one stray byte", ArchiveBytes("ab", good + "\x21"), 0, 1},
+      {"three stray bytes", ArchiveBytes("ab", good + "\x21\x00\x00"), 0, 1},
+      {"fixed part cut short", ArchiveBytes("ab", good + U32(33) + "\x01\0"), 2, 1},
       {"name without NUL", ArchiveBytes("ab", good + Record(33, 1, 0, "QMX").substr(0, 12)), 4, 1},
       {"name over 79", ArchiveBytes("ab", good + Record(33, 1, 0, longName) + good), 2, 1},
-      {"offset past the end", ArchiveBytes("ab", good, false, U32(5000)), 0, 0},
+      {"offset past the end", ArchiveBytes("ab", good, false, U32(5000)), 2, 0},
+      {"cut inside the data", ArchiveBytes("ab", good).substr(0, 34), 2, 0},
       {"unfinished", ArchiveBytes("ab", good, false, "0000"), 0, 0},
       {"offset into the header", ArchiveBytes("ab", good, false, U32(4)), 2, 0},
       {"header cut short", std::string(archive::kPlainMagic) + "\x21", 2, 0},

@@ -10,6 +10,11 @@
 //   offset 33   ...       file data back to back, no separators or padding
 //   DirectoryOffset ...   directory records back to back up to the end of the file
 //
+// Since the directory runs to the end of the file, an update writes its data over the
+// old directory and its new directory behind them. Before it touches the file it saves
+// what it will overwrite in an undo record beside the archive (archive_undo.h), which
+// puts the archive back as it was when the update fails or the process dies.
+//
 // Directory record (11 + name length bytes):
 //   u32 data offset (never below 33), u32 size on this medium,
 //   u16 continued flag (1: the file goes on on the next medium), name + NUL
@@ -35,6 +40,9 @@ static_assert(kPlainMagic.size() == kMagicSize && kPackedMagic.size() == kMagicS
 
 inline constexpr uint32_t kDirectoryOffsetPosition = 29;
 inline constexpr std::string_view kUnfinishedOffset = "0000";
+// The same four bytes read as the u32 DirectoryOffset. Only this value means "no
+// directory yet"; any other offset beyond the end of the file is damage.
+inline constexpr uint32_t kUnfinishedOffsetValue = 0x30303030;
 inline constexpr uint32_t kHeaderSize = 33;
 
 inline constexpr size_t kRecordFixedSize = 10;  // before the name
@@ -47,5 +55,8 @@ inline constexpr uint8_t kDeletedMark = 0xFA;
 inline constexpr uint32_t kDirectoryReserve = 94;
 
 inline constexpr size_t kStreamBufferSize = 8192;
+
+// Sizes and offsets are u32: an archive ends before 4 GiB.
+inline constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFF;
 
 }  // namespace zz::archive

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_format.h"
+#include "pcfiles/archive_undo.h"
 
 namespace zz {
 
@@ -39,6 +40,8 @@ int OpenArchive(std::string_view path, uint16_t mode) {
   CloseArchive();
   a.name = std::string(path);
   a.mode = mode;
+  // An update that died left its undo record: the archive goes back to how it was.
+  if (!archive::RecoverArchive(path)) return kOpenFailed;
   if (mode == kUpdatePlain || mode == kUpdatePacked) {
     if (!dos::Files().Exists(path)) a.mode = mode == kUpdatePlain ? kCreatedPlain : kCreatedPacked;
   } else if (mode == kUpdateExisting && !dos::Files().Exists(path)) {
@@ -55,11 +58,15 @@ int OpenArchive(std::string_view path, uint16_t mode) {
     case kCreatePacked:
     case kCreatedPacked: {
       const bool packed = a.mode == kCreatePacked || a.mode == kCreatedPacked;
-      // A header that cannot be written is a file that cannot be created.
+      // A header that cannot be written is a file that cannot be created; the stub
+      // would pass for a damaged archive in every later run.
       if (!WriteHeader(*a.file, packed) || !a.file->Flush()) {
+        const bool full = a.file->LastError() == dos::Error::kDiskFull;
         CloseArchive();
-        return kOpenFailed;
+        dos::Files().Remove(path);
+        return full ? kOpenMediumFull : kOpenFailed;
       }
+      a.committedDirectoryOffset = archive::kUnfinishedOffsetValue;
       a.freeSpace -= archive::kHeaderSize;
       return kOpenOk;
     }
@@ -86,7 +93,13 @@ int OpenArchive(std::string_view path, uint16_t mode) {
 bool CloseArchive() {
   BackupArchive& a = Archive();
   if (!a.file) return true;
-  const bool ok = a.file->Close();
+  bool undone = true;
+  if (a.updateInForce) {
+    // Left behind when this fails, the record is played back by the next open.
+    undone = archive::PlayBackUndoRecord(a.name, *a.file);
+    a.updateInForce = false;
+  }
+  const bool ok = a.file->Close() && undone;
   a.file.reset();
   return ok;
 }

@@ -93,8 +93,22 @@ TEST_F(OpenArchiveTest, WithoutStateOrWhereNothingCanBeCreated) {
   EXPECT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenNoState);
   CreateArchiveState();
   EXPECT_EQ(OpenArchive("Q:\\B.BCK", kCreatePlain), kOpenFailed);  // no medium
-  files_.FailWrite(1, dos::Error::kDiskFull, dos::FaultInjectingFileSystem::Persistence::kPersistent);
-  EXPECT_EQ(OpenArchive("D:\\B.BCK", kCreatePacked), kOpenFailed);
+  // A header that does not fit leaves no stub behind, and says why.
+  struct Case {
+    dos::Error error;
+    uint16_t mode;
+    int result;
+  } cases[] = {
+      {dos::Error::kDiskFull, kCreatePacked, kOpenMediumFull},
+      {dos::Error::kDiskFull, kUpdatePlain, kOpenMediumFull},
+      {dos::Error::kIo, kCreatePlain, kOpenFailed},
+  };
+  for (const Case& c : cases) {
+    files_.FailWrite(1, c.error, dos::FaultInjectingFileSystem::Persistence::kPersistent);
+    EXPECT_EQ(OpenArchive("D:\\B.BCK", c.mode), c.result);
+    EXPECT_FALSE(host_.Exists("D:\\B.BCK"));
+    files_.ClearFaults();
+  }
 }
 
 TEST_F(OpenArchiveTest, CreationTakesTheHeaderFromTheFreeSpace) {

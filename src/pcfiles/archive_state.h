@@ -43,6 +43,11 @@ struct BackupArchive {
   uint16_t mediumChanged = 0;
   std::vector<ArchiveEntry> directory;
   ArchiveNameIndex nameIndex;  // cleared with the directory
+  // What the header's DirectoryOffset holds on the disk: put back when switching it to
+  // a new directory fails.
+  uint32_t committedDirectoryOffset = 0;
+  // An update of an existing file is under way: its undo record is on the disk.
+  bool updateInForce = false;
 
   // The entry the last AddPcFile added; MarkEntryReplaced never takes it for the older
   // copy.

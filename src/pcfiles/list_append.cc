@@ -41,13 +41,21 @@ bool RoomFor(size_t length) {
 
 }  // namespace
 
-int OpenListForAppend(std::string_view baseName) {
+namespace {
+
+int OpenList(std::string_view baseName, std::string_view mode) {
   DirectListState& state = DirectList();
   if (state.list) state.list->Close();
-  state.list = dos::Files().Open(ReplaceExtension(baseName, ".LST"), "at");
+  state.list = dos::Files().Open(ReplaceExtension(baseName, ".LST"), mode);
   state.looked = false;
   return state.list ? 0 : 1;
 }
+
+}  // namespace
+
+int OpenListForAppend(std::string_view baseName) { return OpenList(baseName, "at"); }
+
+int OpenListAfresh(std::string_view baseName) { return OpenList(baseName, "wt"); }
 
 void AppendListDirect(std::string_view text) {
   DirectListState& state = DirectList();

@@ -36,6 +36,8 @@ void DiscardReadList();
 // Opens `baseName` with the extension ".LST" for text append; a missing file is
 // created. 0 opened, 1 cannot open.
 int OpenListForAppend(std::string_view baseName);
+// As OpenListForAppend, but an existing list is replaced.
+int OpenListAfresh(std::string_view baseName);
 
 // Writes `text` unchanged to the list opened by `OpenListForAppend` (nothing when none
 // is open). Ends the program with exit code 3 and no message when the drive of

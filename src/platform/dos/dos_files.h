@@ -61,6 +61,9 @@ class Stream {
   virtual bool Seek(int64_t offset, SeekFrom from) = 0;
   virtual int64_t Tell() = 0;
   virtual bool Flush() = 0;
+  // Flushes and makes the written data durable (fsync), so that a later write may rely
+  // on them being on the disk. False when any of it failed.
+  virtual bool Sync() { return Flush(); }
   // Ends the file at the current position, dropping what lies behind it.
   virtual bool Truncate() = 0;
   // Sets the size of the stream's buffer (fully buffered).
@@ -84,7 +87,7 @@ struct FileAttributes {
 
 struct FoundFile {
   std::string name;  // the host name, no directory
-  uint32_t size = 0;
+  uint32_t size = 0;  // UINT32_MAX stands for that size or more
   uint8_t attributes = 0;
 };
 

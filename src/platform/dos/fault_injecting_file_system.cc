@@ -1,5 +1,7 @@
 #include "platform/dos/fault_injecting_file_system.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/dos/host_directory.h"
@@ -30,9 +32,7 @@ class FaultInjectingStream final : public Stream {
   size_t Write(const void* data, size_t size) override {
     using Persistence = FaultInjectingFileSystem::Persistence;
     FaultInjectingFileSystem::State& state = *state_;
-    ++state.writesSeen;
-    wrote_ = true;
-    if (state.failingForGood) return Inject(state.writeError);
+    if (!CountWrite()) return Inject(state.writeError);
     if (state.failAtWrite != 0 && state.writesSeen == state.failAtWrite) {
       size_t taken = std::min(size, state.acceptedBytes);
       if (taken > 0) taken = inner_->Write(data, taken);
@@ -48,7 +48,22 @@ class FaultInjectingStream final : public Stream {
   bool Seek(int64_t offset, SeekFrom from) override { return inner_->Seek(offset, from); }
   int64_t Tell() override { return inner_->Tell(); }
   bool Flush() override { return inner_->Flush(); }
-  bool Truncate() override { return inner_->Truncate(); }
+  bool Sync() override {
+    if (!CountWrite() || state_->writesSeen == state_->failAtWrite) {
+      FailFromNowOn();
+      Inject(state_->writeError);
+      return false;
+    }
+    return inner_->Sync();
+  }
+  bool Truncate() override {
+    if (!CountWrite() || state_->writesSeen == state_->failAtWrite) {
+      FailFromNowOn();
+      Inject(state_->writeError);
+      return false;
+    }
+    return inner_->Truncate();
+  }
   void SetBufferSize(size_t size) override { inner_->SetBufferSize(size); }
   bool Close() override {
     if (closed_) return true;
@@ -65,6 +80,22 @@ class FaultInjectingStream final : public Stream {
   Error LastError() const override { return injected_ ? *injected_ : inner_->LastError(); }
 
  private:
+  // Counts one write; false when every write fails by now. Ends the process at the
+  // write chosen for a stop.
+  bool CountWrite() {
+    FaultInjectingFileSystem::State& state = *state_;
+    ++state.writesSeen;
+    wrote_ = true;
+    if (state.stopAtWrite != 0 && state.writesSeen == state.stopAtWrite) {
+      _exit(FaultInjectingFileSystem::kStoppedExitCode);
+    }
+    return !state.failingForGood;
+  }
+  void FailFromNowOn() {
+    if (state_->persistence == FaultInjectingFileSystem::Persistence::kPersistent) {
+      state_->failingForGood = true;
+    }
+  }
   size_t Inject(Error error) {
     ++state_->faultsInjected;
     injected_ = error;
@@ -95,6 +126,10 @@ void FaultInjectingFileSystem::FailWrite(int nth, Error error, Persistence persi
   state_->failingForGood = false;
 }
 
+void FaultInjectingFileSystem::StopAtWrite(int nth) {
+  state_->stopAtWrite = nth > 0 ? state_->writesSeen + nth : 0;
+}
+
 void FaultInjectingFileSystem::FailOpen(std::string_view text, Error error) {
   openFailures_.emplace_back(std::string(text), error);
 }
@@ -109,6 +144,7 @@ void FaultInjectingFileSystem::SetNow(const LocalTime& time) { now_ = time; }
 
 void FaultInjectingFileSystem::ClearFaults() {
   state_->failAtWrite = 0;
+  state_->stopAtWrite = 0;
   state_->failingForGood = false;
   state_->closeError.reset();
   openFailures_.clear();

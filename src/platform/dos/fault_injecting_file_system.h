@@ -5,12 +5,16 @@
 //   files.FailWrite(3, Error::kDiskFull);      // the 3rd Write call from now fails
 //   files.SetFreeBytes(1, 1000);               // Files().FreeBytes(1) says 1000
 //
-// Writes are counted over every stream opened through this object (each Write call
-// counts one). A failing write first passes `acceptedBytes` of its bytes on (a short
+// Writes are counted over every stream opened through this object (each Write, Sync
+// and Truncate call counts one). A failing write first passes `acceptedBytes` of its bytes on (a short
 // write), then returns that count with `LastError` telling the injected error. With
 // kPersistent every later write fails as well and takes nothing, as on a full disk;
 // with kOnce the next write succeeds again. Sweep `nth` upwards until
 // `FaultsInjected()` stays 0 to drive a fault through every write of an operation.
+//
+// `StopAtWrite` models a kill: at the chosen write the process ends at once with
+// `kStoppedExitCode`, losing what sits in user-space buffers; run the code under test
+// in a child process (`RunInChildProcess`).
 //
 // Chosen free space only changes what FreeBytes reports; to make writes run out of
 // room, map a drive with a capacity instead (DriveTable::Map with a capacity).
@@ -36,6 +40,9 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   // The `nth` Write call from now on (1 = the next one) fails with `error`.
   void FailWrite(int nth, Error error, Persistence persistence = Persistence::kOnce,
                  size_t acceptedBytes = 0);
+  // The `nth` write from now on (1 = the next one) ends the process on the spot.
+  void StopAtWrite(int nth);
+  static constexpr int kStoppedExitCode = 86;
   // Opens of paths containing `text` (ASCII case ignored) fail with `error`.
   void FailOpen(std::string_view text, Error error = Error::kAccessDenied);
   // Closing a stream that was written to reports `error` (a failed flush or sync); the
@@ -62,6 +69,7 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
     int writesSeen = 0;
     int faultsInjected = 0;
     int failAtWrite = 0;  // absolute count of the write to fail, 0 = none
+    int stopAtWrite = 0;  // absolute count of the write that ends the process, 0 = none
     Error writeError = Error::kNone;
     Persistence persistence = Persistence::kOnce;
     size_t acceptedBytes = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/dos/child_process.h"
 #include "platform/dos/host_file_system.h"
 #include "platform/dos/temp_directory.h"
 
@@ -143,6 +144,40 @@ TEST(FileSystemRegistry, HostFileSystemReadsTheDriveVariables) {
   unsetenv("ZIZEZAZ_DRIVE_E");
   ReloadHostFileSystem();
   EXPECT_FALSE(HostFileSystem().FreeBytes(2));
+}
+
+TEST_F(FaultInjectionTest, StopAtAWriteEndsTheProcessLosingWhatWasBuffered) {
+  // What reached the file stays; what sat in the stream's buffer is gone, as in a kill.
+  const int code = RunInChildProcess([&] {
+    auto out = Files().Open("D:\\K.BIN", "wb");
+    out->Write("flushed");
+    out->Flush();
+    out->Write("buffered");
+    files_.StopAtWrite(1);
+    out->Write("never");
+  });
+  EXPECT_EQ(code, FaultInjectingFileSystem::kStoppedExitCode);
+  EXPECT_EQ(ReadHostFile(tmp_.File("K.BIN")), "flushed");
+  EXPECT_EQ(RunInChildProcess([] {}), 0);
+}
+
+TEST_F(FaultInjectionTest, SyncAndTruncateCountAsWrites) {
+  auto out = Files().Open("D:\\S.BIN", "w+b");
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->Write("abcdef"), 6u);
+  files_.FailWrite(2, Error::kIo);
+  EXPECT_TRUE(out->Sync());
+  ASSERT_TRUE(out->Seek(2, SeekFrom::kStart));
+  EXPECT_FALSE(out->Truncate());
+  EXPECT_EQ(out->LastError(), Error::kIo);
+  EXPECT_TRUE(out->Truncate());
+  files_.FailWrite(1, Error::kIo, FaultInjectingFileSystem::Persistence::kPersistent);
+  EXPECT_FALSE(out->Sync());
+  EXPECT_EQ(out->Write("x"), 0u);
+  EXPECT_EQ(files_.FaultsInjected(), 3);
+  files_.ClearFaults();
+  out->Close();
+  EXPECT_EQ(ReadHostFile(tmp_.File("S.BIN")), "ab");
 }
 
 }  // namespace

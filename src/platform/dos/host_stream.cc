@@ -300,6 +300,13 @@ bool HostStream::Truncate() {
   return ok;
 }
 
+bool HostStream::Sync() {
+  if (!Flush()) return false;
+  // Special files (a terminal, /dev/null) cannot be synced and need not be.
+  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return FailFromErrno();
+  return true;
+}
+
 void HostStream::SetBufferSize(size_t size) {
   if (closed_) return;
   Settle();

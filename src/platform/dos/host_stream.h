@@ -37,6 +37,7 @@ class HostStream final : public Stream {
   int64_t Tell() override;
   bool Flush() override;
   bool Truncate() override;
+  bool Sync() override;
   void SetBufferSize(size_t size) override;
   bool Close() override;
   bool AtEnd() const override { return atEnd_; }

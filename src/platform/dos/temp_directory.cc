@@ -15,10 +15,13 @@
 
 namespace zz::dos {
 
-ScopedTempDirectory::ScopedTempDirectory() {
+ScopedTempDirectory::ScopedTempDirectory(Place place) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/zizezaz-XXXXXX";
+  std::string root = base != nullptr && *base != '\0' ? base : "/tmp";
+  if (place == Place::kMemory && HostIsDirectory("/dev/shm") && access("/dev/shm", W_OK) == 0) {
+    root = "/dev/shm";
+  }
+  std::string pattern = root + "/zizezaz-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot create a temporary directory from " + pattern);
   }

@@ -11,8 +11,11 @@ namespace zz::dos {
 
 class ScopedTempDirectory {
  public:
-  // A fresh directory under $TMPDIR (or /tmp). Throws std::runtime_error on failure.
-  ScopedTempDirectory();
+  enum class Place { kDisk, kMemory };
+  // A fresh directory under $TMPDIR (or /tmp); with kMemory under /dev/shm where the
+  // host has it, for tests that sync often and need not wait for a disk. Throws
+  // std::runtime_error on failure.
+  explicit ScopedTempDirectory(Place place = Place::kDisk);
   ~ScopedTempDirectory();
   ScopedTempDirectory(const ScopedTempDirectory&) = delete;
   ScopedTempDirectory& operator=(const ScopedTempDirectory&) = delete;

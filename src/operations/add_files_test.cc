@@ -1,0 +1,200 @@
+#include "operations/add_files.h"
+
+#include <set>
+#include <vector>
+
+#include "operations/extract.h"
+#include "operations/offline_run_test_support.h"
+#include "operations/reconstruct.h"
+#include "platform/dos/child_process.h"
+
+namespace zz {
+namespace {
+
+using Persistence = dos::FaultInjectingFileSystem::Persistence;
+
+// The contents of the PC files, and what an extract gives back (text mode: CR LF).
+constexpr const char* kOldA = "old alpha\nline two\n";
+constexpr const char* kB = "bravo\n";
+constexpr const char* kNewA = "new alpha\n";
+constexpr const char* kD = "delta\nmore delta\n";
+
+std::string Crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+class AddFilesTest : public OfflineRunTest {
+ protected:
+  AddFilesTest() {
+    Put("A.TXT", kOldA);
+    Put("B.TXT", kB);
+    Put("C.TXT", kNewA);
+    Put("D.TXT", kD);
+    Put("FIRST.ADD", "D:A.TXT QMX:\\A.H\r\nD:B.TXT QMX:\\B.H\r\n");
+    // Replaces A.H and adds D.H.
+    Put("MORE.ADD", "D:C.TXT QMX:\\A.H\r\nD:D.TXT QMX:\\D.H\r\n");
+  }
+
+  void UseArchive(bool packed) {
+    Program().backupFileName = "D:\\B.BCK";
+    Program().listFileName = "D:\\B.LST";
+    if (!packed) Program().optionFlags &= ~kOptCompress;
+  }
+
+  // One add run with a fresh protocol and screen; the exit code, none when it returned.
+  std::optional<int> Add(std::string_view list) {
+    Program().fileArgument = std::string(list);
+    Program().errorCount = 0;
+    Protocol().Clear();
+    ResetArchiveState();
+    std::optional<int> code = ExitCodeOf([] { RunAddFiles(); });
+    CloseListDirect();
+    CloseArchive();
+    return code;
+  }
+
+  // The live names G lists; fails the test when G does not work.
+  std::set<std::string> Reconstructed() {
+    Protocol().Clear();
+    ResetArchiveState();
+    std::set<std::string> names;
+    EXPECT_EQ(ExitCodeOf([] { ReconstructList(); }), std::nullopt) << LastFatalText();
+    CloseArchive();
+    for (const std::string& piece : Protocol().Pieces()) {
+      const size_t tabs = piece.find("\t\t");
+      if (tabs != std::string::npos) names.insert(piece.substr(1, tabs - 1));
+    }
+    return names;
+  }
+
+  // The bytes an extract writes for `name`; "<failed>" when it does not work.
+  std::string Extracted(const std::string& name) {
+    Program().fileArgument = name;
+    Protocol().Clear();
+    ResetArchiveState();
+    DiscardReadList();
+    const std::string output = name.substr(name.rfind('\\') + 1);
+    host_.Remove(output);
+    if (ExitCodeOf([] { ExtractFile(); })) return "<failed>";
+    return HostFile(output);
+  }
+
+  // The names the .LST lists as stored.
+  std::set<std::string> Listed() {
+    std::set<std::string> names;
+    const std::string list = HostFile("B.LST");
+    for (size_t at = 0; (at = list.find("\t\t", at)) != std::string::npos; at += 2) {
+      const size_t start = list.rfind('\n', at);
+      names.insert(list.substr(start + 1, at - start - 1));
+    }
+    return names;
+  }
+
+  // After a run that may have broken off anywhere: the archive reads as before the
+  // run or with files of this run added, and the lists call nothing stored that the
+  // archive does not hold.
+  void ExpectNothingLost(const std::string& trace) {
+    SCOPED_TRACE(trace);
+    files_.ClearFaults();
+    const std::set<std::string> live = Reconstructed();
+    EXPECT_TRUE(live.contains("QMX:\\A.H") && live.contains("QMX:\\B.H"));
+    EXPECT_EQ(live.size(), live.contains("QMX:\\D.H") ? 3u : 2u);
+    const std::string a = Extracted("QMX:\\A.H");
+    EXPECT_TRUE(a == Crlf(kOldA) || a == Crlf(kNewA)) << a;
+    EXPECT_EQ(Extracted("QMX:\\B.H"), Crlf(kB));
+    const std::set<std::string> listed = Listed();
+    for (const std::string& name : listed) EXPECT_TRUE(live.contains(name)) << name;
+    if (listed.contains("QMX:\\D.H")) {
+      EXPECT_EQ(Extracted("QMX:\\D.H"), Crlf(kD));
+    }
+  }
+};
+
+// Every write of an add to an existing archive, failed in each way in turn.
+TEST_F(AddFilesTest, AFaultAtAnyWriteLosesNoEarlierFile) {
+  struct Fault {
+    const char* what;
+    std::function<void(dos::FaultInjectingFileSystem&, int)> arm;
+  } faults[] = {
+      {"fails once",
+       [](auto& files, int n) { files.FailWrite(n, dos::Error::kIo, Persistence::kOnce); }},
+      {"disk full from here on",
+       [](auto& files, int n) {
+         files.FailWrite(n, dos::Error::kDiskFull, Persistence::kPersistent);
+       }},
+      {"short write",
+       [](auto& files, int n) { files.FailWrite(n, dos::Error::kDiskFull, Persistence::kOnce, 3); }},
+  };
+  for (bool packed : {false, true}) {
+    UseArchive(packed);
+    ASSERT_EQ(Add("D:\\FIRST.ADD"), std::nullopt);
+    const std::string archive = HostFile("B.BCK");
+    const std::string list = HostFile("B.LST");
+    for (const Fault& fault : faults) {
+      for (int n = 1;; ++n) {
+        Put("B.BCK", archive);
+        Put("B.LST", list);
+        const size_t shown = screen_.LineOutput().size();
+        const int before = files_.FaultsInjected();
+        fault.arm(files_, n);
+        const std::optional<int> code = Add("D:\\MORE.ADD");
+        const bool fired = files_.FaultsInjected() > before;
+        const std::string trace = std::string(packed ? "packed, " : "plain, ") + fault.what +
+                                  " at write " + std::to_string(n);
+        // Whatever was tried and not stored is named on the screen, and counted.
+        const std::string protocol = ProtocolText();
+        const std::string screen = Utf8FromCp437(screen_.LineOutput().substr(shown));
+        for (const char* pc : {"D:C.TXT", "D:D.TXT"}) {
+          if (protocol.find(std::string("\n") + pc + " QMX:") != std::string::npos) continue;
+          const std::string failed = std::string("Fehler beim Einfügen von ") + pc;
+          if (protocol.find(failed) == std::string::npos) {
+            // Never tried (the run ended before), or the list could not take its line.
+            EXPECT_TRUE(code == 2 || code == 3) << trace << ": " << pc;
+            continue;
+          }
+          EXPECT_NE(screen.find(failed), std::string::npos) << trace << "\n" << screen;
+          EXPECT_GT(Program().errorCount, 0) << trace;
+        }
+        ExpectNothingLost(trace);
+        if (!fired) {
+          EXPECT_EQ(code, std::nullopt) << trace;
+          break;
+        }
+      }
+    }
+  }
+}
+
+// A kill at any write: the process ends on the spot, and what it left must read.
+TEST_F(AddFilesTest, AStopAtAnyWriteLosesNoEarlierFile) {
+  for (bool packed : {false, true}) {
+    UseArchive(packed);
+    ASSERT_EQ(Add("D:\\FIRST.ADD"), std::nullopt);
+    const std::string archive = HostFile("B.BCK");
+    const std::string list = HostFile("B.LST");
+    for (int n = 1;; ++n) {
+      Put("B.BCK", archive);
+      Put("B.LST", list);
+      const int code = dos::RunInChildProcess([&] {
+        files_.StopAtWrite(n);
+        Add("D:\\MORE.ADD");
+      });
+      const std::string trace =
+          std::string(packed ? "packed" : "plain") + ", stopped at write " + std::to_string(n);
+      ExpectNothingLost(trace);
+      if (code != dos::FaultInjectingFileSystem::kStoppedExitCode) {
+        EXPECT_EQ(code, 0) << trace;
+        EXPECT_EQ(Reconstructed().size(), 3u) << trace;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zz
