@@ -6,6 +6,7 @@
 #include "link/block_link.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/protocol_file.h"
+#include "platform/dos/dos_files.h"
 #include "services/login_telegrams.h"
 #include "services/result_message.h"
 
@@ -15,6 +16,13 @@ namespace {
 
 bool OpensTheLink(uint16_t mode) {
   return mode != kModeAdd && mode != kModeExtract && mode != kModeReconstruct && mode != kModeTilt;
+}
+
+// A reconstruction that failed keeps the list it would have replaced: a good list is
+// worth more than an error file, and the errors are on the screen.
+bool KeepsTheList(const ProgramState& program) {
+  return program.runMode == kModeReconstruct &&
+         dos::Files().Exists(ReplaceExtension(program.backupFileName, ".LST"));
 }
 
 void BeforeFatalExit(ResultCode code, std::string_view text) {
@@ -32,7 +40,8 @@ void BeforeFatalExit(ResultCode code, std::string_view text) {
   }
   // Before the protocol, whose writing may itself end the run.
   SaveDirectoryOfStoppedBackup();
-  if (!program.HasOption(kOptNoProtocol) && program.runMode != kModeTilt) {
+  if (!program.HasOption(kOptNoProtocol) && program.runMode != kModeTilt &&
+      !KeepsTheList(program)) {
     ShowOperation(OperationLabel::kProtocol);
     WriteProtocolFile(program.backupFileName, program.runMode);
   }

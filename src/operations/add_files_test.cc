@@ -196,5 +196,75 @@ TEST_F(AddFilesTest, AStopAtAnyWriteLosesNoEarlierFile) {
   }
 }
 
+// The lists a run leaves, for runs that went through.
+TEST_F(AddFilesTest, ListHeadsAndFailuresThatAreNotSuccess) {
+  const std::string wholeHead = "QMX BACKUP List File - Version 1.0\r\n[DATE]\r\n";
+  struct Case {
+    const char* what;
+    bool archiveBefore;     // the archive exists before the run
+    const char* listBefore; // the .LST before the run; null: none
+    const char* addList;
+    bool listStartsWithHead;
+    const char* listHolds;  // a line the .LST must hold afterwards
+    bool clean;             // no error counted
+  } cases[] = {
+      {"new archive beside an old list", false, "QMX BACKUP List File - Version 1.0\r\nOLD\t\t1\r\n",
+       "D:D.TXT QMX:\\D.H\r\n", true, "QMX:\\D.H\t\t17", true},
+      {"existing archive without its list", true, nullptr, "D:D.TXT QMX:\\D.H\r\n", true,
+       "[BACKUPLIST]", true},
+      {"existing archive and list", true, "", "D:D.TXT QMX:\\D.H\r\n", false,
+       "; Following files added to existing backup:", true},
+      // A pattern only in the extension names no file that can be opened.
+      {"a file that cannot be added", true, "", "D:D.T?T QMX:\\D.H\r\n", false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.Remove("B.BCK");
+    host_.Remove("B.LST");
+    UseArchive(false);
+    if (c.archiveBefore) {
+      ASSERT_EQ(Add("D:\\FIRST.ADD"), std::nullopt);
+    }
+    host_.Remove("B.LST");
+    const std::string before = c.listBefore ? c.listBefore : "";
+    if (c.listBefore) Put("B.LST", before);
+    Put("THIS.ADD", c.addList);
+    EXPECT_EQ(Add("D:\\THIS.ADD"), std::nullopt);
+    const std::string list = HostFile("B.LST");
+    EXPECT_EQ(list.starts_with(wholeHead), c.listStartsWithHead) << list;
+    if (c.listStartsWithHead) {
+      EXPECT_EQ(list.find("OLD"), std::string::npos) << list;
+    } else {
+      EXPECT_TRUE(list.starts_with(before)) << list;
+    }
+    EXPECT_NE(list.find(c.listHolds), std::string::npos) << list;
+    EXPECT_EQ(Program().errorCount == 0, c.clean);
+  }
+}
+
+TEST_F(AddFilesTest, NamesTheArchiveCannotKeepAreRefused) {
+  UseArchive(false);
+  // A pattern target that comes out longer than the 79 characters an entry keeps.
+  const std::string directory = "QMX:\\" + std::string(66, 'P') + "\\";
+  Put("LONGFILE.TXT", "x\n");
+  Put("LONG.ADD", "D:LONG*.TXT " + directory + "*\r\nD:B.TXT QMX:\\B.H\r\n");
+  EXPECT_EQ(Add("D:\\LONG.ADD"), std::nullopt);
+  EXPECT_NE(ProtocolText().find(directory + "LONGFILE. zu lang. Zeile: 1"), std::string::npos)
+      << ProtocolText();
+  EXPECT_EQ(Reconstructed(), (std::set<std::string>{"QMX:\\B.H"}));
+  EXPECT_EQ(Listed(), (std::set<std::string>{"QMX:\\B.H"}));
+}
+
+TEST_F(AddFilesTest, ANewArchiveThatDoesNotFitLeavesNothing) {
+  Program().backupFileName = "E:\\N.BCK";
+  Put("small/N.LST", "");
+  host_.Remove("E:\\N.LST");
+  EXPECT_EQ(Add("D:\\FIRST.ADD"), 2);
+  EXPECT_EQ(Utf8FromCp437(LastFatalText()),
+            "Backupdatei kann nicht angelegt werden: Datenträger voll");
+  EXPECT_FALSE(host_.Exists("E:\\N.BCK"));
+  EXPECT_FALSE(host_.Exists("E:\\N.LST"));
+}
+
 }  // namespace
 }  // namespace zz

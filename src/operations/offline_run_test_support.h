@@ -46,11 +46,15 @@ class OfflineRunTest : public ::testing::Test {
     ResetProgramState();
   }
 
+  // D: the temporary directory; E: a medium in it too small for an archive's header.
   dos::DriveTable Drives() {
     dos::DriveTable drives;
     drives.Map('D', tmp_.path());
+    dos::MakeHostDirectory(tmp_.File("small"));
+    drives.Map('E', tmp_.File("small"), kSmallMedium);
     return drives;
   }
+  static constexpr uint64_t kSmallMedium = 20;
 
   // The exit code `action` ended the program with; none when it returned.
   static std::optional<int> ExitCodeOf(const std::function<void()>& action) {

@@ -56,6 +56,7 @@ int TiltFile() {
       return 0;
     case kTiltNotFound:
       AppendListDirect("\n; " + operation_texts::FilesNotFound());
+      ShowProblem(ProblemKind::kError, operation_texts::FilesNotFound());
       return 1;
     default:
       // The mark could not be written: the file is still live, so say so.

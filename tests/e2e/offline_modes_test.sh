@@ -149,5 +149,38 @@ for opt in "" N; do
   cmp -s CTRLZ.H <(printf 'before\x1aafter\r\nlast\x1a\r\n') || fail "Ctrl-Z cut the file ($opt)"
 done
 
+# A cut archive, or one whose directory offset points past its end, is damage, not an
+# empty archive: G keeps the good list, add changes nothing, and both say so.
+printf 'pc/prog1.h QMX:\\ONE.H\npc/prog2.h QMX:\\TWO.H\n' > two.txt
+rm -f T.BCK T.LST T.ERR
+expect_rc 0 T aTWO.TXT N
+cp T.BCK good.bck; cp T.LST good.lst
+for damage in cut offset; do
+  cp good.bck T.BCK; cp good.lst T.LST
+  if [ $damage = cut ]; then
+    truncate -s 40 T.BCK
+  else
+    printf '\x00\x00\x01\x00' | dd of=T.BCK bs=1 seek=29 conv=notrunc status=none
+  fi
+  cp T.BCK damaged.bck
+  "$bin" T G </dev/null >out.txt 2>&1; rc=$?
+  [ $rc -eq 2 ] || fail "G on a $damage archive: exit $rc, want 2"
+  grep -q "Inhaltsverzeichnis konnte nicht gelesen werden" out.txt || fail "G on a $damage archive: no message"
+  cmp -s T.LST good.lst || fail "G on a $damage archive replaced the list"
+  "$bin" T aTWO.TXT N </dev/null >out.txt 2>&1; rc=$?
+  [ $rc -eq 2 ] || fail "add to a $damage archive: exit $rc, want 2"
+  cmp -s T.BCK damaged.bck || fail "add to a $damage archive changed it"
+  cmp -s T.LST good.lst || fail "add to a $damage archive changed the list"
+done
+
+# A file that cannot be added, and a tilt of a name that is not there, are errors.
+printf 'pc/prog1.? QMX:\\P.H\n' > bad.txt
+cp good.bck T.BCK; cp good.lst T.LST
+"$bin" T aBAD.TXT </dev/null >out.txt 2>&1
+grep -q "Fehler beim Einf" out.txt || fail "failed add not shown"
+grep -q "Kein Fehler aufgetreten" out.txt && fail "failed add reported as success"
+"$bin" T 'tQMX:\NONE.H' </dev/null >out.txt 2>&1
+grep -q "Kein Fehler aufgetreten" out.txt && fail "tilt of a missing name reported as success"
+
 if [ $failures -eq 0 ]; then echo "offline modes: all passed"; else tail -20 "$work/run.log"; fi
 exit $((failures > 0))
