@@ -1,0 +1,93 @@
+#include "operations/partition_scan.h"
+
+#include <gtest/gtest.h>
+
+#include "common/cp437.h"
+#include "services/services_test_fixture.h"
+
+namespace zz::testing {
+namespace {
+
+std::string U32(uint32_t v) {
+  std::string s;
+  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>(v >> shift);
+  return s;
+}
+std::string Record(std::string_view name, uint32_t size, uint32_t attributes = 0) {
+  return U32(size) + U32(0) + U32(attributes) + std::string(name) + '\0';
+}
+
+class PartitionScanTest : public ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    dos::LocalTime now;
+    now.year = 2000, now.month = 6, now.day = 12, now.weekday = 1;
+    now.hour = 14, now.minute = 3, now.second = 22;
+    files_.SetNow(now);
+  }
+  // The control selects `path`; attribute bit 4 marks directories, bit 9 skipped files.
+  void SelectPath(std::string_view path) {
+    std::string info(164, '\0');
+    info[132 + 4] = '\x40';
+    info[132 + 9] = '\x10';
+    info += std::string(path) + "\\" + '\0';
+    Exchange(TextTelegram("C_DC", path), Telegram("T_OK"))
+        .Exchange(Telegram("R_DI"), Telegram("S_DI", info));
+  }
+  void List(const std::string& records) {
+    Exchange(Telegram("R_DR"), Telegram("S_DR", records)).Exchange(Telegram("T_OK"), Telegram("T_FD"));
+  }
+  std::string ProtocolText() const {
+    std::string text;
+    for (const std::string& piece : Protocol().Pieces()) text += piece;
+    return Utf8FromCp437(text);
+  }
+};
+ZZ_ON_BOTH_LINES(PartitionScanTest);
+
+TEST_P(PartitionScanTest, ScanListsFilesThenSubdirectoriesAndTotals) {
+  Program().runMode = kModeScan;
+  SelectPath("QMX:");
+  List(Record("PROG", 0, 1u << 4) + Record("B.H", 412) + Record("HIDDEN", 5, 1u << 9) +
+       Record(".X", 0, 1u << 4));
+  Exchange(TextTelegram("C_DC", "QMX:\\PROG"), Telegram("T_OK"));
+  List(Record("C.H", 230));
+  Exchange(TextTelegram("C_DC", "QMX:"), Telegram("T_OK"));
+  ASSERT_EQ(ScanPartitions(false), 0);
+  ExpectScriptDone();
+  EXPECT_EQ(ProtocolText(),
+            "QMX BACKUP Scan Protocol - Version 1.0\n[DATE]\nMon Jun 12 14:03:22 2000\n\n"
+            "[PATH]\nQMX:\n[SCANLIST]\nQMX:\\B.H\t\t412\nQMX:\\PROG\\C.H\t\t230\n"
+            "[SIZE]\n642 Byte\n[TARGETSIZE]\n0 kByte (approx.)");
+  EXPECT_EQ(Program().targetSize, 963u);
+}
+
+TEST_P(PartitionScanTest, MachinePartitionsWalkSystemThenPlcWithoutSystemSubdirectories) {
+  Program().optionFlags |= kOptMachinePartitions;
+  Program().controlPath = "MACHINE PARTITIONS";
+  SelectPath("SYS:");
+  List(Record("LANGUAGE", 0, 1u << 4) + Record("NCDATA.SYS", 10) + Record("OTHER.SYS", 7));
+  SelectPath("PLC:");
+  List(Record("P.CYC", 20));
+  ASSERT_EQ(ScanPartitions(true), 0);
+  ExpectScriptDone();
+  const std::string text = ProtocolText();
+  const size_t path = text.find("\n[PATH]");
+  ASSERT_NE(path, std::string::npos);
+  // The .CYC file needs binary transfers, which this control lacks: not counted.
+  EXPECT_EQ(text.substr(path), "\n[PATH]\nMACHINE PARTITIONS\n[DIRECTORIES]\nSYS:\nPLC:\n"
+                               "[SIZE]\n10 Byte\n[TARGETSIZE]\n0 kByte (approx.)");
+}
+
+TEST_P(PartitionScanTest, FailedListingEndsTheWalkWithoutTotals) {
+  SelectPath("QMX:");
+  Exchange(Telegram("R_DR"), Telegram("T_ER", "\x01\x2D"));
+  EXPECT_EQ(ScanPartitions(true), 1);
+  ExpectScriptDone();
+  EXPECT_TRUE(ProtocolText().ends_with("[DIRECTORIES]\n; Datei : QMX:\n; Fehler: Dateizugriff nicht möglich"))
+      << ProtocolText();
+}
+
+}  // namespace
+}  // namespace zz::testing
