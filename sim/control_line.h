@@ -1,0 +1,36 @@
+// The control's end of the serial line: whatever carries the bytes (a pseudo-terminal,
+// a TCP connection, a serial device, or a script in a test) behind one small interface.
+// All waiting happens inside ReadByte, which blocks in the kernel until a byte, the
+// time-out, the far end going away or a stop request.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace zz::sim {
+
+// Microseconds on a monotonic clock.
+using Micros = int64_t;
+
+class ControlLine {
+ public:
+  enum class Status { kByte, kTimeout, kClosed, kStopped };
+  struct Read {
+    Status status = Status::kTimeout;
+    uint8_t byte = 0;
+  };
+
+  virtual ~ControlLine() = default;
+  // The next byte, waiting at most `timeout`.
+  virtual Read ReadByte(Micros timeout) = 0;
+  // False when the line took the bytes no more (far end gone).
+  virtual bool Write(std::span<const uint8_t> bytes) = 0;
+  // The rate the PC's side of the line is set to; 0 when the line cannot tell.
+  virtual uint32_t PcRate() = 0;
+  // Now, on the clock the time-outs run on.
+  virtual Micros Now() = 0;
+  // Waits until `time` without reading; false when stopped meanwhile.
+  virtual bool SleepUntil(Micros time) = 0;
+};
+
+}  // namespace zz::sim

@@ -1,0 +1,228 @@
+#include "sim/sim_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include "sim/control_path.h"
+#include "sim/telegram_bytes.h"
+
+namespace zz::sim {
+
+namespace {
+
+constexpr size_t kVersionTextsLimit = 68 - 4;
+
+std::optional<int64_t> Integer(const std::string& text, int base = 10) {
+  int64_t value = 0;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (base == 16 && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) begin += 2;
+  const auto [at, error] = std::from_chars(begin, end, value, base);
+  if (error != std::errc() || at != end || begin == end) return std::nullopt;
+  return value;
+}
+
+std::optional<int64_t> Count(const std::string& text) {
+  std::optional<int64_t> value = Integer(text);
+  if (!value || *value < 1 || *value > 1'000'000'000) return std::nullopt;
+  return value;
+}
+
+// Seconds with decimals, as microseconds.
+std::optional<int64_t> Seconds(const std::string& text) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 86400) {
+    return std::nullopt;
+  }
+  return static_cast<int64_t>(seconds * 1e6);
+}
+
+// "N" or "N:CODE" with a telegram code of four characters.
+bool CountAndTelegram(const std::string& text, int& count, Bytes& telegram, const char* fallback) {
+  const size_t colon = text.find(':');
+  const std::optional<int64_t> n = Count(text.substr(0, colon));
+  if (!n) return false;
+  const std::string code = colon == std::string::npos ? fallback : text.substr(colon + 1);
+  if (code.size() != kCodeLength) return false;
+  count = static_cast<int>(*n);
+  telegram = MakeTelegram(code);
+  return true;
+}
+
+}  // namespace
+
+std::variant<SimOptions, std::string> ParseSimOptions(const std::vector<std::string>& args) {
+  SimOptions options;
+  std::string versionTextsSet;
+  size_t lines = 0;
+  using Take = std::function<bool(const std::string&)>;
+  const std::map<std::string, Take> withValue = {
+      {"--root", [&](const std::string& v) { options.root = v; return !v.empty(); }},
+      {"--pty", [&](const std::string& v) {
+         options.lineKind = LineKind::kPty;
+         options.linePath = v;
+         ++lines;
+         return !v.empty();
+       }},
+      {"--device", [&](const std::string& v) {
+         options.lineKind = LineKind::kDevice;
+         options.linePath = v;
+         ++lines;
+         return !v.empty();
+       }},
+      {"--listen", [&](const std::string& v) {
+         options.lineKind = LineKind::kListen;
+         ++lines;
+         const size_t colon = v.rfind(':');
+         if (colon == std::string::npos || colon == 0) return false;
+         options.listenHost = v.substr(0, colon);
+         if (options.listenHost.front() == '[' && options.listenHost.back() == ']') {
+           options.listenHost = options.listenHost.substr(1, options.listenHost.size() - 2);
+         }
+         const std::optional<int64_t> port = Integer(v.substr(colon + 1));
+         if (!port || *port < 0 || *port > 65535) return false;
+         options.listenPort = static_cast<int>(*port);
+         return true;
+       }},
+      {"--baud", [&](const std::string& v) {
+         const std::optional<int64_t> baud = Integer(v);
+         if (!baud || *baud < 50 || *baud > 4'000'000) return false;
+         options.baud = static_cast<uint32_t>(*baud);
+         return true;
+       }},
+      {"--log", [&](const std::string& v) { options.logPath = v; return !v.empty(); }},
+      {"--features", [&](const std::string& v) {
+         const std::optional<int64_t> flags = Integer(v, 16);
+         if (!flags || *flags < 0 || *flags > 0xFF) return false;
+         options.control.features = static_cast<uint8_t>(*flags);
+         return true;
+       }},
+      {"--ident", [&](const std::string& v) { options.control.versionTexts[0] = v; return true; }},
+      {"--nc-number", [&](const std::string& v) { options.control.versionTexts[1] = v; return true; }},
+      {"--version3", [&](const std::string& v) { options.control.versionTexts[2] = v; return true; }},
+      {"--version4", [&](const std::string& v) { options.control.versionTexts[3] = v; return true; }},
+      {"--reset-time", [&](const std::string& v) {
+         const std::optional<int64_t> micros = Seconds(v);
+         if (!micros) return false;
+         options.control.resetMicros = *micros;
+         return true;
+       }},
+      {"--reset", [&](const std::string& v) {
+         if (v != "command" && v != "power") return false;
+         options.control.resetOnCommand = v == "command";
+         return true;
+       }},
+      {"--power-cycle-after", [&](const std::string& v) {
+         const std::optional<int64_t> micros = Seconds(v);
+         if (!micros || *micros == 0) return false;
+         options.control.powerCycleAfterMicros = *micros;
+         return true;
+       }},
+      {"--nak-block", [&](const std::string& v) {
+         const std::optional<int64_t> n = Count(v);
+         options.faults.nakBlock = n ? static_cast<int>(*n) : 0;
+         return n.has_value();
+       }},
+      {"--bad-check", [&](const std::string& v) {
+         const std::optional<int64_t> n = Count(v);
+         options.faults.badCheckBlock = n ? static_cast<int>(*n) : 0;
+         return n.has_value();
+       }},
+      {"--drop-byte", [&](const std::string& v) {
+         const std::optional<int64_t> n = Count(v);
+         options.faults.dropByteBlock = n ? static_cast<int>(*n) : 0;
+         return n.has_value();
+       }},
+      {"--noise", [&](const std::string& v) {
+         const size_t comma = v.find(',');
+         char* end = nullptr;
+         const std::string chance = v.substr(0, comma);
+         options.faults.noise = std::strtod(chance.c_str(), &end);
+         if (chance.empty() || *end != '\0' || !(options.faults.noise >= 0 && options.faults.noise <= 1)) {
+           return false;
+         }
+         if (comma == std::string::npos) return true;
+         const std::optional<int64_t> seed = Integer(v.substr(comma + 1));
+         if (!seed || *seed < 0 || *seed > 0xFFFFFFFFll) return false;
+         options.faults.noiseSeed = static_cast<uint32_t>(*seed);
+         return true;
+       }},
+      {"--collide", [&](const std::string& v) {
+         return CountAndTelegram(v, options.faults.collideTelegram, options.faults.collisionText, "M_LB");
+       }},
+      {"--unsolicited", [&](const std::string& v) {
+         return CountAndTelegram(v, options.faults.unsolicitedBefore, options.faults.unsolicitedText, "M_LB");
+       }},
+      {"--error-for", [&](const std::string& v) {
+         const size_t equals = v.rfind('=');
+         if (equals == std::string::npos || equals == 0 || equals + 1 == v.size()) return false;
+         const ResolvedPath path = ResolvePath(ControlPath{}, v.substr(0, equals));
+         if (!path.path) return false;
+         ErrorAnswer answer;
+         const std::string what = v.substr(equals + 1);
+         if (const std::optional<int64_t> number = Integer(what)) {
+           if (*number < 0 || *number > 255) return false;
+           answer.number = static_cast<int>(*number);
+         } else {
+           answer.text = what;
+         }
+         options.faults.errorForPath[UpperCase(PathText(*path.path))] = answer;
+         return true;
+       }},
+      {"--silent-after", [&](const std::string& v) {
+         const std::optional<int64_t> n = Count(v);
+         options.faults.silentFrom = n ? static_cast<int>(*n + 1) : 0;
+         return n.has_value();
+       }},
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return options;
+    }
+    if (arg == "--rfc2217") {
+      options.rfc2217 = true;
+      continue;
+    }
+    if (arg == "--pace") {
+      options.pace = true;
+      continue;
+    }
+    if (arg == "--refuse-existing") {
+      options.control.refuseExisting = true;
+      continue;
+    }
+    std::string name = arg;
+    std::string value;
+    bool haveValue = false;
+    if (const size_t equals = arg.find('='); arg.starts_with("--") && equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+      haveValue = true;
+    }
+    const auto take = withValue.find(name);
+    if (take == withValue.end()) return "unknown switch " + arg;
+    if (!haveValue) {
+      if (i + 1 >= args.size()) return name + " needs a value";
+      value = args[++i];
+    }
+    if (!take->second(value)) return "bad value for " + name + ": \"" + value + "\"";
+  }
+  if (options.root.empty()) return "--root DIR is required";
+  if (lines != 1) return "give exactly one of --pty PATH, --listen HOST:PORT, --device PATH";
+  if (options.rfc2217 && options.lineKind != LineKind::kListen) return "--rfc2217 goes with --listen";
+  size_t versionLength = 0;
+  for (const std::string& text : options.control.versionTexts) versionLength += text.size() + 1;
+  if (versionLength > kVersionTextsLimit) {
+    return "the four version texts take " + std::to_string(versionLength) +
+           " bytes with their NULs; at most " + std::to_string(kVersionTextsLimit) + " fit";
+  }
+  return options;
+}
+
+}  // namespace zz::sim
