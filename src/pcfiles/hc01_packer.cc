@@ -21,6 +21,9 @@ constexpr uint32_t kCodeMask = (1u << kCodeBits) - 1;
 
 struct Packer::Tables {
   uint32_t slot[kHashSlots];
+  // The slot each code was put in, so that a restart empties just the slots in use
+  // instead of the whole table: a small stream costs what it uses.
+  uint16_t slotOfCode[kCodeCount];
   uint8_t output[kOutputSize];
 };
 
@@ -32,14 +35,17 @@ std::unique_ptr<Packer> Packer::Create(ByteSink& sink) {
 
 Packer::Packer(ByteSink& sink, std::unique_ptr<Tables> tables)
     : sink_(sink), tables_(std::move(tables)) {
-  Restart();
+  std::fill(std::begin(tables_->slot), std::end(tables_->slot), kEmpty);
+  nextCode_ = kFirstString;
   width_ = kMinWidth;
 }
 
 Packer::~Packer() = default;
 
 void Packer::Restart() {
-  std::fill(std::begin(tables_->slot), std::end(tables_->slot), kEmpty);
+  for (unsigned code = kFirstString; code < nextCode_; ++code) {
+    tables_->slot[tables_->slotOfCode[code]] = kEmpty;
+  }
   nextCode_ = kFirstString;
 }
 
@@ -80,38 +86,67 @@ bool Packer::Feed(std::span<const uint8_t> input) {
     haveString_ = true;
   }
   uint32_t* const slot = tables_->slot;
+  uint16_t* const slotOfCode = tables_->slotOfCode;
+  // The coder's state lives in registers while a piece is coded.
   unsigned w = string_;
+  unsigned nextCode = nextCode_;
+  unsigned width = width_;
+  uint64_t bits = bits_;
+  unsigned pendingBits = pendingBits_;
   while (p != end) {
     // Room for the codes of a whole piece: at most 12 bits per input byte.
     const size_t room = (kOutputSize - outUsed_ - 8) / 2;
     const uint8_t* const stop = p + std::min<size_t>(room, static_cast<size_t>(end - p));
+    uint8_t* out = tables_->output + outUsed_;
     while (p != stop) {
       const unsigned v = *p++;
       const uint32_t key = (w << 8) | v;
-      unsigned h = ((w << 3) ^ v) & kHashMask;
-      uint32_t e = slot[h];
-      if (e != kEmpty) {
-        if ((e >> kCodeBits) == key) {
-          w = e & kCodeMask;
-          continue;
-        }
-        // Taken by another string: the second probe, where a new string goes too.
-        h = (h + kSecondProbe) & kHashMask;
-        e = slot[h];
-        if (e != kEmpty && (e >> kCodeBits) == key) {
-          w = e & kCodeMask;
-          continue;
-        }
+      // Both probes are loaded at once. An empty slot never matches: its key part is
+      // 0xFFFFF, and no string has prefix 4095, since defining code 4095 restarts the
+      // dictionary at once.
+      const unsigned first = ((w << 3) ^ v) & kHashMask;
+      const unsigned second = (first + kSecondProbe) & kHashMask;
+      const uint32_t e1 = slot[first];
+      const uint32_t e2 = slot[second];
+      const bool inFirst = (e1 >> kCodeBits) == key;
+      // The second probe counts only when the first slot is taken by another string.
+      const bool inSecond = e1 != kEmpty && (e2 >> kCodeBits) == key;
+      if (inFirst || inSecond) {
+        w = (inFirst ? e1 : e2) & kCodeMask;
+        continue;
       }
-      PutCode(w);
-      slot[h] = (key << kCodeBits) | nextCode_;
-      if (++nextCode_ > kLastCode) Restart();
+      const unsigned h = e1 == kEmpty ? first : second;
+      // The width changes only where next code - 1 is a power of two.
+      if (((nextCode - 1) & (nextCode - 2)) == 0) width = WidthFor(nextCode, width, 1);
+      bits = (bits << width) | w;
+      pendingBits += width;
+      if (pendingBits >= 32) {
+        pendingBits -= 32;
+        const uint32_t word = static_cast<uint32_t>(bits >> pendingBits);
+        out[0] = static_cast<uint8_t>(word >> 24);
+        out[1] = static_cast<uint8_t>(word >> 16);
+        out[2] = static_cast<uint8_t>(word >> 8);
+        out[3] = static_cast<uint8_t>(word);
+        out += 4;
+      }
+      slot[h] = (key << kCodeBits) | nextCode;
+      slotOfCode[nextCode] = static_cast<uint16_t>(h);
+      if (++nextCode > kLastCode) {
+        nextCode_ = nextCode;
+        Restart();
+        nextCode = nextCode_;
+      }
       w = v;
     }
-    if (!FlushOutput()) return false;
+    outUsed_ = static_cast<size_t>(out - tables_->output);
+    if (!FlushOutput()) break;
   }
   string_ = w;
-  return true;
+  nextCode_ = nextCode;
+  width_ = width;
+  bits_ = bits;
+  pendingBits_ = pendingBits;
+  return !failed_;
 }
 
 bool Packer::Finish() {

@@ -1,5 +1,6 @@
 #include "platform/dos/host_stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,8 +198,28 @@ size_t HostStream::WriteRaw(const char* data, size_t size) {
     }
     done += static_cast<size_t>(n);
   }
+  StartWriteback(base_, done);
   if (allowed < size) Fail(Error::kDiskFull);
   return done;
+}
+
+void HostStream::StartWriteback(int64_t offset, size_t size) {
+  if (size == 0) return;
+  if (offset != writebackEnd_) {
+    KickWriteback();
+    writebackStart_ = offset;
+  }
+  writebackEnd_ = offset + static_cast<int64_t>(size);
+  if (writebackEnd_ - writebackStart_ >= kWritebackPiece) KickWriteback();
+}
+
+void HostStream::KickWriteback() {
+  if (writebackEnd_ > writebackStart_) {
+    // Only starts the writing; errors show at the sync of Close. Not every file can.
+    sync_file_range(fd_, writebackStart_, writebackEnd_ - writebackStart_,
+                    SYNC_FILE_RANGE_WRITE);
+  }
+  writebackStart_ = writebackEnd_;
 }
 
 bool HostStream::FlushPending() {

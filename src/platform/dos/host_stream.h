@@ -58,6 +58,11 @@ class HostStream final : public Stream {
   bool FlushPending();
   // Writes to the descriptor at `base_`, within the drive's capacity.
   size_t WriteRaw(const char* data, size_t size);
+  // Large files are handed to the disk while they are written, so that the sync at
+  // close has only the tail left to wait for: the same durability, sooner.
+  static constexpr int64_t kWritebackPiece = 1024 * 1024;
+  void StartWriteback(int64_t offset, size_t size);
+  void KickWriteback();
   bool Fail(Error error);
   bool FailFromErrno();
 
@@ -72,6 +77,8 @@ class HostStream final : public Stream {
   size_t pending_ = 0;
   bool atEnd_ = false;
   bool wrote_ = false;
+  int64_t writebackStart_ = 0;  // written bytes not yet handed to the disk
+  int64_t writebackEnd_ = 0;
   bool closed_ = false;
   Error lastError_ = Error::kNone;
 };
