@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# HC01 throughput beside ncompress on the same 20 MB inputs (text-like and random).
+# The HC01 codec alone, in memory, beside ncompress on the same 20 MB inputs (text-like
+# and random).
 #   bench/hc01_compare.sh [BUILD_DIR]    (BUILD_DIR holds bench/hc01_bench)
-# Reports MB/s of both and the ratio ours/ncompress per direction; the target is at
-# least 1.5 in every row. Both are counted in uncompressed bytes per second and both
-# take the best of ten runs, which damps the noise of a shared machine; ncompress runs
-# as a process on files in the page cache, writing to /dev/null.
+# This is not a like-for-like comparison of runs: it times our codec in memory against a
+# whole ncompress process with its default 16-bit codes, start-up and I/O, and tells how
+# fast the codec itself is. offline_codec_compare.sh compares whole runs. Reports MB/s of
+# both and the ratio ours/ncompress per direction, counted in uncompressed bytes per
+# second, best of ten runs; ncompress runs on files in the page cache, writing to
+# /dev/null.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
@@ -59,5 +62,5 @@ for case in ["pack/text", "pack/random", "unpack/text", "unpack/random"]:
     ratio = ours[case] / theirs[case]
     worst = ratio if worst is None else min(worst, ratio)
     print(f"{case:15} {ours[case]:10.1f} {theirs[case]:15.1f} {ratio:7.2f}")
-print(f"lowest ratio {worst:.2f} (target 1.50)")
+print(f"lowest ratio {worst:.2f} (the codec in memory against a whole process)")
 PY

@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Runs every side-by-side comparison in bench/ (bench/*_compare.sh) and the serial
-# turnaround benchmark against one build.
-#   bench/run.sh [BUILD_DIR]
+# Runs every benchmark in bench/ against one build and prints their tables.
+#   bench/run.sh [--quick] [BUILD_DIR]
+# The whole-process comparisons come first: each side runs as a process on the same
+# input in the same run, and ratios are medians of paired runs. --quick takes smaller
+# inputs, N up to 5 000 and 5 pairs (about a minute); the full run takes a few minutes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-status=0
-for script in "$here"/*_compare.sh; do
-  echo "== $(basename "$script")"
-  "$script" "$@" || status=1
-done
+if [ "${1:-}" = "--quick" ]; then
+  shift
+  export RUNS=${RUNS:-5} SIZE_MB=${SIZE_MB:-20} COUNTS=${COUNTS:-"1000 5000"}
+else
+  export RUNS=${RUNS:-7} SIZE_MB=${SIZE_MB:-200} COUNTS=${COUNTS:-"1000 5000 20000"}
+fi
 build=${1:-$here/../build}
-echo "== serial_turnaround_bench (targets: median turnaround < 200 us, idle wait < 2 % CPU)"
-"$build/bench/serial_turnaround_bench" --benchmark_counters_tabular=true || status=1
+status=0
+section() {
+  echo
+  echo "== $1"
+  shift
+  "$@" || status=1
+}
+section "packed add and extract as whole processes, beside compress -b12 and uncompress" \
+  "$here/offline_codec_compare.sh" "$build"
+section "plain add and extract as whole processes, beside cp and sync" \
+  "$here/offline_plain_compare.sh" "$build"
+section "adding many small files: the time per file as N grows" \
+  "$here/file_count_scaling.sh" "$build"
+section "the HC01 codec alone, in memory (not a whole run), beside a 16-bit compress process" \
+  "$here/hc01_compare.sh" "$build"
+section "serial turnaround (targets: median turnaround < 200 us, idle wait < 2 % CPU)" \
+  "$build/bench/serial_turnaround_bench" --benchmark_counters_tabular=true
 exit $status
