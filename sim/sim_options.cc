@@ -53,30 +53,24 @@ bool CountAndTelegram(const std::string& text, int& count, Bytes& telegram, cons
   return true;
 }
 
-}  // namespace
+using Take = std::function<bool(const std::string&)>;
 
-std::variant<SimOptions, std::string> ParseSimOptions(const std::vector<std::string>& args) {
-  SimOptions options;
-  std::string versionTextsSet;
-  size_t lines = 0;
-  using Take = std::function<bool(const std::string&)>;
-  const std::map<std::string, Take> withValue = {
+// The switches that take a value, each with what it does to `options`.
+std::map<std::string, Take> ValueSwitches(SimOptions& options) {
+  return {
       {"--root", [&](const std::string& v) { options.root = v; return !v.empty(); }},
       {"--pty", [&](const std::string& v) {
          options.lineKind = LineKind::kPty;
          options.linePath = v;
-         ++lines;
          return !v.empty();
        }},
       {"--device", [&](const std::string& v) {
          options.lineKind = LineKind::kDevice;
          options.linePath = v;
-         ++lines;
          return !v.empty();
        }},
       {"--listen", [&](const std::string& v) {
          options.lineKind = LineKind::kListen;
-         ++lines;
          const size_t colon = v.rfind(':');
          if (colon == std::string::npos || colon == 0) return false;
          options.listenHost = v.substr(0, colon);
@@ -179,6 +173,24 @@ std::variant<SimOptions, std::string> ParseSimOptions(const std::vector<std::str
          return n.has_value();
        }},
   };
+}
+
+}  // namespace
+
+namespace {
+constexpr const char* kFlags[] = {"--help", "--rfc2217", "--pace", "--refuse-existing"};
+}  // namespace
+
+std::vector<std::string> SimSwitchNames() {
+  std::vector<std::string> names(std::begin(kFlags), std::end(kFlags));
+  SimOptions ignored;
+  for (const auto& [name, take] : ValueSwitches(ignored)) names.push_back(name);
+  return names;
+}
+
+std::variant<SimOptions, std::string> ParseSimOptions(const std::vector<std::string>& args) {
+  SimOptions options;
+  const std::map<std::string, Take> withValue = ValueSwitches(options);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -214,6 +226,12 @@ std::variant<SimOptions, std::string> ParseSimOptions(const std::vector<std::str
     if (!take->second(value)) return "bad value for " + name + ": \"" + value + "\"";
   }
   if (options.root.empty()) return "--root DIR is required";
+  size_t lines = 0;
+  for (const std::string& arg : args) {
+    for (const char* line : {"--pty", "--listen", "--device"}) {
+      if (arg == line || arg.starts_with(std::string(line) + "=")) ++lines;
+    }
+  }
   if (lines != 1) return "give exactly one of --pty PATH, --listen HOST:PORT, --device PATH";
   if (options.rfc2217 && options.lineKind != LineKind::kListen) return "--rfc2217 goes with --listen";
   size_t versionLength = 0;

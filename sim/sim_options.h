@@ -33,4 +33,7 @@ std::variant<SimOptions, std::string> ParseSimOptions(const std::vector<std::str
 
 std::string SimUsage();
 
+// Every switch the command line takes ("--root", "--pace", ...).
+std::vector<std::string> SimSwitchNames();
+
 }  // namespace zz::sim

@@ -39,7 +39,7 @@ std::string DescribeTelegram(std::span<const uint8_t> text, size_t shown) {
     if (printable) {
       run += static_cast<char>(data[i]);
     } else {
-      if (run.size() >= 2) texts += " \"" + run + "\"";
+      if (run.size() >= 3) texts += " \"" + run + "\"";
       run.clear();
     }
   }

@@ -248,5 +248,106 @@ TEST_F(QmxsimLinkTest, ItsOwnListenersServeRfc2217AndRawTcp) {
   }
 }
 
+std::string FileText(const fs::path& path) { return ReadFile(path); }
+
+// The faults qmxsim can be told to make, each against the PC's link and telegram layer:
+// what the PC's exchange of the first telegrams gives, and what the PC recorded.
+TEST_F(QmxsimLinkTest, FaultsReachThePcAsTheLinkAndTelegramLayerExpectThem) {
+  std::ofstream(root() / "QMX" / "A.H") << "a";
+  struct Case {
+    std::vector<std::string> switches;
+    ResultCode second;         // the result of the second exchange, "R_FL" of QMX:\A.H
+    uint16_t blockRetries;     // of the PC, for blocks it received
+    bool logbookFlag = false;  // "M_LB" recorded
+    std::string logged;        // in qmxsim's log
+  };
+  const Case cases[] = {
+      {{"--nak-block", "2"}, kResultOk, 0, false, "answered with NAK"},
+      {{"--bad-check", "2"}, kResultOk, 1, false, "wrong check byte"},
+      {{"--drop-byte", "2"}, kResultOk, 1, false, "one byte dropped"},
+      {{"--unsolicited", "2"}, kResultOk, 0, true, "unsolicited"},
+      {{"--unsolicited", "2:M_ZZ"}, kTelegramUnknown, 0, false, "unsolicited"},
+      {{"--collide", "2:X_OK"}, kResultOk, 0, false, "same moment"},
+      {{"--collide", "2:S_FL"}, kLinkCollision, 0, false, "same moment"},
+      {{"--error-for", "QMX:\\A.H=45"}, 45, 0, false, "error answer"},
+      {{"--error-for", "qmx:\\a.h=Datei gesperrt"}, 255, 0, false, "error answer"},
+      {{"--silent-after", "1"}, kTelegramUserAbort, 0, false, "silent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.switches.back());
+    std::vector<std::string> line = {"--pty", link()};
+    line.insert(line.end(), c.switches.begin(), c.switches.end());
+    auto sim = Start(line);
+    UseCom1(link());
+    int32_t baud = 38400;
+    ASSERT_EQ(LinkOpen("COM1", 0, baud, 'N'), kResultOk);
+    LinkClearStatistics();
+    keys_.Restart(std::chrono::seconds(c.second == kTelegramUserAbort ? 2 : 60));
+    ASSERT_EQ(Ask(Named("A_LG", "FILESYS"), "T_OK"), kResultOk);
+    Bytes answer;
+    EXPECT_EQ(Ask(Named("R_FL", "QMX:\\A.H"), "S_FL", &answer), c.second);
+    if (c.second == kResultOk) {
+      EXPECT_EQ(answer, TextBytes("S_FLa"));
+    }
+    if (c.second == 255) {
+      EXPECT_EQ(LastExtendedErrorText(), "Datei gesperrt");
+    }
+    EXPECT_EQ(LinkGetStatistics().blockRetries, c.blockRetries);
+    EXPECT_EQ(TelegramLayer().unsolicited.logbookFlag, c.logbookFlag);
+    EXPECT_EQ(LinkClose(), kResultOk);
+    pc_.reset();
+    EXPECT_EQ(sim->Stop(), 0);
+    EXPECT_NE(FileText(dir_ / "qmxsim.log").find(c.logged), std::string::npos);
+    fs::remove(dir_ / "qmxsim.log");
+    ResetBlockLink();
+    ResetTelegramLayer();
+  }
+}
+
+// Noise on every block, both ways: the repetitions of both sides carry every telegram
+// through whole.
+TEST_F(QmxsimLinkTest, UnderNoiseTheRepetitionsCarryFilesThroughWhole) {
+  auto sim = Start({"--pty", link(), "--noise", "0.3,7"});
+  UseCom1(link());
+  int32_t baud = 38400;
+  ASSERT_EQ(LinkOpen("COM1", 0, baud, 'N'), kResultOk);
+  LinkClearStatistics();
+  ASSERT_EQ(Ask(Named("A_LG", "FILESYS"), "T_OK"), kResultOk);
+  const Bytes binary = FetchAll(Named("R_FL", "QMX:\\SUB\\B.CYC", 1), "S_FL");
+  EXPECT_EQ(std::string(binary.begin(), binary.end()), EveryByteValue(3000));
+  EXPECT_GT(LinkGetStatistics().blockRetries, 0);
+  EXPECT_EQ(LinkClose(), kResultOk);
+}
+
+// A reset that only a power cycle brings: "C_CC" 1 changes nothing, SIGUSR1 does.
+TEST_F(QmxsimLinkTest, APowerCycleComesByTheSignalOrAfterTheGivenTime) {
+  for (bool bySignal : {true, false}) {
+    SCOPED_TRACE(bySignal ? "signal" : "time");
+    std::vector<std::string> line = {"--pty", link(), "--reset", "power"};
+    if (!bySignal) line.insert(line.end(), {"--power-cycle-after", "0.3"});
+    auto sim = Start(line);
+    UseCom1(link());
+    int32_t baud = 38400;
+    ASSERT_EQ(LinkOpen("COM1", 0, baud, 'N'), kResultOk);
+    ASSERT_EQ(Ask(Named("A_LG", "FILESYS"), "T_OK"), kResultOk);
+    ASSERT_EQ(Ask(Bytes{'C', '_', 'C', 'C', 0, 1}, "T_OK"), kResultOk);
+    if (bySignal) {
+      ASSERT_EQ(Ask(TextBytes("R_DI"), "S_DI"), kResultOk);  // no reset before the signal
+      sim->Signal(SIGUSR1);
+    }
+    // The log says when the control is back; until then it drops what comes.
+    for (int i = 0; i < 500 && FileText(dir_ / "qmxsim.log").find("reset done") == std::string::npos; ++i) {
+      usleep(10'000);
+    }
+    EXPECT_EQ(Ask(TextBytes("R_DI"), "S_DI"), 23);  // the logins are gone
+    EXPECT_EQ(LinkClose(), kResultOk);
+    pc_.reset();
+    EXPECT_EQ(sim->Stop(), 0);
+    fs::remove(dir_ / "qmxsim.log");
+    ResetBlockLink();
+    ResetTelegramLayer();
+  }
+}
+
 }  // namespace
 }  // namespace zz::testing

@@ -102,8 +102,8 @@ class QmxsimProcess {
 // that never comes gives up instead of hanging the test.
 class EscapeAfter : public terminal::KeySource {
  public:
-  explicit EscapeAfter(std::chrono::seconds patience)
-      : deadline_(std::chrono::steady_clock::now() + patience) {}
+  explicit EscapeAfter(std::chrono::seconds patience) { Restart(patience); }
+  void Restart(std::chrono::seconds patience) { deadline_ = std::chrono::steady_clock::now() + patience; }
   std::optional<terminal::KeyCode> Poll() override {
     if (std::chrono::steady_clock::now() > deadline_) return terminal::kEscapeKey;
     return std::nullopt;
