@@ -20,6 +20,7 @@
 #include "pcfiles/hc01_unpacker.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
+#include "pcfiles/protocol_file.h"
 #include "pcfiles/stream_byte_sink.h"
 #include "platform/dos/dos_files.h"
 
@@ -56,6 +57,21 @@ bool IsSafeOutputName(std::string_view name) {
          name.find_first_of("/:") == std::string_view::npos;
 }
 
+// Whether `outputName` is the open archive, its list or the run's protocol: compared as
+// files, so that another spelling, another directory's name for it or a link is
+// caught as well as the plain name.
+bool IsFileOfTheRun(const std::string& outputName) {
+  const ProgramState& program = Program();
+  dos::FileSystem& files = dos::Files();
+  const std::string output = files.HostPath(outputName);
+  for (const std::string& name :
+       {program.backupFileName, program.listFileName,
+        ProtocolFileName(program.backupFileName, program.runMode)}) {
+    if (files.SameFile(outputName, name) || files.HostPath(name) == output) return true;
+  }
+  return false;
+}
+
 struct ListedFile {
   std::string path;
   unsigned medium = 0;      // where the file starts; 0 when the list names none
@@ -80,7 +96,9 @@ std::optional<ListedFile> FindListedFile(std::string_view argument) {
     } else if (line.starts_with(list_file::kMedium)) {
       mediumFollows = true;
     } else if (inList && !found) {
+      // An entry keeps at most 79 characters of its path, as the archive does.
       std::string path = line.substr(0, line.find_first_of(" \t"));
+      if (path.size() > kMaxNameLength) path.resize(kMaxNameLength);
       if (MatchExtractName(path, argument)) found = ListedFile{path, medium, 0};
     }
   }
@@ -204,6 +222,10 @@ void ExtractListedFile(const ListedFile& listed) {
   if (!IsSafeOutputName(outputName)) {
     AppendProtocolLine("\n; " + listed.path);
     FatalExit(0, operation_texts::UnsafeOutputName(outputName));
+  }
+  if (IsFileOfTheRun(outputName)) {
+    AppendProtocolLine("\n; " + listed.path);
+    FatalExit(0, operation_texts::OutputIsFileOfTheRun(outputName));
   }
   std::unique_ptr<dos::Stream> output = dos::Files().Open(outputName, "wt");
   if (!output) FatalExit(kResultCannotOpenFile, {});

@@ -49,6 +49,11 @@ std::string ArchiveWouldBeTooLarge(std::string_view pcPath) {
   return Cp437("Backupdatei würde 4 GByte überschreiten: ") + std::string(pcPath);
 }
 
+std::string OutputIsFileOfTheRun(std::string_view name) {
+  return Cp437("Ausgabedatei ") + std::string(name) +
+         Cp437(" ist die Backupdatei, ihre Liste oder das Protokoll");
+}
+
 std::string UnsafeOutputName(std::string_view name) {
   return Cp437("Unzulässiger Name für die Ausgabedatei: ") + std::string(name);
 }

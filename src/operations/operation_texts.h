@@ -26,6 +26,8 @@ const std::string& ArchiveMediumFull();     // a new archive did not fit on its 
 std::string ArchiveWouldBeTooLarge(std::string_view pcPath);
 // The extract's texts for the results 1 to 5 of unpacking.
 const std::string& UnpackFailure(int result);
+// An extract's output that is the archive, its list or the protocol of the run.
+std::string OutputIsFileOfTheRun(std::string_view name);
 // An output name from a list that would leave the current directory.
 std::string UnsafeOutputName(std::string_view name);
 

@@ -182,5 +182,15 @@ grep -q "Kein Fehler aufgetreten" out.txt && fail "failed add reported as succes
 "$bin" T 'tQMX:\NONE.H' </dev/null >out.txt 2>&1
 grep -q "Kein Fehler aufgetreten" out.txt && fail "tilt of a missing name reported as success"
 
+# An extract never writes over its own archive, not even through a link to it.
+printf 'pc/prog1.h QMX:\\LINKED.BCK\n' > link.txt
+cp good.bck T.BCK; cp good.lst T.LST
+expect_rc 0 T aLINK.TXT N
+ln -sf T.BCK LINKED.BCK
+cp T.BCK before.bck
+expect_rc 2 T 'xQMX:\LINKED.BCK'
+cmp -s T.BCK before.bck || fail "extract wrote over its archive through a link"
+rm -f LINKED.BCK
+
 if [ $failures -eq 0 ]; then echo "offline modes: all passed"; else tail -20 "$work/run.log"; fi
 exit $((failures > 0))

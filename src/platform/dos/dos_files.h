@@ -128,6 +128,8 @@ class FileSystem {
 
   // The host path a DOS path resolves to, for messages.
   virtual std::string HostPath(std::string_view path) = 0;
+  // Whether two paths name one existing file, whatever the spelling, links included.
+  virtual bool SameFile(std::string_view a, std::string_view b) = 0;
 };
 
 // The file system in force: the host one unless a test installed another.
@@ -168,6 +170,9 @@ class FileSystemWrapper : public FileSystem {
   std::optional<uint32_t> FreeBytes(int drive) override { return target_.FreeBytes(drive); }
   LocalTime Now() override { return target_.Now(); }
   std::string HostPath(std::string_view path) override { return target_.HostPath(path); }
+  bool SameFile(std::string_view a, std::string_view b) override {
+    return target_.SameFile(a, b);
+  }
 
  protected:
   FileSystem& target() { return target_; }

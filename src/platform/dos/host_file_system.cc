@@ -282,4 +282,16 @@ std::string HostFiles::HostPath(std::string_view path) {
   return resolved.error == Error::kNone ? resolved.hostPath : std::string(path);
 }
 
+bool HostFiles::SameFile(std::string_view a, std::string_view b) {
+  const ResolvedPath first = Resolve(a);
+  const ResolvedPath second = Resolve(b);
+  if (first.error != Error::kNone || second.error != Error::kNone) return false;
+  struct stat one;
+  struct stat two;
+  if (stat(first.hostPath.c_str(), &one) != 0 || stat(second.hostPath.c_str(), &two) != 0) {
+    return false;
+  }
+  return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+}
+
 }  // namespace zz::dos

@@ -32,6 +32,7 @@ class HostFiles final : public FileSystem {
   std::optional<uint32_t> FreeBytes(int drive) override;
   LocalTime Now() override;
   std::string HostPath(std::string_view path) override;
+  bool SameFile(std::string_view a, std::string_view b) override;
 
   const DriveTable& Drives() const { return drives_; }
   // The host changed behind the program's back (a test helper wrote or moved).
