@@ -1,5 +1,8 @@
 // The archive directory: in memory, on the file, lookups and deletion marks.
 #include <new>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_format.h"
@@ -108,15 +111,42 @@ int WriteDirectory() {
   return a.file->Seek(end, dos::SeekFrom::kStart) ? 0 : 1;
 }
 
+namespace {
+
+// The records from the directory to the end of the file or the first damage, as a
+// search through them would see them: the first live one of each name.
+std::unordered_map<std::string, ArchiveEntry> ReadIndex(dos::Stream& stream) {
+  std::unordered_map<std::string, ArchiveEntry> index;
+  if (!archive::SeekToDirectory(stream)) return index;
+  for (;;) {
+    ArchiveEntry entry;
+    const archive::RecordRead read = archive::ReadRecord(stream, entry);
+    if (read == archive::RecordRead::kNameTooLong) continue;
+    if (read != archive::RecordRead::kRecord) return index;
+    if (!entry.Deleted()) index.try_emplace(entry.name, std::move(entry));
+  }
+}
+
+bool ReadMode(uint16_t mode) { return mode == kReadPlain || mode == kReadPacked; }
+
+}  // namespace
+
 int FindEntry(std::string_view name, uint32_t& size, uint16_t& continuedFlag) {
   BackupArchive& a = Archive();
   if (!a.file) return 1;
-  const std::optional<archive::FoundRecord> found = archive::FindRecord(*a.file, name);
+  std::optional<ArchiveEntry> found;
+  if (ReadMode(a.mode)) {
+    if (!a.readIndex) a.readIndex = ReadIndex(*a.file);
+    const auto it = a.readIndex->find(std::string(name));
+    if (it != a.readIndex->end()) found = it->second;
+  } else if (std::optional<archive::FoundRecord> record = archive::FindRecord(*a.file, name)) {
+    found = std::move(record->entry);
+  }
   if (!found) return 1;
-  size = found->entry.size;
-  continuedFlag = found->entry.continuedFlag;
-  if (found->entry.dataOffset == 0) return 1;
-  return a.file->Seek(found->entry.dataOffset, dos::SeekFrom::kStart) ? 0 : 1;
+  size = found->size;
+  continuedFlag = found->continuedFlag;
+  if (found->dataOffset == 0) return 1;
+  return a.file->Seek(found->dataOffset, dos::SeekFrom::kStart) ? 0 : 1;
 }
 
 int TiltEntry(std::string_view name) {

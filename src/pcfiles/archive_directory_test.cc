@@ -149,6 +149,20 @@ TEST_F(ArchiveDirectoryTest, LookupsPassOverAnOverlongName) {
   EXPECT_EQ(TiltEntry("QMX:\\B"), kTiltOk);
 }
 
+TEST_F(ArchiveDirectoryTest, ReadModeLookupsTakeTheFirstLiveEntryOfTheFileOpenNow) {
+  Put("D:\\B.BCK", ArchiveBytes("abcd", Record(33, 1, 0, "\xFAMX:\\A") +
+                                            Record(34, 1, 0, "QMX:\\A") +
+                                            Record(35, 2, 0, "QMX:\\A")));
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  EXPECT_EQ(DataOf("QMX:\\A"), "b");
+  EXPECT_EQ(DataOf("QMX:\\A"), "b");
+  // Another medium in the drive: its own directory counts.
+  Put("D:\\B.BCK", ArchiveBytes("xy", Record(33, 2, 0, "QMX:\\A")));
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  EXPECT_EQ(DataOf("QMX:\\A"), "xy");
+}
+
 TEST_F(ArchiveDirectoryTest, UpdatingAnUnfinishedArchiveAppendsBehindItsData) {
   Put("D:\\B.BCK", ArchiveBytes("orphaned", "", false, "0000"));
   Put("D:\\NEW.TXT", "new\r\n");

@@ -92,6 +92,7 @@ int OpenArchive(std::string_view path, uint16_t mode) {
 
 bool CloseArchive() {
   BackupArchive& a = Archive();
+  a.readIndex.reset();
   if (!a.file) return true;
   bool undone = true;
   if (a.updateInForce) {

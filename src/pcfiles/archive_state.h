@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pcfiles/archive_entry.h"
@@ -55,6 +56,9 @@ struct BackupArchive {
   // Length and directory offset of the medium ReserveSpace finished last, to notice
   // the same medium offered again.
   std::optional<std::pair<int64_t, uint32_t>> finishedMedium;
+  // In the read modes: the first live record of each name of the open file, read at
+  // the first lookup, so that a restore of many files reads the directory once.
+  std::optional<std::unordered_map<std::string, ArchiveEntry>> readIndex;
 };
 
 BackupArchive& Archive();
