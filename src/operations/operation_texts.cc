@@ -23,6 +23,8 @@ ZZ_TEXT(UnsupportedFileType, "Dateityp wird in dieser Version nicht gesichert")
 ZZ_TEXT(OverrunsWarning, "Overruns")
 ZZ_TEXT(BlockRetriesWarning, "Blockretries")
 ZZ_TEXT(ArchiveMediumFull, "Backupdatei kann nicht angelegt werden: Datenträger voll")
+ZZ_TEXT(Aborted, "Abgebrochen")
+ZZ_TEXT(NoLoginAfterPowerCycle, "QMX meldet sich nach dem Aus-/Einschalten nicht zurück")
 
 #undef ZZ_TEXT
 

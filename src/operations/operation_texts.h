@@ -24,6 +24,9 @@ std::string ScanFileMissing(std::string_view name);
 const std::string& ArchiveMediumFull();     // a new archive did not fit on its medium
 // Adding the PC file `pcPath` would take the archive past 4 GiB.
 std::string ArchiveWouldBeTooLarge(std::string_view pcPath);
+const std::string& Aborted();               // "Abgebrochen"
+// The restore's message when the control does not answer after being switched off and on.
+const std::string& NoLoginAfterPowerCycle();
 // The extract's texts for the results 1 to 5 of unpacking.
 const std::string& UnpackFailure(int result);
 // An extract's output that is the archive, its list or the protocol of the run.
