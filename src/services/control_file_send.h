@@ -1,0 +1,35 @@
+// Sending one archived file back to the control (protocol in file_transfer.h).
+//
+// The archive is open for reading. A file whose entry says it continues on the next
+// medium is followed there: the operator is asked for that medium, and the data go on
+// in the same transfer, without a new C_FL.
+#pragma once
+
+#include <string_view>
+
+#include "common/result_code.h"
+#include "services/file_transfer.h"
+
+namespace zz {
+
+inline constexpr ResultCode kResultFileMissing = 32;   // "Datei nicht vorhanden"
+inline constexpr ResultCode kResultNoFileAccess = 45;  // "Dateizugriff nicht möglich"
+
+// Sends `path` with `kind` (binary or packed): S_FL blocks of at most the telegram size
+// in force less the code, never more than the entry's size. Results:
+//   0     sent and ended with T_FD
+//   32    no entry of that name on the open medium
+//   45    the next medium cannot be opened or does not hold the file
+//   111   Escape (the control is told with T_BD), or the medium change was aborted
+//   a telegram or link error of an exchange (the control is left to time out)
+ResultCode SendArchiveFile(std::string_view path, TransferKind kind);
+
+// The text form: lines, each ended by a NUL instead of its line feed (a CR ends the
+// line as well), as many as fit in 1020 bytes, or one per telegram when the control
+// reported no feature flags; a line that does not fit goes alone in the next telegram.
+// The reading stops at the entry's size and at the end of the archive; a last line
+// without a line feed goes as it is. Results as SendArchiveFile, except that a file
+// missing on the next medium gives 32.
+ResultCode SendArchiveTextFile(std::string_view path);
+
+}  // namespace zz
