@@ -15,10 +15,5 @@ inline const std::string& NotEnoughSpace() {  // a printf format with the kByte 
       Cp437("Nicht genügend Speicherkapazität (ca. %lu kByte freimachen!)");
   return text;
 }
-inline const std::string& ModeNotAvailable() {
-  static const std::string text =
-      "This run mode needs the control connection, which this build does not have yet";
-  return text;
-}
 
 }  // namespace zz::frame_texts

@@ -14,6 +14,7 @@
 #include "operations/operation_texts.h"
 #include "operations/partition_scan.h"
 #include "operations/reconstruct.h"
+#include "operations/restore.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/protocol_file.h"
@@ -121,9 +122,9 @@ int RunOnlineDriver(ProgramState& program) {
     case kModeKernelDump:
       return RunListBackup(program);
     default:
-      ReportProblem(ProblemKind::kError, frame_texts::ModeNotAvailable());
-      Disconnect();
-      FinishAndExit(2);
+      AppendProtocolLine(list_file::kRestoreHeader);
+      CheckControlPath();
+      return RunRestore();
   }
 }
 

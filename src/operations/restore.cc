@@ -1,0 +1,282 @@
+#include "operations/restore.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/program_exit.h"
+#include "common/program_state.h"
+#include "common/protocol_list.h"
+#include "console/console.h"
+#include "link/block_link.h"
+#include "link/result_text.h"
+#include "operations/control_connection.h"
+#include "operations/file_classification.h"
+#include "operations/operation_texts.h"
+#include "operations/restore_order.h"
+#include "pcfiles/archive.h"
+#include "pcfiles/list_file.h"
+#include "pcfiles/list_file_texts.h"
+#include "services/control_file_send.h"
+#include "services/file_system_telegrams.h"
+#include "services/login_telegrams.h"
+
+namespace zz {
+
+namespace {
+
+constexpr ResultCode kResultCannotOpenFile = 33;   // the file is in use
+constexpr ResultCode kResultExists = 34;           // the file or directory exists
+constexpr ResultCode kResultCannotChangeDirectory = 47;
+constexpr int kTries = 3;
+constexpr uint16_t kReconnectPauseSeconds = 10;
+
+enum class Section { kNone, kSize, kTargetSize, kMedium, kPath, kAction, kList };
+
+bool AutomaticReset() {
+  const uint32_t both = kFeaturePacking | kFeatureBinary;
+  return (Program().controlFeatureFlags & both) == both;
+}
+
+// The highest medium the list names: the one it was written on, which is in the drive
+// when the restore starts. 0 for a list without media.
+MediumNumber LastMediumOfList() {
+  MediumNumber last = 0;
+  bool mediumFollows = false;
+  for (const std::string& line : CurrentReadList().lines) {
+    if (mediumFollows && !line.starts_with('[')) {
+      last = std::max<MediumNumber>(last, list_file::MediumNumberOfLine(line));
+    }
+    mediumFollows = line.starts_with(list_file::kMedium);
+  }
+  return last;
+}
+
+void OpenArchiveOrExit() {
+  ProgramState& program = Program();
+  switch (OpenArchive(program.backupFileName, kReadPlain)) {
+    case kOpenOk: return;
+    case kOpenFailed:
+      FatalExit(0, operation_texts::ArchiveCannotBeOpened(program.backupFileName));
+    case kOpenNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
+    default: FatalExit(0, operation_texts::NotEnoughMemory());
+  }
+}
+
+void ReportError(ResultCode code, std::string_view path = {}) {
+  ReportProblem(ProblemKind::kError, ResultText(code), path);
+}
+
+class Restore {
+ public:
+  void Run() {
+    ProgramState& program = Program();
+    switch (LoadListFile(program.listFileName)) {
+      case 0: break;
+      case 1: FatalExit(0, operation_texts::ListNotFound());
+      default: FatalExit(0, operation_texts::NotEnoughMemory());
+    }
+    ShowSourcePath(program.listFileName);
+    if (BuildRestoreOrder() == 1 && AskRestoreConfirmation() != 1) FatalExit(kResultAborted, {});
+
+    CreateArchiveState();
+    OpenArchiveOrExit();
+    // The sender counts on from here when a file continues on the next medium.
+    Archive().mediumNumber = std::max<MediumNumber>(LastMediumOfList(), 1);
+    ShowOperation(OperationLabel::kTransfer);
+
+    std::string line;
+    bool last = CurrentReadList().lines.empty();
+    while (!last && !stop_) {
+      last = TakeListLine(line);
+      Handle(line);
+    }
+    DiscardReadList();
+  }
+
+ private:
+  void Handle(const std::string& line) {
+    ProgramState& program = Program();
+    if (line.starts_with('[')) section_ = Section::kNone;
+    switch (section_) {
+      case Section::kNone:
+        if (line.starts_with(list_file::kSize)) {
+          section_ = Section::kSize;
+        } else if (line.starts_with(list_file::kTargetSize)) {
+          section_ = Section::kTargetSize;
+        } else if (line.starts_with(list_file::kMedium)) {
+          section_ = Section::kMedium;
+        } else if (line.starts_with(list_file::kPath)) {
+          section_ = Section::kPath;
+        } else if (line == list_file::kAction) {
+          section_ = Section::kAction;
+        } else if (line.starts_with(list_file::kBackupList)) {
+          section_ = Section::kList;
+        }
+        return;
+      case Section::kSize:
+        program.scanTotalSize = list_file::LeadingNumber(line);
+        ShowSize(program.scanTotalSize);
+        section_ = Section::kNone;
+        return;
+      case Section::kTargetSize:
+        program.progressTotalSize = list_file::LeadingNumber(line);
+        section_ = Section::kNone;
+        return;
+      case Section::kMedium:
+        medium_ = list_file::MediumNumberOfLine(line);
+        section_ = Section::kNone;
+        return;
+      case Section::kPath:
+        section_ = Section::kNone;
+        return;
+      case Section::kAction:
+        if (list_file::IsActionLine(line, list_file::kActionWaitAfterReset)) {
+          program.resetWaitSeconds = list_file::WaitAfterResetSeconds(line);
+        } else if (list_file::IsActionLine(line, list_file::kActionReset)) {
+          ResetControl();
+        }
+        return;
+      case Section::kList:
+        RestoreEntry(line.substr(0, line.find_first_of("\t ")));
+        return;
+    }
+  }
+
+  void ResetControl() {
+    if (!AutomaticReset()) {
+      if (AskPowerCycle() != 0) FatalExit(0, operation_texts::Aborted());
+      if (!Relogin()) FatalExit(0, operation_texts::NoLoginAfterPowerCycle());
+      return;
+    }
+    ProgramState& program = Program();
+    ShowOperation(OperationLabel::kAutomaticReset);
+    WaitOrEscape(1);
+    ControlCommand(kCommandReset);
+    WaitOrEscape(program.resetWaitSeconds);
+    ShowOperation(OperationLabel::kReconnectAfterReset);
+    // A searched rate is searched again: the control may come back at another one.
+    if (program.baudAutomatic) LinkClose();
+    for (;;) {
+      bool open = true;
+      if (program.baudAutomatic) {
+        int32_t baud = 0;
+        open = LinkOpen(program.link.portName, program.link.irqNumber, baud,
+                        program.link.parity) == kResultOk;
+        if (open) program.link.baudText = std::to_string(baud);
+      }
+      if (open && Login(kFileSystemUser) == kResultOk) break;
+      if (WaitOrEscape(kReconnectPauseSeconds) == 1) FatalExit(0, operation_texts::Aborted());
+    }
+    ShowOperation(OperationLabel::kTransfer);
+  }
+
+  ResultCode Send(const std::string& path) {
+    const TransferKind kind = ClassifyFile(path, kModeRestore);
+    if (NeedsCommandBeforeRestore(path)) {
+      if (ResultCode prepared = ControlCommand(kCommandBeforeTimes); prepared != kResultOk) {
+        FatalExit(prepared, {});
+      }
+    }
+    switch (kind) {
+      case TransferKind::kBinary:
+      case TransferKind::kPacked:
+        return SendArchiveFile(path, kind);
+      case TransferKind::kText:
+        return SendArchiveTextFile(path);
+      default:
+        ReportProblem(ProblemKind::kError, operation_texts::UnsupportedFileType(), path);
+        return kResultOk;
+    }
+  }
+
+  // A file of another medium than the one in the drive is never taken from there: a
+  // file that continues there has an entry of the same name for its last part.
+  ResultCode SendFromItsMedium(const std::string& path) {
+    if (medium_ != 0 && Archive().mediumNumber != medium_) return kResultFileMissing;
+    return Send(path);
+  }
+
+  void RestoreEntry(const std::string& path) {
+    const size_t cut = path.rfind('\\');
+    const std::string directory = cut == std::string::npos ? std::string() : path.substr(0, cut);
+    ResultCode rc = kResultOk;
+    bool retried = false;
+    for (int attempt = 0; attempt < kTries;) {
+      rc = directory.empty() ? kResultOk : ChangeControlDirectory(directory);
+      if (rc == kResultCannotChangeDirectory) rc = CreateControlPath(directory);
+      if (rc != kResultOk) {
+        ReportError(rc);
+        if (IsLinkFailure(rc)) {
+          Relogin();
+          ++attempt;
+          retried = true;
+          continue;
+        }
+      }
+      if (attempt > 0) ShowOperation(OperationLabel::kRepeat);
+      ShowCurrentFile(path);
+      rc = SendFromItsMedium(path);
+      if ((rc == kResultExists || rc == kResultCannotOpenFile) &&
+          DeleteControlFile(path) == kResultOk) {
+        rc = SendFromItsMedium(path);
+      }
+      if (rc == kResultFileMissing) {
+        if (medium_ == 0) {
+          rc = kResultNoFileAccess;
+          break;
+        }
+        CloseArchive();
+        if (AskForMedium(medium_) != 0) {
+          rc = kResultAborted;
+          break;
+        }
+        rc = OpenArchive(Program().backupFileName, kReadPlain);
+        Archive().mediumNumber = medium_;
+        continue;  // a medium change uses up no try
+      }
+      if (IsLinkFailure(rc)) {
+        if (!Relogin()) FatalExit(rc, {});
+        ++attempt;
+        retried = true;
+        continue;
+      }
+      break;
+    }
+    if (rc != kResultOk) {
+      ReportError(rc, path);
+      if (rc == kResultAborted) {
+        Program().abortedFlag = true;
+        stop_ = true;
+      }
+    } else {
+      AppendProtocolLine(LinePiece(path));
+    }
+    if (retried) ShowOperation(OperationLabel::kTransfer);
+  }
+
+  Section section_ = Section::kNone;
+  MediumNumber medium_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace
+
+ResultCode CreateControlPath(std::string_view directory) {
+  const std::string path(directory);
+  ResultCode rc = kResultOk;
+  size_t from = 0;
+  for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', from)) {
+    rc = MakeControlDirectory(path.substr(0, at));
+    if (rc != kResultOk && rc != kResultExists) return rc;
+    from = at + 1;
+  }
+  if (from < path.size()) return MakeControlDirectory(path);
+  return rc;
+}
+
+int RunRestore() {
+  Restore().Run();
+  return 0;
+}
+
+}  // namespace zz

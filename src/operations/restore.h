@@ -1,0 +1,20 @@
+// The restore: sends the files of a backup list back to the control, system files
+// first, then resets the control and sends the rest.
+#pragma once
+
+#include <string_view>
+
+#include "common/result_code.h"
+
+namespace zz {
+
+// Runs the restore of `ListFileName` from `BackupFileName`: 0 finished (also when the
+// operator stopped it during a transfer); fatal conditions end through FatalExit.
+int RunRestore();
+
+// Makes every level of `directory` on the control, from the partition down: 0, or the
+// first result other than 0 and 34 ("exists"); the last level's result is returned as
+// it is, 34 included.
+ResultCode CreateControlPath(std::string_view directory);
+
+}  // namespace zz

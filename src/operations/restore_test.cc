@@ -1,0 +1,267 @@
+#include "operations/restore.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/cp437.h"
+#include "common/program_exit.h"
+#include "common/program_state.h"
+#include "common/protocol_list.h"
+#include "pcfiles/archive.h"
+#include "pcfiles/archive_test_support.h"
+#include "pcfiles/list_file.h"
+#include "services/services_test_fixture.h"
+
+namespace zz::testing {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+Bytes ControlError(uint8_t number) { return {'T', '_', 'E', 'R', 0x01, number}; }
+const Bytes kOk = Telegram("T_OK");
+const Bytes kReset = Telegram("C_CC", std::string_view("\x00\x01", 2));
+const Bytes kLogin = TextTelegram("A_LG", "FILESYS");
+
+// A restore of D:\B.LST from D:\B.BCK on a control with packed transfers and the
+// automatic reset, at a fixed rate.
+class RestoreTest : public ServicesTest {
+ protected:
+  RestoreTest() {
+    ProgramState& program = Program();
+    program.runMode = kModeRestore;
+    program.backupFileName = "D:\\B.BCK";
+    program.listFileName = "D:\\B.LST";
+    program.link.baudText = "9600";
+    program.controlFeatureFlags = 0x03;
+    DiscardReadList();
+  }
+  ~RestoreTest() override { DiscardReadList(); }
+
+  // Writes D:\B.BCK of `files`; the last one continues on the next medium when asked.
+  static void WriteArchive(const Files& files, bool lastContinues = false) {
+    CreateArchiveState();
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+    for (size_t i = 0; i < files.size(); ++i) {
+      StartArchiveFile(files[i].first);
+      ASSERT_TRUE(WriteArchiveData(files[i].second.data(), files[i].second.size()));
+      ASSERT_EQ(AddEntry(lastContinues && i + 1 == files.size() ? 1 : 0), 0);
+    }
+    ASSERT_EQ(WriteDirectory(), 0);
+    ASSERT_TRUE(CloseArchive());
+    ResetArchiveState();
+  }
+  void WriteList(const std::vector<std::string>& lines) {
+    std::string text = "QMX BACKUP List File - Version 1.0\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
+    ASSERT_TRUE(dos::WriteHostFile(host_.HostPath("D:\\B.LST"), text));
+  }
+
+  // The restore's exit code, or none when it returned (with its result checked).
+  static std::optional<int> Run() {
+    try {
+      EXPECT_EQ(RunRestore(), 0);
+    } catch (const ProgramExit& exit) {
+      return exit.exitCode;
+    }
+    return std::nullopt;
+  }
+
+  // A text file that the control takes: directory, C_FL, one S_FL, T_FD.
+  void ControlTakesText(std::string_view directory, std::string_view path, std::string_view data) {
+    Exchange(TextTelegram("C_DC", directory), kOk)
+        .Exchange(TextTelegram("C_FL", path), kOk)
+        .Exchange(Telegram("S_FL", data), kOk)
+        .Accept(Telegram("T_FD"));
+  }
+
+  static std::string ProtocolText() {
+    std::string text;
+    for (const std::string& piece : Protocol().Pieces()) text += piece;
+    return text;
+  }
+
+  OperatorKeys operator_;
+  terminal::ScopedKeySource useOperator_{operator_};
+};
+ZZ_ON_BOTH_LINES(RestoreTest);
+
+TEST_P(RestoreTest, SendsAListInOrderAndMakesMissingDirectories) {
+  WriteArchive({{"QMX:\\A.H", "G0\n"}, {"QMX:\\NEW\\SUB\\B.H", "M30\n"}});
+  WriteList({"[PATH]", "QMX:", "[SIZE]", "7 Byte", "[TARGETSIZE]", "7",
+                      "[BACKUPLIST]", "QMX:\\A.H\t\t3", "QMX:\\NEW\\SUB\\B.H\t\t4"});
+  ControlTakesText("QMX:", "QMX:\\A.H", std::string("G0\0", 3));
+  Exchange(TextTelegram("C_DC", "QMX:\\NEW\\SUB"), ControlError(47));
+  Exchange(TextTelegram("C_DM", "QMX:"), ControlError(34));
+  Exchange(TextTelegram("C_DM", "QMX:\\NEW"), kOk);
+  Exchange(TextTelegram("C_DM", "QMX:\\NEW\\SUB"), kOk);
+  Exchange(TextTelegram("C_FL", "QMX:\\NEW\\SUB\\B.H"), kOk);
+  Exchange(Telegram("S_FL", std::string("M30\0", 4)), kOk);
+  Accept(Telegram("T_FD"));
+
+  EXPECT_EQ(Run(), std::nullopt);
+  ExpectScriptDone();
+  EXPECT_EQ(ProtocolText(), "\nQMX:\\A.H\nQMX:\\NEW\\SUB\\B.H");
+  EXPECT_EQ(Program().scanTotalSize, 7u);
+  EXPECT_EQ(Program().errorCount, 0);
+  EXPECT_EQ(operator_.Remaining(), 0u);
+}
+
+TEST_P(RestoreTest, AnsweringNoSendsNothing) {
+  WriteArchive({{"SYS:\\NCDATA.SYS", "X\n"}});
+  WriteList({"[BACKUPLIST]", "SYS:\\NCDATA.SYS\t\t2"});
+  operator_.Press('n');
+  EXPECT_EQ(Run(), 2);
+  EXPECT_TRUE(SentByPc().empty());
+}
+
+TEST_P(RestoreTest, SendsSystemFilesFirstThenResetsAndWaits) {
+  WriteArchive({{"QMX:\\A.H", "A\n"}, {"SYS:\\NCDATA.SYS", "N\n"}});
+  WriteList({"[BACKUPLIST]", "QMX:\\A.H\t\t2", "SYS:\\NCDATA.SYS\t\t2"});
+  Program().resetWaitSeconds = 5;
+  operator_.Press('j');
+  ControlTakesText("SYS:", "SYS:\\NCDATA.SYS", std::string("N\0", 2));
+  Exchange(kReset, kOk);
+  Exchange(kLogin, kOk);
+  ControlTakesText("QMX:", "QMX:\\A.H", std::string("A\0", 2));
+
+  const uint64_t before = Ticks();
+  EXPECT_EQ(Run(), std::nullopt);
+  ExpectScriptDone();
+  // One second before the reset and the wait after it, each counted to its last tick.
+  EXPECT_GE(Ticks() - before, 18u * (2 + 6));
+  EXPECT_EQ(ProtocolText(), "\nSYS:\\NCDATA.SYS\nQMX:\\A.H");
+}
+
+TEST_P(RestoreTest, AControlWithoutAutomaticResetIsSwitchedOffAndOnByTheOperator) {
+  Program().controlFeatureFlags = 0x10;
+  WriteArchive({{"QMX:\\T.DES", "D\n"}, {"QMX:\\A.H", "A\n"}});
+  WriteList({"[BACKUPLIST]", "QMX:\\A.H\t\t2", "QMX:\\T.DES\t\t2"});
+  operator_.Press('J');
+  operator_.Press('w');
+  ControlTakesText("QMX:", "QMX:\\T.DES", std::string("D\0", 2));
+  Exchange(kLogin, kOk);
+  ControlTakesText("QMX:", "QMX:\\A.H", std::string("A\0", 2));
+  EXPECT_EQ(Run(), std::nullopt);
+  ExpectScriptDone();
+}
+
+TEST_P(RestoreTest, AFileThatExistsIsDeletedAndSentAgain) {
+  WriteArchive({{"QMX:\\A.H", "A\n"}});
+  WriteList({"[BACKUPLIST]", "QMX:\\A.H\t\t2"});
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk);
+  Exchange(TextTelegram("C_FL", "QMX:\\A.H"), ControlError(34));
+  Exchange(TextTelegram("C_FD", "QMX:\\A.H"), kOk);
+  Exchange(TextTelegram("C_FL", "QMX:\\A.H"), kOk);
+  Exchange(Telegram("S_FL", std::string("A\0", 2)), kOk);
+  Accept(Telegram("T_FD"));
+  EXPECT_EQ(Run(), std::nullopt);
+  ExpectScriptDone();
+  EXPECT_EQ(ProtocolText(), "\nQMX:\\A.H");
+}
+
+TEST_P(RestoreTest, AControlErrorForOneFileIsReportedAndTheRestFollow) {
+  WriteArchive({{"QMX:\\A.H", "A\n"}, {"QMX:\\B.H", "B\n"}});
+  WriteList({"[BACKUPLIST]", "QMX:\\A.H\t\t2", "QMX:\\B.H\t\t2"});
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk);
+  Exchange(TextTelegram("C_FL", "QMX:\\A.H"), ControlError(53));
+  ControlTakesText("QMX:", "QMX:\\B.H", std::string("B\0", 2));
+  EXPECT_EQ(Run(), std::nullopt);
+  ExpectScriptDone();
+  EXPECT_EQ(Program().errorCount, 1);
+  const std::string protocol = ProtocolText();
+  EXPECT_NE(protocol.find("QMX:\\A.H"), std::string::npos);
+  EXPECT_EQ(protocol.substr(protocol.size() - 9), "\nQMX:\\B.H");
+}
+
+TEST_P(RestoreTest, TimesSysIsPrecededByControlCommandTwoAndTheResetWaitsAsListed) {
+  WriteArchive({{"SYS:\\TIMES.SYS", "T\n"}});
+  WriteList({"[BACKUPLIST]", "SYS:\\TIMES.SYS\t\t2", "[ACTION]", "WAITAFTERRESET 1"});
+  Program().optionFlags |= kOptAutoConfirm;
+  Exchange(TextTelegram("C_DC", "SYS:"), kOk);
+  Exchange(Telegram("C_CC", std::string_view("\x00\x02", 2)), kOk);
+  Exchange(TextTelegram("C_FL", "SYS:\\TIMES.SYS"), kOk);
+  Exchange(Telegram("S_FL", std::string("T\0", 2)), kOk);
+  Accept(Telegram("T_FD"));
+  Exchange(kReset, kOk);
+  Exchange(kLogin, kOk);
+  EXPECT_EQ(Run(), std::nullopt);
+  ExpectScriptDone();
+  // The wait set after the system file applies to the reset that follows it.
+  EXPECT_EQ(Program().resetWaitSeconds, 1);
+}
+
+TEST_P(RestoreTest, AsksForTheMediumOfEachFileAndAgainAfterTheWrongOne) {
+  WriteArchive({{"QMX:\\ONE.H", "1\n"}});
+  const std::string disk1 = HostBytes("D:\\B.BCK");
+  WriteArchive({{"QMX:\\TWO.H", "2\n"}});
+  const std::string disk2 = HostBytes("D:\\B.BCK");
+  WriteList({"[MEDIUM]", "Disk #1", "[BACKUPLIST]", "QMX:\\ONE.H\t\t2", "[MEDIUM]",
+             "Disk #2", "[BACKUPLIST]", "QMX:\\TWO.H\t\t2"});
+  auto insert = [this](const std::string& disk) {
+    ASSERT_TRUE(dos::WriteHostFile(host_.HostPath("D:\\B.BCK"), disk));
+  };
+  // Disk 2 is in the drive; the operator first presses W without changing it.
+  operator_.Press('w');
+  operator_.Press('w', [&] { insert(disk1); });
+  operator_.Press('w', [&] { insert(disk2); });
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk);
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk);
+  ControlTakesText("QMX:", "QMX:\\ONE.H", std::string("1\0", 2));
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk);
+  ControlTakesText("QMX:", "QMX:\\TWO.H", std::string("2\0", 2));
+  EXPECT_EQ(Run(), std::nullopt);
+  ExpectScriptDone();
+  EXPECT_EQ(operator_.Remaining(), 0u);
+  EXPECT_EQ(ProtocolText(), "\nQMX:\\ONE.H\nQMX:\\TWO.H");
+  const std::string& screen = screen_.LineOutput();
+  const size_t first = screen.find(Cp437("Datenträger #1 einlegen"));
+  ASSERT_NE(first, std::string::npos);
+  const size_t second = screen.find(Cp437("Datenträger #1 einlegen"), first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(screen.find(Cp437("Datenträger #2 einlegen"), second), std::string::npos);
+}
+
+TEST_P(RestoreTest, AFileThatSpansMediaStartsFromItsFirstMedium) {
+  // Disk 2, in the drive, holds the file's last part under the same name.
+  WriteArchive({{"QMX:\\BIG.H", "G1\nG2"}}, true);
+  const std::string disk1 = HostBytes("D:\\B.BCK");
+  WriteArchive({{"QMX:\\BIG.H", "3\n"}});
+  const std::string disk2 = HostBytes("D:\\B.BCK");
+  WriteList({"[MEDIUM]", "Disk #1", "[BACKUPLIST]", "QMX:\\BIG.H\t\t8", "[MEDIUM]", "Disk #2",
+             "[BACKUPLIST]"});
+  auto insert = [this](const std::string& disk) {
+    ASSERT_TRUE(dos::WriteHostFile(host_.HostPath("D:\\B.BCK"), disk));
+  };
+  operator_.Press('w', [&] { insert(disk1); });
+  operator_.Press('w', [&] { insert(disk2); });
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk);
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk)
+      .Exchange(TextTelegram("C_FL", "QMX:\\BIG.H"), kOk)
+      .Exchange(Telegram("S_FL", std::string("G1\0G2", 5)), kOk)
+      .Exchange(Telegram("S_FL", std::string("3\0", 2)), kOk)
+      .Accept(Telegram("T_FD"));
+  EXPECT_EQ(Run(), std::nullopt);
+  ExpectScriptDone();
+  EXPECT_EQ(operator_.Remaining(), 0u);
+  const std::string& screen = screen_.LineOutput();
+  const size_t first = screen.find(Cp437("Datenträger #1 einlegen"));
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(screen.find(Cp437("Datenträger #2 einlegen"), first), std::string::npos);
+}
+
+TEST_P(RestoreTest, MakingAPathStopsAtTheFirstLevelThatFails) {
+  Exchange(TextTelegram("C_DM", "QMX:"), kOk);
+  Exchange(TextTelegram("C_DM", "QMX:\\A"), ControlError(46));
+  Exchange(TextTelegram("C_DM", "PLC:"), ControlError(34));
+  Exchange(TextTelegram("C_DM", "PLC:\\B"), ControlError(34));
+  EXPECT_EQ(CreateControlPath("QMX:\\A\\B"), 46);
+  EXPECT_EQ(CreateControlPath("PLC:\\B"), 34);
+  ExpectScriptDone();
+}
+
+}  // namespace
+}  // namespace zz::testing
