@@ -6,6 +6,7 @@
 #include <gensio/sergensio.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,8 +44,15 @@ std::string GensioError(int err) { return gensio_err_to_str(err); }
 
 class GensioConnection final : public HostConnection {
  public:
-  GensioConnection(gensio* io, ConnectionKind kind, std::string description, UucpLock lock)
-      : io_(io), kind_(kind), description_(std::move(description)), lock_(std::move(lock)) {
+  // `fd`: the device's descriptor, -1 when it has none (network) or it is unknown.
+  GensioConnection(gensio* io, ConnectionKind kind, int fd, bool pseudoTerminal,
+                   std::string description, UucpLock lock)
+      : io_(io),
+        kind_(kind),
+        fd_(fd),
+        pseudoTerminal_(pseudoTerminal),
+        description_(std::move(description)),
+        lock_(std::move(lock)) {
     sio_ = gensio_to_sergensio(io_);
     if (sio_ != nullptr && kind_ == ConnectionKind::kDevice &&
         sergensio_b_alloc(sio_, GensioOs(), &sbio_) != 0) {
@@ -78,6 +86,32 @@ class GensioConnection final : public HostConnection {
     }
     return true;
   }
+
+  WriteOutcome WriteAvailable(const uint8_t* data, size_t size) override {
+    if (closed_.load() || failed_.load()) return {0, true};
+    gensio_time noWait = {0, 0};
+    gensiods count = 0;
+    int err = gensio_write_s(io_, &count, data, size, &noWait);
+    if (err != 0 && err != GE_TIMEDOUT) {
+      failed_.store(true);
+      return {0, true};
+    }
+    return {static_cast<size_t>(count), false};
+  }
+
+  TransmitPacing Pacing() const override {
+    if (kind_ != ConnectionKind::kDevice) return TransmitPacing::kCharacterTime;
+    // A pseudo-terminal has no line: its output queue always reads empty.
+    return pseudoTerminal_ || fd_ < 0 ? TransmitPacing::kNone : TransmitPacing::kOutputQueue;
+  }
+
+  size_t OutputQueued() override {
+    int queued = 0;
+    if (fd_ < 0 || closed_.load() || ioctl(fd_, TIOCOUTQ, &queued) != 0) return 0;
+    return queued > 0 ? static_cast<size_t>(queued) : 0;
+  }
+
+  bool Failed() const override { return failed_.load(); }
 
   void SetLine(const LineSettings& settings) override {
     std::lock_guard<std::mutex> lock(controlMutex_);
@@ -183,6 +217,8 @@ class GensioConnection final : public HostConnection {
   sergensio* sio_ = nullptr;
   sergensio_b* sbio_ = nullptr;
   const ConnectionKind kind_;
+  const int fd_;
+  const bool pseudoTerminal_;
   const std::string description_;
   UucpLock lock_;
 
@@ -216,6 +252,14 @@ std::string DeviceOpenProblem(const std::string& path) {
   close(fd);
   if (!tty) return path + " is not a serial device";
   return {};
+}
+
+// The slave side of a Unix 98 pseudo-terminal (device majors 136 to 143).
+bool IsPseudoTerminal(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned major = ::major(st.st_rdev);
+  return major >= 136 && major <= 143;
 }
 
 std::string GensioString(const ConnectionAddress& address) {
@@ -274,19 +318,26 @@ OpenResult OpenGensioConnection(const ConnectionAddress& address, const std::str
   }
   gensio_set_sync(io);
 
+  int fd = -1;
+  bool pseudoTerminal = false;
   if (address.kind == ConnectionKind::kDevice) {
     // Exclusive open: later opens by other programs fail with EBUSY.
     char id[32] = {};
     gensiods length = sizeof id - 1;
     if (gensio_control(io, 0, true, GENSIO_CONTROL_REMOTE_ID, id, &length) == 0) {
-      int fd = std::atoi(id);
+      fd = std::atoi(id);
       if (fd > 2) {
         ioctl(fd, TIOCEXCL);
         fcntl(fd, F_SETFD, FD_CLOEXEC);  // no child process inherits the line
+        pseudoTerminal = IsPseudoTerminal(fd);
+      } else {
+        fd = -1;
       }
     }
   }
-  return {std::make_unique<GensioConnection>(io, address.kind, description, std::move(lock)), {}};
+  return {std::make_unique<GensioConnection>(io, address.kind, fd, pseudoTerminal, description,
+                                             std::move(lock)),
+          {}};
 }
 
 }  // namespace zz::hostport

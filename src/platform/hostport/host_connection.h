@@ -20,6 +20,19 @@ struct LineSettings {
   bool operator==(const LineSettings&) const = default;
 };
 
+// How the departure of a written byte from the line can be known.
+enum class TransmitPacing {
+  kNone,           // no line behind it (pseudo-terminal, in-process wire): gone once written
+  kOutputQueue,    // a serial device: gone when the kernel's output queue has sent it
+  kCharacterTime,  // a network serial server: gone one character time at the line's rate later
+};
+
+// What a write that does not wait for room achieved.
+struct WriteOutcome {
+  size_t taken = 0;
+  bool failed = false;  // the connection is dead: nothing more will be taken
+};
+
 class HostConnection {
  public:
   using ReceiveHandler = std::function<void(const uint8_t* data, size_t size)>;
@@ -32,6 +45,17 @@ class HostConnection {
   // Sends bytes; false when the connection failed (far end gone, line dead, closed).
   // Write, SetLine and SetModemLines are called from one thread at a time.
   virtual bool Write(const uint8_t* data, size_t size) = 0;
+  // Hands over what fits without waiting for room (a device or server that stops
+  // draining must not block the caller). Connections that never block just write.
+  virtual WriteOutcome WriteAvailable(const uint8_t* data, size_t size) {
+    return Write(data, size) ? WriteOutcome{size, false} : WriteOutcome{0, true};
+  }
+  virtual TransmitPacing Pacing() const { return TransmitPacing::kNone; }
+  // Bytes written that the kernel has not sent yet (kOutputQueue only).
+  virtual size_t OutputQueued() { return 0; }
+  // True once the connection is dead (far end gone, device unplugged, a write failed):
+  // only closing it and opening anew can help.
+  virtual bool Failed() const { return false; }
   // Applies line settings where the connection supports them (no effect elsewhere).
   virtual void SetLine(const LineSettings& settings) = 0;
   virtual void SetModemLines(bool dtr, bool rts) = 0;

@@ -74,6 +74,11 @@ class WirePcEnd final : public HostConnection {
     return true;
   }
 
+  bool Failed() const override {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->peerClosed;
+  }
+
   void SetLine(const LineSettings& settings) override {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (settings == state_->line) return;

@@ -17,12 +17,24 @@ void TracingConnection::Start(ReceiveHandler handler) {
   });
 }
 
+// Only what the connection took is traced as sent.
 bool TracingConnection::Write(const uint8_t* data, size_t size) {
-  trace_->Sent(data, size);
   bool ok = inner_->Write(data, size);
-  if (!ok && !writeFailed_) trace_->Note("write failed: the connection is down");
-  writeFailed_ = !ok;
+  if (ok) trace_->Sent(data, size);
+  NoteFailure(!ok);
   return ok;
+}
+
+WriteOutcome TracingConnection::WriteAvailable(const uint8_t* data, size_t size) {
+  WriteOutcome outcome = inner_->WriteAvailable(data, size);
+  if (outcome.taken > 0) trace_->Sent(data, outcome.taken);
+  NoteFailure(outcome.failed);
+  return outcome;
+}
+
+void TracingConnection::NoteFailure(bool failed) {
+  if (failed && !writeFailed_) trace_->Note("write failed: the connection is down");
+  writeFailed_ = failed;
 }
 
 void TracingConnection::SetLine(const LineSettings& settings) {

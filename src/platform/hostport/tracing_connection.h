@@ -16,12 +16,18 @@ class TracingConnection final : public HostConnection {
 
   void Start(ReceiveHandler handler) override;
   bool Write(const uint8_t* data, size_t size) override;
+  WriteOutcome WriteAvailable(const uint8_t* data, size_t size) override;
+  TransmitPacing Pacing() const override { return inner_->Pacing(); }
+  size_t OutputQueued() override { return inner_->OutputQueued(); }
+  bool Failed() const override { return inner_->Failed(); }
   void SetLine(const LineSettings& settings) override;
   void SetModemLines(bool dtr, bool rts) override;
   void Close() override;
   std::string Describe() const override;
 
  private:
+  void NoteFailure(bool failed);
+
   std::unique_ptr<HostConnection> inner_;
   std::shared_ptr<WireTrace> trace_;
   // Repeated settings (the UART is reprogrammed often with the same values) are

@@ -89,17 +89,20 @@ TEST(TracingConnectionTest, SplitsBurstsByGapAndLength) {
   EXPECT_EQ(lines[2].substr(0, 12), "    0.004000");
 }
 
-TEST(TracingConnectionTest, WriteFailureIsTracedOnce) {
+TEST(TracingConnectionTest, WriteFailureIsTracedOnceAndTheByteNotAsSent) {
   TraceFixture f;
   Wire wire = MakeInProcessWire();
   TracingConnection traced(std::move(wire.pc), f.trace);
   wire.peer->Disconnect();
   const uint8_t byte = 0x05;
   EXPECT_FALSE(traced.Write(&byte, 1));
-  EXPECT_FALSE(traced.Write(&byte, 1));
+  EXPECT_TRUE(traced.WriteAvailable(&byte, 1).failed);
   f.trace->Flush();
   int failures = 0;
-  for (const std::string& line : f.Lines()) failures += line.find("write failed") != line.npos;
+  for (const std::string& line : f.Lines()) {
+    failures += line.find("write failed") != line.npos;
+    EXPECT_EQ(line.find(" 05 "), line.npos) << "a byte refused is not traced as sent: " << line;
+  }
   EXPECT_EQ(failures, 1);
 }
 

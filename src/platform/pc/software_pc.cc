@@ -1,6 +1,7 @@
 // The bus and the COM ports' host connections.
 #include "platform/pc/software_pc.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace zz::pc {
@@ -42,7 +43,7 @@ void SoftwarePc::Connect(int index) {
   ComSlot& slot = com_[index];
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (slot.link != Link::kUntried) return;
+    if (slot.link == Link::kConnected) return;
   }
   std::unique_ptr<hostport::HostConnection> connection;
   std::string error;
@@ -58,36 +59,86 @@ void SoftwarePc::Connect(int index) {
     error = "no host connection";
   }
   UartEffects effects;
+  uint64_t generation = 0;
   {
+    std::lock_guard<std::mutex> io(slot.hostIo);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!connection) {
       slot.link = Link::kNone;
       slot.error = error;
+      slot.refusedAtTick = TicksAt(clock_.Now());
       return;
     }
-    slot.uart = std::make_unique<UartModel>(slot.config.kind, slot.config.powerOn);
+    // The UART outlives its connections: a new one finds the registers as they were.
+    if (!slot.uart) slot.uart = std::make_unique<UartModel>(slot.config.kind, slot.config.powerOn);
     slot.connection = std::move(connection);
     slot.link = Link::kConnected;
-    effects = slot.uart->PowerOnEffects();
+    slot.error.clear();
+    slot.transmitFailed = false;
+    generation = ++slot.generation;
+    slot.transmitter.Reset();
+    slot.transmitterChange.store(kNoTransmitterChange);
+    effects = slot.uart->ConnectionEffects();
+    UpdateIrqLines();
   }
   ApplyEffects(index, effects);
-  slot.connection->Start(
-      [this, index](const uint8_t* data, size_t size) { HostReceived(index, data, size); });
+  slot.connection->Start([this, index, generation](const uint8_t* data, size_t size) {
+    HostReceived(index, generation, data, size);
+  });
 }
 
-void SoftwarePc::ConnectOnFirstAccess(int index) {
+void SoftwarePc::Disconnect(int index) {
+  ComSlot& slot = com_[index];
+  std::unique_ptr<hostport::HostConnection> dead;
+  {
+    std::lock_guard<std::mutex> io(slot.hostIo);
+    std::lock_guard<std::mutex> lock(mutex_);
+    dead = std::move(slot.connection);
+    slot.link = Link::kUntried;
+    ++slot.generation;
+    slot.transmitterChange.store(kNoTransmitterChange);
+    UpdateIrqLines();
+  }
+  changed_.notify_all();
+  // Joins its reader thread, which finds nothing to wait for on a port that is closed.
+  if (dead) dead->Close();
+}
+
+void SoftwarePc::PrepareAccess(int index) {
   if (index < 0) return;
-  bool untried;
+  enum class Step { kNone, kConnect, kReopen } step = Step::kNone;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    untried = com_[index].link == Link::kUntried;
+    const ComSlot& slot = com_[index];
+    switch (slot.link) {
+      case Link::kUntried:
+        step = Step::kConnect;
+        break;
+      case Link::kNone:
+        // Not at every access: a connection that takes long to refuse would stall each.
+        if (TicksAt(clock_.Now()) > slot.refusedAtTick) step = Step::kConnect;
+        break;
+      case Link::kConnected:
+        // Never from a handler: it runs on the reader thread that closing joins.
+        if (!InHandler() && !slot.uart->InterruptOutputOn() &&
+            (slot.transmitFailed || slot.connection->Failed())) {
+          step = Step::kReopen;
+        }
+        break;
+    }
   }
-  if (untried) Connect(index);
+  if (step == Step::kReopen) Disconnect(index);
+  if (step != Step::kNone) Connect(index);
 }
 
 uint8_t SoftwarePc::IoRead8(uint16_t port) {
   const int index = SlotAt(port);
-  ConnectOnFirstAccess(index);
+  PrepareAccess(index);
+  if (index >= 0 && port - com_[index].base == kUartLsr &&
+      com_[index].transmitterChange.load() != kNoTransmitterChange) {
+    std::lock_guard<std::mutex> io(com_[index].hostIo);
+    WorkTransmitter(index);
+  }
   uint8_t value = 0xFF;  // an empty bus reads all ones
   std::unique_lock<std::mutex> lock(mutex_);
   {
@@ -110,7 +161,7 @@ uint8_t SoftwarePc::IoRead8(uint16_t port) {
 
 void SoftwarePc::IoWrite8(uint16_t port, uint8_t value) {
   const int index = SlotAt(port);
-  ConnectOnFirstAccess(index);
+  PrepareAccess(index);
   UartEffects effects;
   std::unique_lock<std::mutex> lock(mutex_);
   {
@@ -138,29 +189,66 @@ void SoftwarePc::ApplyEffects(int index, const UartEffects& effects) {
   if (!effects.transmit && !effects.line && !effects.modemLines) return;
   ComSlot& slot = com_[index];
   std::lock_guard<std::mutex> io(slot.hostIo);
-  if (effects.line) slot.connection->SetLine(*effects.line);
+  if (!slot.connection) return;
+  if (effects.line) {
+    slot.line = *effects.line;
+    slot.connection->SetLine(*effects.line);
+  }
   if (effects.modemLines) {
     slot.connection->SetModemLines(effects.modemLines->first, effects.modemLines->second);
   }
-  if (effects.transmit && !slot.connection->Write(&*effects.transmit, 1)) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      slot.uart->TransmitterFailed();
-      slot.error = "the connection " + slot.connection->Describe() + " failed";
-      UpdateIrqLines();
-    }
-    changed_.notify_all();
+  if (effects.transmit) {
+    slot.transmitter.Load(*effects.transmit);
+    WorkTransmitter(index);
   }
 }
 
-void SoftwarePc::HostReceived(int index, const uint8_t* data, size_t size) {
+void SoftwarePc::WorkTransmitter(int index) {
+  ComSlot& slot = com_[index];
+  if (!slot.connection) return;
+  const int64_t now = clock_.Now();
+  const Transmitter::Status status = slot.transmitter.Work(*slot.connection, slot.line, now);
+  slot.transmitterChange.store(slot.transmitter.NextChange(now).value_or(kNoTransmitterChange));
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (status.failed) {
+      if (!slot.transmitFailed) {
+        slot.transmitFailed = true;
+        slot.uart->TransmitterFailed();
+        slot.error = "the connection " + slot.connection->Describe() + " failed";
+      }
+    } else {
+      slot.uart->SetTransmitterState(status.holdingEmpty, status.idle);
+    }
+    UpdateIrqLines();
+  }
+  changed_.notify_all();
+}
+
+void SoftwarePc::WorkDueTransmitters() {
+  const int64_t now = clock_.Now();
+  for (int i = 0; i < 4; ++i) {
+    if (com_[i].transmitterChange.load() > now) continue;
+    std::lock_guard<std::mutex> io(com_[i].hostIo);
+    WorkTransmitter(i);
+  }
+}
+
+int64_t SoftwarePc::NextTransmitterChange() const {
+  int64_t next = kNoTransmitterChange;
+  for (const ComSlot& slot : com_) next = std::min(next, slot.transmitterChange.load());
+  return next;
+}
+
+void SoftwarePc::HostReceived(int index, uint64_t generation, const uint8_t* data,
+                              size_t size) {
   ComSlot& slot = com_[index];
   std::unique_lock<std::mutex> lock(mutex_);
   for (size_t i = 0; i < size; ++i) {
     changed_.wait(lock, [&] {
       return shutdown_ || !slot.uart->ReceiveFull() || !DrainExpected(index);
     });
-    if (shutdown_) return;
+    if (shutdown_ || slot.generation != generation) return;
     slot.uart->ReceiveFromLine(data[i]);
     UpdateIrqLines();
     changed_.notify_all();

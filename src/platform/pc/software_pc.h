@@ -9,9 +9,16 @@
 // pending for it. As on one processor, the program's "interrupts off" and a change of
 // vector wait until no handler runs on another thread. A reader thread whose UART FIFO is
 // full waits while delivery is only being held back, as the line would have paced it.
+//
+// Host connections. A COM port's connection is opened at the first access to its
+// registers. One that failed (a write refused, the far end gone) is closed and opened
+// anew at the first access after the driver closed the port (OUT2 off), and one that
+// could not be opened is tried again at the first access a tick or more later: a
+// restarted server or a device plugged in again is reached by the next open of the port.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -25,6 +32,7 @@
 #include "platform/pc/keyboard_buffer.h"
 #include "platform/pc/pc_config.h"
 #include "platform/pc/pic_8259.h"
+#include "platform/pc/transmitter.h"
 #include "platform/pc/uart_model.h"
 
 namespace zz::pc {
@@ -67,23 +75,40 @@ class SoftwarePc {
 
  private:
   enum class Link { kUntried, kConnected, kNone };
+  static constexpr int64_t kNoTransmitterChange = INT64_MAX;
   struct ComSlot {
     ComPortConfig config;
     uint16_t base = 0;
     int irq = 0;
+    // With mutex_ held; `connection` changes with hostIo held as well.
     Link link = Link::kUntried;
     std::unique_ptr<UartModel> uart;
     std::unique_ptr<hostport::HostConnection> connection;
     std::string error;
-    std::mutex hostIo;  // keeps the host calls in program order
+    bool transmitFailed = false;
+    int64_t refusedAtTick = 0;
+    uint64_t generation = 0;  // of the connection; bytes of a closed one are dropped
+    std::mutex hostIo;        // keeps the host calls in program order; taken before mutex_
+    // With hostIo held.
+    Transmitter transmitter;
+    hostport::LineSettings line;
+    // When the transmitter next needs looking at (kNoTransmitterChange: nothing in flight).
+    std::atomic<int64_t> transmitterChange{kNoTransmitterChange};
   };
 
   int SlotAt(uint16_t port) const;
   void Connect(int slot);
-  // Opens the host connection of COM slot `index` (-1: not a COM port) when untried.
-  void ConnectOnFirstAccess(int index);
-  void HostReceived(int slot, const uint8_t* data, size_t size);
+  void Disconnect(int slot);
+  // Opens, retries or reopens the host connection of COM slot `index` (-1: not a COM
+  // port) as an access to its registers calls for.
+  void PrepareAccess(int index);
+  void HostReceived(int slot, uint64_t generation, const uint8_t* data, size_t size);
   void ApplyEffects(int slot, const UartEffects& effects);
+  // With the slot's hostIo held: moves its transmitter on and shows the state in its LSR.
+  void WorkTransmitter(int slot);
+  // Moves on every transmitter whose next change has come; without any lock held.
+  void WorkDueTransmitters();
+  int64_t NextTransmitterChange() const;
   void UpdateIrqLines();  // with mutex_ held
   bool DrainExpected(int slot) const;  // with mutex_ held
   bool InHandler() const;              // with mutex_ held

@@ -2,6 +2,8 @@
 // what the 8259 pair passes on, and the idle call that waits for it.
 #include "platform/pc/software_pc.h"
 
+#include <algorithm>
+
 namespace zz::pc {
 
 bool SoftwarePc::InHandler() const {
@@ -82,11 +84,18 @@ void SoftwarePc::DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nest
 }
 
 void SoftwarePc::ReleaseTimeSlice() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  const int64_t deadline = StartOfTick(TicksAt(clock_.Now()) + 1);
-  clock_.WaitUntil(lock, changed_, deadline,
-                   [&] { return deliveries_ != deliveriesSeenIdle_ || shutdown_; });
-  deliveriesSeenIdle_ = deliveries_;
+  // A byte leaving the line ends the wait too: the program may be waiting for THRE, or
+  // for an answer to a byte still in the holding register.
+  WorkDueTransmitters();
+  const int64_t transmitter = NextTransmitterChange();
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const int64_t deadline = std::min(StartOfTick(TicksAt(clock_.Now()) + 1), transmitter);
+    clock_.WaitUntil(lock, changed_, deadline,
+                     [&] { return deliveries_ != deliveriesSeenIdle_ || shutdown_; });
+    deliveriesSeenIdle_ = deliveries_;
+  }
+  WorkDueTransmitters();
 }
 
 }  // namespace zz::pc

@@ -175,7 +175,7 @@ TEST_F(SoftwarePcTest, TraceRecordsEveryAccessInOrder) {
 
 TEST_F(SoftwarePcTest, FailedWriteLeavesTheTransmitterBusy) {
   Make();
-  IoRead8(kCom1 + 5);
+  IoWrite8(kCom1 + 4, 0x0B);  // in use: OUT2 on
   connections_.Com(1)->FailWrites();
   IoWrite8(kCom1, 'x');
   EXPECT_EQ(IoRead8(kCom1 + 5) & kLsrThrEmpty, 0);

@@ -18,11 +18,14 @@ UartModel::UartModel(UartKind kind, const UartPowerOn& powerOn)
   msr_ = ModemInputs();
 }
 
-UartEffects UartModel::PowerOnEffects() {
+UartEffects UartModel::ConnectionEffects() {
   UartEffects effects;
   lineSent_ = LineInUse();
   effects.line = lineSent_;
+  modemLinesSent_.reset();
   WriteMcr(mcr_, effects);
+  transmitterFailed_ = false;
+  SetTransmitterState(true, true);
   return effects;
 }
 
@@ -70,13 +73,15 @@ void UartModel::Write(int offset, uint8_t value, UartEffects& effects) {
       }
       if (transmitterFailed_) return;
       if (LoopBack() && kind_ != UartKind::kNoLoopback) {
-        ReceiveByte(value);
+        ReceiveByte(value);  // inside the chip: gone at once
+        lsr_ |= kLsrThrEmpty | kLsrIdle;
+        transmitPending_ = true;
       } else {
+        // Held until the host connection has taken it (SetTransmitterState).
         effects.transmit = value;
+        lsr_ &= ~(kLsrThrEmpty | kLsrIdle);
+        transmitPending_ = false;
       }
-      // The byte leaves at once: the holding register is empty again.
-      lsr_ |= kLsrThrEmpty | kLsrIdle;
-      transmitPending_ = true;
       break;
     case kUartIer:
       if (lcr_ & kLcrDlab) {
@@ -197,6 +202,15 @@ void UartModel::ClearReceive() {
   fifoHead_ = 0;
   fifoCount_ = 0;
   lsr_ &= ~kLsrDataReady;
+}
+
+void UartModel::SetTransmitterState(bool holdingEmpty, bool idle) {
+  if (transmitterFailed_) return;
+  if (holdingEmpty && !(lsr_ & kLsrThrEmpty)) transmitPending_ = true;
+  lsr_ = static_cast<uint8_t>((lsr_ & ~(kLsrThrEmpty | kLsrIdle)) |
+                              (holdingEmpty ? kLsrThrEmpty : 0) |
+                              (holdingEmpty && idle ? kLsrIdle : 0));
+  UpdateInterrupt();
 }
 
 void UartModel::TransmitterFailed() {

@@ -101,17 +101,25 @@ class UartModel {
   uint8_t Read(int offset, UartEffects& effects);
   void Write(int offset, uint8_t value, UartEffects& effects);
 
-  // What the host connection must be told so that it runs the line as the registers say.
-  UartEffects PowerOnEffects();
+  // What a newly opened host connection must be told so that it runs the line as the
+  // registers say. Nothing is in flight on it: the transmitter is ready again.
+  UartEffects ConnectionEffects();
   // A byte from the line (ignored in loop-back, where the line input is cut off).
   void ReceiveFromLine(uint8_t byte);
   bool ReceiveFull() const;
-  // The host connection refused a byte: the transmitter never becomes ready again.
+  // Where the byte written to THR is: still held (THRE clear), or gone to the shift
+  // register (THRE), and whether the line has sent it (TEMT). Set by whoever moves the
+  // bytes to the host connection.
+  void SetTransmitterState(bool holdingEmpty, bool idle);
+  // The host connection refused a byte: the transmitter is not ready again until a new
+  // connection is made.
   void TransmitterFailed();
 
   // The interrupt output as the PC wires it: a pending interrupt gated by OUT2.
   bool InterruptLine() const { return pendingId_ != kIirNone && (mcr_ & kMcrOut2); }
   bool LoopBack() const { return mcr_ & kMcrLoop; }
+  // OUT2 on: a driver has the port open (it gates the interrupt line only then).
+  bool InterruptOutputOn() const { return mcr_ & kMcrOut2; }
   // The line as the host connection should run it, when the divisor makes sense.
   std::optional<hostport::LineSettings> LineInUse() const;
 

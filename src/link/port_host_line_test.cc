@@ -1,0 +1,147 @@
+// The port driver on host connections that fail, stall or take time to send: a dead
+// connection is opened anew by the next open of the port, a stalled one cannot hold
+// the program, and the transmitter is ready only when the line has sent the byte.
+#include <gtest/gtest.h>
+
+#include "link/serial_port_test_fixture.h"
+#include "platform/pc/transmitter.h"
+
+namespace zz {
+namespace {
+
+using hostport::TransmitPacing;
+
+constexpr uint16_t kCom1Lsr = 0x3F8 + 5;
+constexpr uint8_t kThrEmpty = 0x20;
+constexpr uint8_t kTransmitterIdle = 0x40;
+
+class PortHostLineTest : public SerialPortTest {
+ protected:
+  void SetUp() override {
+    Make();
+    ASSERT_EQ(PortOpen("COM1", 0), 0);
+  }
+  uint8_t TransmitterBits() { return pc::IoRead8(kCom1Lsr) & (kThrEmpty | kTransmitterIdle); }
+};
+
+TEST_F(PortHostLineTest, ARefusedConnectionIsTriedAgainByTheNextOpen) {
+  ASSERT_EQ(PortClose(0), 0);
+  Make();
+  connections_.Refuse(1, "cannot connect to rfc2217 127.0.0.1:2000: connection refused");
+  const int opens = connections_.Opens(1);
+  EXPECT_EQ(PortOpen("COM1", 0), kPortNotUsable);
+  connections_.Accept(1);  // the server is back
+  clock_.AdvanceTicks(1);
+  EXPECT_EQ(PortOpen("COM1", 0), 0);
+  EXPECT_EQ(connections_.Opens(1), opens + 2);
+  EXPECT_EQ(pc_->ConnectionError(1), "");
+}
+
+TEST_F(PortHostLineTest, ADeadConnectionIsOpenedAnewByCloseAndOpen) {
+  ASSERT_EQ(PortSetLine(0, 4800, 8, 'N', 1), 0);
+  Com(1).FailWrites();
+  EXPECT_EQ(PortPutChar(0, 'a'), 0);
+  EXPECT_EQ(PortPutChar(0, 'b'), kPortTransmitterStuck) << "the refused byte never left";
+  ASSERT_EQ(PortClose(0), 0);
+  ASSERT_EQ(PortOpen("COM1", 0), 0);
+  EXPECT_EQ(connections_.Closes(1), 1);
+  ASSERT_EQ(connections_.Opens(1), 2);
+  pc::testing::FakeHostConnection& fresh = Com(1);
+  ASSERT_FALSE(fresh.Lines().empty());
+  EXPECT_EQ(fresh.Lines().back().baud, 4800u) << "the new connection runs the line as set";
+  EXPECT_EQ(PortPutChar(0, 'c'), 0);
+  EXPECT_EQ(fresh.TakeSent(), std::vector<uint8_t>{'c'}) << "the refused byte is not sent later";
+  EXPECT_EQ(pc_->ConnectionError(1), "");
+}
+
+TEST_F(PortHostLineTest, AHealthyConnectionStaysOpenAcrossCloseAndOpen) {
+  ASSERT_EQ(PortClose(0), 0);
+  ASSERT_EQ(PortOpen("COM1", 0), 0);
+  EXPECT_EQ(connections_.Opens(1), 1);
+  EXPECT_EQ(connections_.Closes(1), 0);
+}
+
+TEST_F(PortHostLineTest, AConnectionThatStopsDrainingEndsTheSendWithinTheLimit) {
+  Com(1).Stall(true);
+  EXPECT_EQ(PortPutChar(0, 'a'), 0) << "the byte waits in the holding register";
+  const int64_t start = pc::TicksAt(clock_.Now());
+  EXPECT_EQ(PortPutChar(0, 'b'), kPortTransmitterStuck);
+  EXPECT_EQ(pc::TicksAt(clock_.Now()) - start, kTransmitWaitTicks);
+  EXPECT_TRUE(Com(1).TakeSent().empty());
+  Com(1).Stall(false);
+  EXPECT_EQ(PortPutChar(0, 'c'), 0);
+  EXPECT_EQ(Com(1).TakeSent(), (std::vector<uint8_t>{'a', 'c'}));
+}
+
+struct PacingCase {
+  const char* name;
+  TransmitPacing pacing;
+  int32_t baud;
+  int dataBits;
+  char parity;
+  int stopBits;
+  int64_t characterTime;  // what each byte after the first adds to the send
+};
+
+class PortPacingTest : public PortHostLineTest,
+                       public ::testing::WithParamInterface<PacingCase> {};
+
+// A telegram of 256 bytes takes its line time on the drivable clock where the
+// connection has a line, and no time at all where it has none.
+TEST_P(PortPacingTest, SendingTakesTheLineTimeOfTheBytes) {
+  const PacingCase& c = GetParam();
+  Com(1).SetPacing(c.pacing);
+  ASSERT_EQ(PortSetLine(0, c.baud, static_cast<int16_t>(c.dataBits), c.parity,
+                        static_cast<int16_t>(c.stopBits)),
+            0);
+  const int64_t start = clock_.Now();
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(PortPutChar(0, static_cast<uint8_t>(i)), 0);
+  // The first byte goes straight to the shift register, the second waits in the holding
+  // register, every further one waits for the line.
+  const int64_t spent = clock_.Now() - start;
+  EXPECT_GE(spent, 254 * c.characterTime);
+  EXPECT_LE(spent, 254 * c.characterTime + 254 * 200'000) << "at most one retry per byte";
+  if (c.characterTime == 0) {
+    EXPECT_EQ(Com(1).TakeSent().size(), 256u);
+    EXPECT_EQ(TransmitterBits(), kThrEmpty | kTransmitterIdle);
+    return;
+  }
+  EXPECT_EQ(Com(1).TakeSent().size(), 255u);
+  EXPECT_EQ(TransmitterBits(), 0) << "the last byte waits for the one on the line";
+  clock_.Advance(c.characterTime);
+  EXPECT_EQ(TransmitterBits(), kThrEmpty) << "the last byte is on the line";
+  EXPECT_EQ(Com(1).TakeSent().size(), 1u);
+  clock_.Advance(c.characterTime);
+  EXPECT_EQ(TransmitterBits(), kThrEmpty | kTransmitterIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PortPacingTest,
+    ::testing::Values(
+        PacingCase{"pty", TransmitPacing::kNone, 300, 8, 'N', 1, 0},
+        PacingCase{"server300_8N1", TransmitPacing::kCharacterTime, 300, 8, 'N', 1,
+                   10 * pc::kNanosecondsPerSecond / 300},
+        PacingCase{"server1200_7E2", TransmitPacing::kCharacterTime, 1200, 7, 'E', 2,
+                   11 * pc::kNanosecondsPerSecond / 1200},
+        PacingCase{"server115200_8N1", TransmitPacing::kCharacterTime, 115200, 8, 'N', 1,
+                   10 * pc::kNanosecondsPerSecond / 115200}),
+    [](const ::testing::TestParamInfo<PacingCase>& info) { return info.param.name; });
+
+TEST_F(PortHostLineTest, ADeviceTransmitterIsReadyWhenTheKernelQueueHasSentTheByte) {
+  Com(1).SetPacing(TransmitPacing::kOutputQueue);
+  ASSERT_EQ(PortSetLine(0, 9600, 8, 'N', 1), 0);
+  EXPECT_EQ(PortPutChar(0, 'a'), 0);
+  EXPECT_EQ(PortPutChar(0, 'b'), 0);
+  clock_.Advance(pc::CharacterTime({9600, 8, 'N', 1}));
+  EXPECT_EQ(TransmitterBits(), 0) << "the character time is over, the queue still holds 'a'";
+  EXPECT_EQ(Com(1).TakeSent(), std::vector<uint8_t>{'a'});
+  Com(1).EmptyOutputQueue();
+  EXPECT_EQ(TransmitterBits(), kThrEmpty) << "'b' went to the queue";
+  EXPECT_EQ(Com(1).TakeSent(), std::vector<uint8_t>{'b'});
+  clock_.Advance(pc::CharacterTime({9600, 8, 'N', 1}));
+  Com(1).EmptyOutputQueue();
+  EXPECT_EQ(TransmitterBits(), kThrEmpty | kTransmitterIdle);
+}
+
+}  // namespace
+}  // namespace zz
