@@ -15,6 +15,8 @@ inline constexpr int kValueColumn = 18;
 
 struct ConsoleState {
   uint16_t dotCount = 0;  // line-mode progress dots
+  // Started from ...DISK1\: the medium whose directory was changed to last (0: none).
+  unsigned mediumDirectory = 0;
 };
 
 ConsoleState& State();

@@ -27,7 +27,9 @@ PromptKeys KeysOfPrompt(std::string_view text) {
 }
 
 PromptAnswer Classify(std::optional<terminal::KeyCode> key, PromptKeys keys) {
-  if (!key) return PromptAnswer::kEnded;
+  // Escape (or SIGINT, SIGTERM, SIGHUP, which arrive as Escape) ends the wait as
+  // the end of input does.
+  if (!key || terminal::KeyChar(*key) == terminal::kEscape) return PromptAnswer::kEnded;
   char c = AsciiUpper(static_cast<char>(terminal::KeyChar(*key)));
   if (c == 0) return PromptAnswer::kOther;  // function and cursor keys
   if (c == keys.first) return PromptAnswer::kFirst;

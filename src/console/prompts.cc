@@ -1,6 +1,7 @@
 // The four prompts. Each accepts the two keys named in its text (upper-cased); any
-// other key, Escape included, asks again. When the input ends, the prompt takes its
-// abort or no answer instead of waiting for a key that cannot come.
+// other key asks again. Escape (an interrupt signal too), or the end of the input,
+// gives the abort or no answer instead of a wait that nothing ends.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,26 @@ void ChangeToMediumDirectory(unsigned medium) {
   dos::Files().ChangeDirectory(directory);  // a missing directory shows at the next open
 }
 
+// True when the operator pressed Escape (or a signal came); other keys are dropped.
+bool EscapeWaiting() {
+  while (std::optional<terminal::KeyCode> key = terminal::Keys().Poll()) {
+    if (terminal::KeyChar(*key) == terminal::kEscape) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int AskForMedium(unsigned medium) {
   if (Program().HasOption(kOptDisk1Directory)) {
-    ChangeToMediumDirectory(medium);
-    return 0;
+    // A medium asked for again was not in its directory: the operator is asked instead
+    // of a loop without end. Escape stops the changing too.
+    if (console::State().mediumDirectory != medium) {
+      if (EscapeWaiting()) return 1;
+      ChangeToMediumDirectory(medium);
+      console::State().mediumDirectory = medium;
+      return 0;
+    }
   }
   std::string question = Format(T().insertMedium.c_str(), medium);
   if (!console::InWindow()) return AskInLines({question}) == PromptAnswer::kFirst ? 0 : 1;

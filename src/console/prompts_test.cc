@@ -23,14 +23,12 @@ const char kRestoreLines[] =
     "\nwird ein QMX-Reset durchgeführt! "
     "\nÜbertragung starten? (J)a, (N)ein: ";
 
-TEST_F(Prompts, MediumPromptTakesLowerCaseAndRepeatsOnOtherKeysAndEscape) {
+TEST_F(Prompts, MediumPromptTakesLowerCaseAndRepeatsOnOtherKeys) {
   keys_.Add(KeyFromByte('x'));
-  keys_.Add(kEscapeKey);
   keys_.Add(terminal::FunctionKey(1));
   keys_.Add(KeyFromByte('w'));
   EXPECT_EQ(AskForMedium(2), 0);
-  EXPECT_EQ(Lines(), std::string(kMediumTwo) + "x" + kMediumTwo + kMediumTwo + kMediumTwo +
-                         "w\n");
+  EXPECT_EQ(Lines(), std::string(kMediumTwo) + "x" + kMediumTwo + kMediumTwo + "w\n");
 }
 
 TEST_F(Prompts, LineModeAnswers) {
@@ -47,6 +45,11 @@ TEST_F(Prompts, LineModeAnswers) {
       {"N", [] { return AskRestoreConfirmation(); }, 5},
       {"J", [] { return AskOverwrite(); }, 1},
       {"wn", [] { return AskOverwrite(); }, 0},
+      // Escape, as which the interrupt signals arrive, ends each with abort or no.
+      {"x\x1b", [] { return AskForMedium(1); }, 1},
+      {"\x1b", [] { return AskPowerCycle(); }, 1},
+      {"\x1b", [] { return AskRestoreConfirmation(); }, 5},
+      {"\x1b", [] { return AskOverwrite(); }, 0},
   };
   for (const Case& c : cases) {
     terminal::ScriptedKeys keys{std::string_view(c.keys)};
@@ -118,7 +121,7 @@ TEST_F(Prompts, WindowMediumPromptAsksOnThePromptRowThenDrawsTheSeparatorInBlue)
 
 TEST_F(Prompts, WindowPromptsRestoreTheAttributeInForceForTheSeparator) {
   UseWindow(2);
-  WatchingKeys keys(screen_, 20, "\x1bja");
+  WatchingKeys keys(screen_, 20, "xja");
   terminal::ScopedKeySource use(keys);
   EXPECT_EQ(AskRestoreConfirmation(), 1);
   EXPECT_EQ(keys.shown.size(), 2u);
@@ -169,8 +172,26 @@ TEST_F(Prompts, StartedFromDisk1EachMediumIsItsOwnDirectoryWithoutPrompt) {
   EXPECT_EQ(AskForMedium(12), 0);
   EXPECT_EQ(files.changes,
             (std::vector<std::string>{"C:\\ZZ\\DISK2", "C:\\ZZ\\DISK9", "C:\\ZZ\\DISK12"}));
-  EXPECT_EQ(keys_.ReadsAfterEnd(), 0);
-  EXPECT_TRUE(screen_.LineOutput().empty());
+  EXPECT_TRUE(screen_.LineOutput().empty()) << "no prompt";
+}
+
+// A medium asked for again was not in its directory: without a prompt the run would
+// ask forever. Escape stops the asking at any time.
+TEST_F(Prompts, StartedFromDisk1AMediumAskedForAgainIsPromptedAndEscapeStops) {
+  DirectoryRecorder files;
+  dos::ScopedFileSystem use(files);
+  Program().optionFlags |= kOptDisk1Directory;
+  Program().programDirectory = "C:\\ZZ\\DISK1\\";
+  EXPECT_EQ(AskForMedium(2), 0);
+  keys_.Add(KeyFromByte('w'));
+  EXPECT_EQ(AskForMedium(2), 0);
+  EXPECT_EQ(Lines(), std::string(kMediumTwo) + "w\n");
+  EXPECT_EQ(files.changes, std::vector<std::string>{"C:\\ZZ\\DISK2"});
+
+  terminal::ScriptedKeys escape{kEscapeKey};
+  terminal::ScopedKeySource useEscape(escape);
+  EXPECT_EQ(AskForMedium(3), 1);
+  EXPECT_EQ(files.changes.size(), 1u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "frame/usage_texts.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/program_file.h"
 
 namespace zz {
 
@@ -210,6 +211,8 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, ProgramState& 
 
 void ParseCommandLine(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
+  // The program's directory is that of its file, wherever it was started from.
+  if (!args.empty()) args[0] = dos::RunningProgramFile(args[0]);
   ParseOutcome outcome = ParseArguments(args, Program());
   if (outcome.ok) return;
   ShowUsage(outcome.usageScreen);
