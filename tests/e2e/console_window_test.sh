@@ -80,13 +80,11 @@ if wait_for "$question"; then
   expect_row 23 'Fehler:          2           Warnungen:       1'
   expect_row 30 "$question"
   expect_row 10 "25"  # the earlier output scrolled up, not overwritten
-  # Ctrl-C and ESC count as ESC, which only asks again; then abort with 'a'.
-  tmux -S "$socket" send-keys -t t C-c
-  sleep 0.3
-  tmux -S "$socket" send-keys -t t Escape
+  # A wrong key asks again; Ctrl-C counts as ESC, which aborts as 'a' would.
+  tmux -S "$socket" send-keys -t t x
   sleep 0.3
   expect_row 30 "$question"
-  tmux -S "$socket" send-keys -t t a
+  tmux -S "$socket" send-keys -t t C-c
   if wait_for END-MARK; then
     final=$(pane | grep -nF -- "$final_error" | cut -d: -f1)
     [ -n "$final" ] || { fail "no final message"; pane | cat -n; }
