@@ -24,11 +24,8 @@ bool CopyPlain(dos::Stream& source) {
 
 // The bytes the directory will take with one more record of `name`.
 uint64_t DirectoryBytesWith(std::string_view name) {
-  uint64_t bytes = name.size() + archive::kRecordOverhead;
-  for (const ArchiveEntry& entry : Archive().directory) {
-    bytes += entry.name.size() + archive::kRecordOverhead;
-  }
-  return bytes;
+  BackupArchive& a = Archive();
+  return name.size() + archive::kRecordOverhead + a.nameIndex.RecordBytes(a.directory);
 }
 
 }  // namespace
@@ -42,7 +39,7 @@ int AddPcFile(std::string_view pcPath, std::string_view name, bool packed) {
   StartArchiveFile(name);
   bool stored;
   if (packed) {
-    const int rc = PackStream(*source, *a.file);
+    const int rc = PackStream(*source, *a.file, &a.packer);
     // An empty PC file gives an entry of size 0 and no data.
     stored = rc == kPackDone || rc == kPackSourceEmpty;
     a.currentSize = static_cast<uint32_t>(a.file->Tell() - a.startOffset);

@@ -5,10 +5,7 @@ namespace zz {
 std::optional<size_t> ArchiveNameIndex::FirstLive(const std::vector<ArchiveEntry>& directory,
                                                   std::string_view name,
                                                   std::optional<size_t> skip) {
-  if (directory.size() < indexed_) Clear();
-  for (; indexed_ < directory.size(); ++indexed_) {
-    byName_[directory[indexed_].name].at.push_back(indexed_);
-  }
+  CatchUp(directory);
   auto found = byName_.find(std::string(name));
   if (found == byName_.end()) return std::nullopt;
   Positions& positions = found->second;
@@ -25,9 +22,24 @@ std::optional<size_t> ArchiveNameIndex::FirstLive(const std::vector<ArchiveEntry
   return std::nullopt;
 }
 
+uint64_t ArchiveNameIndex::RecordBytes(const std::vector<ArchiveEntry>& directory) {
+  CatchUp(directory);
+  return recordBytes_;
+}
+
+void ArchiveNameIndex::CatchUp(const std::vector<ArchiveEntry>& directory) {
+  if (directory.size() < indexed_) Clear();
+  for (; indexed_ < directory.size(); ++indexed_) {
+    const ArchiveEntry& entry = directory[indexed_];
+    byName_[entry.name].at.push_back(indexed_);
+    recordBytes_ += entry.name.size() + archive::kRecordOverhead;
+  }
+}
+
 void ArchiveNameIndex::Clear() {
   byName_.clear();
   indexed_ = 0;
+  recordBytes_ = 0;
 }
 
 }  // namespace zz

@@ -32,6 +32,8 @@ TEST(ArchiveNameIndexTest, FindsTheFirstLiveEntryAsTheDirectoryGrowsAndDies) {
   EXPECT_EQ(index.FirstLive(directory, "QMX:\\B", std::nullopt), 1u);
   // A name that begins with the deletion mark is never live.
   EXPECT_EQ(index.FirstLive(directory, directory[0].name, std::nullopt), std::nullopt);
+  // Deleted entries keep their records: 5 entries of 6-character names, 11 bytes each.
+  EXPECT_EQ(index.RecordBytes(directory), 5u * (6 + archive::kRecordOverhead));
 }
 
 TEST(ArchiveNameIndexTest, StartsAfreshForANewDirectory) {
@@ -40,9 +42,11 @@ TEST(ArchiveNameIndexTest, StartsAfreshForANewDirectory) {
   EXPECT_EQ(index.FirstLive(directory, "Y", std::nullopt), 1u);
   directory = {Named("Y")};  // shorter: taken in anew
   EXPECT_EQ(index.FirstLive(directory, "Y", std::nullopt), 0u);
+  EXPECT_EQ(index.RecordBytes(directory), 1u + archive::kRecordOverhead);
   index.Clear();
   directory = {Named("Z"), Named("Z"), Named("Y")};
   EXPECT_EQ(index.FirstLive(directory, "Y", std::nullopt), 2u);
+  EXPECT_EQ(index.RecordBytes(directory), 3u * (1 + archive::kRecordOverhead));
   EXPECT_EQ(index.FirstLive(directory, "X", std::nullopt), std::nullopt);
 }
 

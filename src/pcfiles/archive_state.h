@@ -12,6 +12,7 @@
 
 #include "pcfiles/archive_entry.h"
 #include "pcfiles/archive_name_index.h"
+#include "pcfiles/hc01_packer.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {
@@ -44,6 +45,7 @@ struct BackupArchive {
   uint16_t mediumChanged = 0;
   std::vector<ArchiveEntry> directory;
   ArchiveNameIndex nameIndex;  // cleared with the directory
+  std::unique_ptr<hc01::Packer> packer;  // kept from one added file to the next
   // What the header's DirectoryOffset holds on the disk: put back when switching it to
   // a new directory fails.
   uint32_t committedDirectoryOffset = 0;

@@ -34,13 +34,25 @@ std::unique_ptr<Packer> Packer::Create(ByteSink& sink) {
 }
 
 Packer::Packer(ByteSink& sink, std::unique_ptr<Tables> tables)
-    : sink_(sink), tables_(std::move(tables)) {
+    : sink_(&sink), tables_(std::move(tables)) {
   std::fill(std::begin(tables_->slot), std::end(tables_->slot), kEmpty);
   nextCode_ = kFirstString;
   width_ = kMinWidth;
 }
 
 Packer::~Packer() = default;
+
+void Packer::Begin(ByteSink& sink) {
+  sink_ = &sink;
+  Restart();
+  string_ = 0;
+  haveString_ = false;
+  width_ = kMinWidth;
+  bits_ = 0;
+  pendingBits_ = 0;
+  outUsed_ = 0;
+  failed_ = false;
+}
 
 void Packer::Restart() {
   for (unsigned code = kFirstString; code < nextCode_; ++code) {
@@ -67,7 +79,7 @@ inline void Packer::PutCode(unsigned code) {
 
 bool Packer::FlushOutput() {
   if (outUsed_ != 0 && !failed_) {
-    if (!sink_.Put(tables_->output, outUsed_)) failed_ = true;
+    if (!sink_->Put(tables_->output, outUsed_)) failed_ = true;
   }
   outUsed_ = 0;
   return !failed_;

@@ -1,6 +1,8 @@
 // The HC01 encoder as a push interface: feed input in pieces of any size, then Finish.
-// Output goes to a ByteSink in large pieces. The tables (about 80 KB) belong to one
-// packer, so each packed stream gets fresh ones; memory does not grow with the input.
+// Output goes to a ByteSink in large pieces. The tables (about 90 KB) belong to one
+// packer; memory does not grow with the input. A packer can code one stream after the
+// other (Begin), emptying only the table slots the last one used, so that many small
+// files cost what they use and not a fresh table each.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,8 @@ class Packer {
   // None when the working memory cannot be had.
   static std::unique_ptr<Packer> Create(ByteSink& sink);
   ~Packer();
+  // Starts a new stream into `sink`, as a packer fresh from Create would.
+  void Begin(ByteSink& sink);
   Packer(const Packer&) = delete;
   Packer& operator=(const Packer&) = delete;
 
@@ -37,7 +41,7 @@ class Packer {
   void PutCode(unsigned code);
   bool FlushOutput();
 
-  ByteSink& sink_;
+  ByteSink* sink_;
   std::unique_ptr<Tables> tables_;
   unsigned string_ = 0;  // code of the current string
   bool haveString_ = false;

@@ -69,6 +69,25 @@ TEST(Hc01Packer, MatchesPlainEncoderAcrossRestarts) {
   }
 }
 
+// One packer coding stream after stream: each as the plain encoder codes it alone, also
+// after a stream that ended mid-dictionary, one that restarted it, and an empty one.
+TEST(Hc01Packer, StreamsInTurnMatchThePlainEncoder) {
+  const std::vector<std::vector<uint8_t>> inputs = {
+      Bytes("N10 G01 X5\n"), TextBytes(30000), {}, NoiseBytes(9000, 7), Bytes("abc"),
+      std::vector<uint8_t>(5000, 'x'), TextBytes(700)};
+  MemorySink first;
+  auto packer = Packer::Create(first);
+  ASSERT_TRUE(packer);
+  for (const auto& input : inputs) {
+    MemorySink sink;
+    packer->Begin(sink);
+    EXPECT_TRUE(packer->Feed(input));
+    EXPECT_TRUE(packer->Finish());
+    EXPECT_EQ(sink.bytes(), input.empty() ? std::vector<uint8_t>{} : PackByReference(input).stream)
+        << input.size() << " bytes";
+  }
+}
+
 TEST(Hc01Packer, FirstCodeAfterRestartStaysTwelveBits) {
   const auto reference = PackByReference(NoiseBytes(20000));
   // Codes 2..3841 define strings 257..4095 (the last one wraps to 256).

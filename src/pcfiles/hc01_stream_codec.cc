@@ -33,9 +33,16 @@ int UnpackResultFor(hc01::Unpacker::Status status) {
 
 }  // namespace
 
-int PackStream(dos::Stream& source, dos::Stream& destination) {
+int PackStream(dos::Stream& source, dos::Stream& destination,
+               std::unique_ptr<hc01::Packer>* reused) {
   StreamByteSink sink(destination);
-  std::unique_ptr<hc01::Packer> packer = hc01::Packer::Create(sink);
+  std::unique_ptr<hc01::Packer> own;
+  std::unique_ptr<hc01::Packer>& packer = reused != nullptr ? *reused : own;
+  if (packer) {
+    packer->Begin(sink);
+  } else {
+    packer = hc01::Packer::Create(sink);
+  }
   std::vector<uint8_t> buffer;
   if (!packer) return kPackNoMemory;
   try {

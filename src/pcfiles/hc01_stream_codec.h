@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "pcfiles/hc01_packer.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {
@@ -25,8 +27,10 @@ enum UnpackResult : int {
 };
 
 // Packs `source` from its position to its end into `destination`. An empty source
-// writes nothing and gives kPackSourceEmpty.
-int PackStream(dos::Stream& source, dos::Stream& destination);
+// writes nothing and gives kPackSourceEmpty. With `reused`, the packer held there (made
+// on first use) codes the stream, so that a run of many files keeps one.
+int PackStream(dos::Stream& source, dos::Stream& destination,
+               std::unique_ptr<hc01::Packer>* reused = nullptr);
 
 // Unpacks the `length` bytes of the stream at `source`'s position into `destination`,
 // reading no byte beyond them. Length 0 is an empty file. A source that ends early
