@@ -30,4 +30,5 @@ section "the HC01 codec alone, in memory (not a whole run), beside a 16-bit comp
   "$here/hc01_compare.sh" "$build"
 section "serial turnaround (targets: median turnaround < 200 us, idle wait < 2 % CPU)" \
   "$build/bench/serial_turnaround_bench" --benchmark_counters_tabular=true
+echo "== qmxsim_cost_bench (targets: median answer < 200 us, idle < 2 % CPU)"; "$build/bench/qmxsim_cost_bench" --benchmark_counters_tabular=true || status=1
 exit $status

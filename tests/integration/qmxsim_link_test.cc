@@ -250,6 +250,30 @@ TEST_F(QmxsimLinkTest, ItsOwnListenersServeRfc2217AndRawTcp) {
 
 std::string FileText(const fs::path& path) { return ReadFile(path); }
 
+// A PC that goes away in the middle of a send: the old file stays as it was, no part of
+// the new one is left, and the next run of the program is served as usual.
+TEST_F(QmxsimLinkTest, ASendBrokenOffByTheLineLeavesTheOldFile) {
+  auto sim = Start({"--pty", link()});
+  UseCom1(link());
+  int32_t baud = 38400;
+  ASSERT_EQ(LinkOpen("COM1", 0, baud, 'N'), kResultOk);
+  ASSERT_EQ(Ask(Named("A_LG", "FILESYS"), "T_OK"), kResultOk);
+  ASSERT_EQ(Ask(Named("C_FL", "QMX:\\PROG.H"), "T_OK"), kResultOk);
+  ASSERT_EQ(Ask(TextBytes("S_FLnew"), "T_OK"), kResultOk);
+  EXPECT_EQ(LinkClose(), kResultOk);
+  pc_.reset();
+
+  UseCom1(link());
+  ASSERT_EQ(LinkOpen("COM1", 0, baud, 'N'), kResultOk);
+  ASSERT_EQ(Ask(Named("A_LG", "FILESYS"), "T_OK"), kResultOk);
+  EXPECT_EQ(ReadFile(root() / "QMX" / "PROG.H"), "G0\nM30\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root() / "QMX")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"PROG.H", "SUB"}));
+  EXPECT_EQ(LinkClose(), kResultOk);
+}
+
 // The faults qmxsim can be told to make, each against the PC's link and telegram layer:
 // what the PC's exchange of the first telegrams gives, and what the PC recorded.
 TEST_F(QmxsimLinkTest, FaultsReachThePcAsTheLinkAndTelegramLayerExpectThem) {
