@@ -73,7 +73,8 @@ class QmxsimLinkTest : public ::testing::Test {
     ResetBlockLink();
     ResetTelegramLayer();
     unsetenv("ZIZEZAZ_COM1");
-    fs::remove_all(dir_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
   }
 
   fs::path root() const { return dir_ / "tree"; }
@@ -249,6 +250,34 @@ TEST_F(QmxsimLinkTest, ItsOwnListenersServeRfc2217AndRawTcp) {
 }
 
 std::string FileText(const fs::path& path) { return ReadFile(path); }
+
+// A serial device: a null-modem cable played by socat's pair of linked ptys.
+TEST_F(QmxsimLinkTest, OnASerialDeviceEveryTelegramIsAnswered) {
+  if (system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+  const std::string device = (dir_ / "device").string();
+  const std::string pcEnd = (dir_ / "pc").string();
+  const std::string cable = "socat pty,raw,echo=0,link=" + device + " pty,raw,echo=0,link=" + pcEnd +
+                            " & echo $! > " + (dir_ / "socat.pid").string();
+  ASSERT_EQ(system(cable.c_str()), 0);
+  for (int i = 0; i < 500 && !(fs::exists(device) && fs::exists(pcEnd)); ++i) usleep(10'000);
+  int socat = 0;
+  std::ifstream(dir_ / "socat.pid") >> socat;
+  {
+    auto sim = Start({"--device", device});
+    EXPECT_EQ(sim->ready(), "ready device " + device);
+    UseCom1(pcEnd);
+    int32_t baud = 38400;
+    ASSERT_EQ(LinkOpen("COM1", 0, baud, 'N'), kResultOk);
+    ExchangeEveryTelegram();
+    EXPECT_EQ(LinkClose(), kResultOk);
+    pc_.reset();
+    EXPECT_EQ(sim->Stop(), 0);
+  }
+  if (socat > 0) {
+    kill(socat, SIGTERM);
+    for (int i = 0; i < 500 && kill(socat, 0) == 0; ++i) usleep(10'000);  // it removes its links
+  }
+}
 
 // A PC that goes away in the middle of a send: the old file stays as it was, no part of
 // the new one is left, and the next run of the program is served as usual.
