@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "pcfiles/byte_sink.h"
-#include "pcfiles/hc01_packer.h"
-#include "pcfiles/hc01_unpacker.h"
+#include "codec/byte_sink.h"
+#include "codec/hc01_packer.h"
+#include "codec/hc01_unpacker.h"
 
 namespace {
 

@@ -1,8 +1,13 @@
-# zz_library(NAME DIR deps...)
+# zz_library(NAME DIR deps... [TEST_DEPS deps...])
 # Builds every *.cc in DIR (not recursive, except *_test.cc and main.cc) into the static
-# library NAME, and every *_test.cc into NAME_tests, registered with CTest.
+# library NAME. Test helpers live in DIR/testing and build into NAME_testing, which only
+# tests, fuzz targets and benchmarks link. Every *_test.cc builds into NAME_tests,
+# registered with CTest, linking NAME, NAME_testing and the TEST_DEPS.
+# Every library includes from src/, so that a header is named by its layer path.
 function(zz_library name dir)
-  file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cc)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "TEST_DEPS")
+  set(deps ${arg_UNPARSED_ARGUMENTS})
+  file(GLOB all_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cc)
   set(sources "")
   set(tests "")
   foreach(f IN LISTS all_sources)
@@ -13,18 +18,34 @@ function(zz_library name dir)
       list(APPEND sources ${f})
     endif()
   endforeach()
+  zz_static_or_interface(${name} "${sources}" ${deps})
+
+  set(test_libs ${name})
+  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/testing)
+    file(GLOB testing_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/testing/*.cc)
+    zz_static_or_interface(${name}_testing "${testing_sources}" ${name} ${arg_TEST_DEPS}
+                           GTest::gmock GTest::gtest)
+    list(APPEND test_libs ${name}_testing)
+  endif()
+
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${test_libs} ${arg_TEST_DEPS}
+                          GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
+
+# A static library of `sources` with public `deps`, or an interface library when there
+# are no sources (header-only).
+function(zz_static_or_interface name sources)
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARGN})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARGN})
-  endif()
-  if(tests)
-    add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endfunction()

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pcfiles/archive_directory.h"
-#include "pcfiles/memory_stream.h"
+#include "platform/dos/testing/memory_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zz::MemoryStream stream(std::vector<uint8_t>(data, data + size));

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "pcfiles/byte_sink.h"
-#include "pcfiles/hc01_stream_codec.h"
-#include "pcfiles/hc01_unpacker.h"
-#include "pcfiles/memory_stream.h"
+#include "codec/byte_sink.h"
+#include "codec/hc01_stream_codec.h"
+#include "codec/hc01_unpacker.h"
+#include "platform/dos/testing/memory_stream.h"
 
 namespace {
 

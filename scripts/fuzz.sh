@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a fixed time:
+# Builds the whole tree with clang, warnings as errors, with the libFuzzer targets, and
+# runs each target for a fixed time:
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-CC=clang CXX=clang++ scripts/build.sh build-fuzz -DZZ_FUZZ=ON
+CC=clang CXX=clang++ scripts/build.sh build-fuzz -DZZ_FUZZ=ON -DZZ_WERROR=ON
 shopt -s nullglob
 for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target")

@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 dir=${1:-build}; shift || true
-scripts/build.sh "$dir" "$@"
+scripts/build.sh "$dir" -DZZ_WERROR=ON "$@"
 cd "$dir"
 ctest --output-on-failure -j "$(nproc)"

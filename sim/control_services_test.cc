@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "pcfiles/byte_sink.h"
-#include "pcfiles/hc01_packer.h"
-#include "pcfiles/hc01_unpacker.h"
+#include "codec/byte_sink.h"
+#include "codec/hc01_packer.h"
+#include "codec/hc01_unpacker.h"
 #include "sim/scripted_line_test_util.h"
 #include "sim/telegram_bytes.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "pcfiles/byte_sink.h"
-#include "pcfiles/hc01_packer.h"
-#include "pcfiles/hc01_unpacker.h"
+#include "codec/byte_sink.h"
+#include "codec/hc01_packer.h"
+#include "codec/hc01_unpacker.h"
 
 namespace zz::sim {
 

@@ -16,7 +16,7 @@ int ProtocolList::Append(std::string_view text) {
 void ProtocolList::SetFinalTargetSize(uint32_t bytes) {
   for (size_t i = 0; i + 1 < pieces_.size(); ++i) {
     if (pieces_[i] == "\n[TARGETSIZE]") {
-      pieces_[i + 1] = "\n" + std::to_string(bytes) + " Byte";
+      pieces_[i + 1] = LinePiece(std::to_string(bytes) + " Byte");
       return;
     }
   }

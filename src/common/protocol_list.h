@@ -28,7 +28,11 @@ ProtocolList& Protocol();
 inline int AppendProtocolLine(std::string_view text) { return Protocol().Append(text); }
 
 // A protocol piece of one line: the line break that begins it, then the line.
-inline std::string LinePiece(std::string_view line) { return "\n" + std::string(line); }
+inline std::string LinePiece(std::string_view line) {
+  std::string piece = "\n";
+  piece += line;
+  return piece;
+}
 inline void SetFinalTargetSize(uint32_t bytes) { Protocol().SetFinalTargetSize(bytes); }
 
 }  // namespace zz

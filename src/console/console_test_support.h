@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "console/console.h"

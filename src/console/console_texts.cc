@@ -1,6 +1,6 @@
 #include "console/console_texts.h"
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 
 namespace zz::console_texts {
 

@@ -1,6 +1,6 @@
 #include "console/prompt_keys.h"
 
-#include "common/ascii_case.h"
+#include "charset/ascii_case.h"
 
 namespace zz::console {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/ascii_case.h"
+#include "charset/ascii_case.h"
 #include "common/program_exit.h"
 #include "console/console.h"
 #include "frame/usage_texts.h"

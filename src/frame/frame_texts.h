@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 #include "operations/operation_texts.h"
 
 namespace zz::frame_texts {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 #include "console/console.h"
 
 namespace zz {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "common/ascii_case.h"
+#include "charset/ascii_case.h"
 #include "link/port_table.h"
 #include "link/uart_registers.h"
 #include "platform/pc/pc_operations.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 
 namespace zz {
 

@@ -31,7 +31,7 @@ void WriteListHead(bool wholeHead, uint32_t total) {
     AppendListDirect(LinePiece(list_file::kPath));
     AppendListDirect(LinePiece(list_file::PcFilesFromLine(program.fileArgument)));
     AppendListDirect(LinePiece(list_file::kTargetSize));
-    AppendListDirect("\n" + std::to_string(total));
+    AppendListDirect(LinePiece(std::to_string(total)));
     AppendListDirect(LinePiece(list_file::kBackupList));
   } else {
     AppendListDirect("\n; " + RunDateText());

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "common/ascii_case.h"
+#include "charset/ascii_case.h"
+#include "charset/cp437.h"
 #include "common/program_exit.h"
-#include "common/cp437.h"
 #include "common/program_state.h"
 #include "console/console.h"
 #include "link/keyboard_poll.h"

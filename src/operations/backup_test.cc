@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 #include "common/program_exit.h"
 #include "pcfiles/archive_test_support.h"
 #include "pcfiles/list_file.h"

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/byte_sink.h"
+#include "codec/hc01_format.h"
+#include "codec/hc01_unpacker.h"
+#include "codec/stream_byte_sink.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
@@ -15,13 +19,9 @@
 #include "operations/name_patterns.h"
 #include "operations/operation_texts.h"
 #include "pcfiles/archive.h"
-#include "pcfiles/byte_sink.h"
-#include "pcfiles/hc01_format.h"
-#include "pcfiles/hc01_unpacker.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/protocol_file.h"
-#include "pcfiles/stream_byte_sink.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {

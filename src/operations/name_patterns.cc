@@ -1,6 +1,6 @@
 #include "operations/name_patterns.h"
 
-#include "common/ascii_case.h"
+#include "charset/ascii_case.h"
 
 namespace zz {
 

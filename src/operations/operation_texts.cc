@@ -1,6 +1,6 @@
 #include "operations/operation_texts.h"
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 
 namespace zz::operation_texts {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 #include "services/services_test_fixture.h"
 
 namespace zz::testing {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"

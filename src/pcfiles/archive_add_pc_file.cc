@@ -2,9 +2,9 @@
 #include <memory>
 #include <vector>
 
+#include "codec/hc01_stream_codec.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_format.h"
-#include "pcfiles/hc01_stream_codec.h"
 
 namespace zz {
 

@@ -2,8 +2,8 @@
 
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_test_support.h"
-#include "pcfiles/hc01_stream_codec.h"
-#include "pcfiles/memory_stream.h"
+#include "codec/hc01_stream_codec.h"
+#include "platform/dos/testing/memory_stream.h"
 
 namespace zz {
 namespace {

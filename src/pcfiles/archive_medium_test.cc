@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_test_support.h"
-#include "pcfiles/memory_stream.h"
+#include "platform/dos/testing/memory_stream.h"
 
 namespace zz {
 namespace {

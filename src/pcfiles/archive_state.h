@@ -12,7 +12,7 @@
 
 #include "pcfiles/archive_entry.h"
 #include "pcfiles/archive_name_index.h"
-#include "pcfiles/hc01_packer.h"
+#include "codec/hc01_packer.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/ascii_case.h"
+#include "charset/ascii_case.h"
 #include "console/console.h"
 #include "pcfiles/archive_format.h"
 

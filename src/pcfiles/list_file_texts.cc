@@ -1,6 +1,6 @@
 #include "pcfiles/list_file_texts.h"
 
-#include "common/ascii_case.h"
+#include "charset/ascii_case.h"
 
 namespace zz::list_file {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
@@ -45,7 +45,7 @@ std::string WithName(const std::string& format, std::string_view name) {
 [[noreturn]] void CannotCreate(std::string_view fileName, uint16_t runMode) {
   const std::string& format =
       runMode == kModeBackup ? BackupProtocolFailedText() : ProtocolFailedText();
-  WriteText("\n" + WithName(format, fileName));
+  WriteText(LinePiece(WithName(format, fileName)));
   EndProgram(3);
 }
 

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/list_file_test_support.h"
 #include "pcfiles/run_date.h"

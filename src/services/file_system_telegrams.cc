@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/ascii_case.h"
+#include "charset/ascii_case.h"
 #include "common/program_state.h"
 #include "link/telegram_byte_order.h"
 #include "services/login_telegrams.h"

@@ -3,7 +3,7 @@
 // One medium prompt is answered from the keyboard.
 #include <cstdlib>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 #include "common/program_state.h"
 #include "console/console.h"
 

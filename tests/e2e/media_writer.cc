@@ -13,7 +13,7 @@
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "pcfiles/archive.h"
-#include "pcfiles/hc01_packer.h"
+#include "codec/hc01_packer.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/protocol_file.h"
 #include "platform/dos/dos_files.h"

@@ -21,7 +21,7 @@
 #include "platform/hostport/ser2net_test_support.h"
 #include "platform/hostport/uucp_lock.h"
 #include "platform/pc/host_pc.h"
-#include "tests/integration/host_line_test_util.h"
+#include "host_line_test_util.h"
 
 namespace zz::testing {
 namespace {

@@ -11,15 +11,15 @@
 #include <sstream>
 #include <string>
 
+#include "codec/byte_sink.h"
+#include "codec/hc01_unpacker.h"
 #include "link/block_link.h"
 #include "link/telegram.h"
 #include "link/telegram_state.h"
-#include "pcfiles/byte_sink.h"
-#include "pcfiles/hc01_unpacker.h"
 #include "platform/hostport/gensio_runtime.h"
 #include "platform/hostport/ser2net_test_support.h"
 #include "platform/pc/host_pc.h"
-#include "tests/integration/qmxsim_process_test_util.h"
+#include "qmxsim_process_test_util.h"
 
 namespace zz::testing {
 namespace {

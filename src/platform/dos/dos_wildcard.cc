@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/ascii_case.h"
+#include "charset/ascii_case.h"
 
 namespace zz::dos {
 

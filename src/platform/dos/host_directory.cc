@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "common/ascii_case.h"
+#include "charset/ascii_case.h"
 
 namespace zz::dos {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "common/ascii_case.h"
+#include "charset/ascii_case.h"
 #include "platform/dos/dos_wildcard.h"
 #include "platform/dos/errno_mapping.h"
 #include "platform/dos/free_space.h"

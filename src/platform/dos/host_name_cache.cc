@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/ascii_case.h"
+#include "charset/ascii_case.h"
 #include "platform/dos/host_directory.h"
 
 namespace zz::dos {

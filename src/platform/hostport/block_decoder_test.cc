@@ -60,9 +60,13 @@ TEST(BlockDecoderTest, ReportsDamage) {
   EXPECT_TRUE(blocks[0].text.empty());
   EXPECT_EQ(blocks[0].expected, 0x03);
   // An endless text keeps its first kMaxText bytes and counts the rest.
-  std::vector<uint8_t> endless = {0x10, 0x02};
-  endless.insert(endless.end(), BlockDecoder::kMaxText + 10, 'a');
-  endless.insert(endless.end(), {0x10, 0x03, 0x00});
+  std::vector<uint8_t> endless(2 + BlockDecoder::kMaxText + 10 + 3, 'a');
+  const size_t end = endless.size() - 3;
+  endless[0] = 0x10;
+  endless[1] = 0x02;
+  endless[end] = 0x10;
+  endless[end + 1] = 0x03;
+  endless[end + 2] = 0x00;
   blocks = FeedAll(decoder, endless);
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].text.size(), BlockDecoder::kMaxText);

@@ -23,9 +23,11 @@ bool HasUnsafeCharacter(std::string_view s) {
 
 ParsedAddress ParseHostPort(ConnectionKind kind, std::string_view original,
                          std::string_view rest) {
-  std::string bad = "\"" + std::string(original) + "\" is not of the form " +
-                    std::string(kind == ConnectionKind::kTcp ? kTcpPrefix : kRfc2217Prefix) +
-                    "HOST:PORT";
+  std::string bad = "\"";
+  bad += original;
+  bad += "\" is not of the form ";
+  bad += kind == ConnectionKind::kTcp ? kTcpPrefix : kRfc2217Prefix;
+  bad += "HOST:PORT";
   std::string_view host;
   std::string_view port;
   if (!rest.empty() && rest.front() == '[') {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 #include "platform/terminal/pc_key_codes.h"
 
 namespace zz::terminal {

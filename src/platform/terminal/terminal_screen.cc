@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/cp437.h"
+#include "charset/cp437.h"
 #include "platform/terminal/ansi_sequences.h"
 #include "platform/terminal/cursor_query.h"
 

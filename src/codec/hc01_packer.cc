@@ -1,9 +1,9 @@
-#include "pcfiles/hc01_packer.h"
+#include "codec/hc01_packer.h"
 
 #include <algorithm>
 #include <new>
 
-#include "pcfiles/hc01_format.h"
+#include "codec/hc01_format.h"
 
 namespace zz::hc01 {
 

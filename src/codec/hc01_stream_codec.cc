@@ -1,14 +1,14 @@
-#include "pcfiles/hc01_stream_codec.h"
+#include "codec/hc01_stream_codec.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "pcfiles/hc01_format.h"
-#include "pcfiles/hc01_packer.h"
-#include "pcfiles/hc01_unpacker.h"
-#include "pcfiles/stream_byte_sink.h"
+#include "codec/hc01_format.h"
+#include "codec/hc01_packer.h"
+#include "codec/hc01_unpacker.h"
+#include "codec/stream_byte_sink.h"
 
 namespace zz {
 

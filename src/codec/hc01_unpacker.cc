@@ -1,4 +1,4 @@
-#include "pcfiles/hc01_unpacker.h"
+#include "codec/hc01_unpacker.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "pcfiles/hc01_format.h"
+#include "codec/hc01_format.h"
 
 namespace zz::hc01 {
 

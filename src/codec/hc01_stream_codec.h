@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "pcfiles/hc01_packer.h"
+#include "codec/hc01_packer.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {

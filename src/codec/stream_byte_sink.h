@@ -1,7 +1,7 @@
 // A ByteSink that writes to a DOS stream.
 #pragma once
 
-#include "pcfiles/byte_sink.h"
+#include "codec/byte_sink.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {

@@ -1,7 +1,6 @@
-// A binary dos::Stream over bytes in memory: for packed data that never touches a
-// file, and for tests and fuzzing. Seeking past the end is allowed; reads there find
-// the end and writes there fill the gap with zeros, as a file does. An optional
-// capacity makes writes beyond it fail with kDiskFull after taking what fits.
+// A binary dos::Stream over bytes in memory, for tests and fuzzing. Seeking past the
+// end is allowed; reads there find the end and writes there fill the gap with zeros,
+// as a file does. An optional capacity makes writes beyond it fail with kDiskFull after taking what fits.
 #pragma once
 
 #include <cstdint>

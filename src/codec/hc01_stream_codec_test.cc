@@ -1,12 +1,12 @@
-#include "pcfiles/hc01_stream_codec.h"
+#include "codec/hc01_stream_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pcfiles/hc01_test_support.h"
-#include "pcfiles/memory_stream.h"
+#include "codec/testing/hc01_reference.h"
+#include "platform/dos/testing/memory_stream.h"
 
 namespace zz {
 namespace {

@@ -1,12 +1,12 @@
-#include "pcfiles/hc01_unpacker.h"
+#include "codec/hc01_unpacker.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pcfiles/hc01_packer.h"
-#include "pcfiles/hc01_test_support.h"
+#include "codec/hc01_packer.h"
+#include "codec/testing/hc01_reference.h"
 
 namespace zz::hc01 {
 namespace {

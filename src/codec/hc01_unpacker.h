@@ -16,7 +16,7 @@
 #include <memory>
 #include <span>
 
-#include "pcfiles/byte_sink.h"
+#include "codec/byte_sink.h"
 
 namespace zz::hc01 {
 

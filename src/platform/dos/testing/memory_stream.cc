@@ -1,4 +1,4 @@
-#include "pcfiles/memory_stream.h"
+#include "platform/dos/testing/memory_stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "common/cp437.h"
+#include "charset/cp437.h"
 
 #include <array>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "pcfiles/hc01_packer.h"
+#include "codec/hc01_packer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pcfiles/hc01_test_support.h"
+#include "codec/testing/hc01_reference.h"
 
 namespace zz::hc01 {
 namespace {
