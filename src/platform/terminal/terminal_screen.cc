@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "charset/cp437.h"
 #include "platform/terminal/ansi_sequences.h"
 #include "platform/terminal/cursor_query.h"
+#include "platform/terminal/screen_glyphs.h"
 
 namespace zz::terminal {
 
@@ -32,7 +32,7 @@ void TerminalScreen::EmitAttribute(uint8_t attribute) {
   shownAttribute_ = attribute;
 }
 
-void TerminalScreen::EmitText(std::string_view cp437) { Emit(Utf8FromCp437(cp437)); }
+void TerminalScreen::EmitText(std::string_view cp437) { Emit(ScreenTextFromCp437(cp437)); }
 
 void TerminalScreen::Clear() {
   window_.reset();

@@ -40,6 +40,28 @@ TEST(TerminalScreen, LineModeToAFileIsPlainUtf8) {
   EXPECT_EQ(out.Text(), "Größe\n──");
 }
 
+// A name holding control bytes shows them as glyphs: no escape sequence, bell or
+// backspace from an archive or a host name reaches the terminal.
+TEST(TerminalScreen, ControlBytesOfATextShowAsTheirGlyphs) {
+  struct Case {
+    std::string cp437;
+    std::string shown;
+  } cases[] = {
+      {"A\x1b]0;owned\x07" "B", "A←]0;owned•B"},
+      {"\x1b[2J\x1b" "c", "←[2J←c"},
+      {std::string("\x00\x01\x08\x0d\x1a\x7f", 6), " ☺◘♪→⌂"},
+      {"line\n\tnext", "line\n\tnext"},  // the program's own layout
+  };
+  for (const Case& c : cases) {
+    Capture out;
+    {
+      TerminalScreen screen(out.file());
+      screen.Write(c.cp437);
+    }
+    EXPECT_EQ(out.Text(), c.shown) << c.shown;
+  }
+}
+
 TEST(TerminalScreen, WindowOnAFileStandsAtRowOneAndIsLeftBelowItself) {
   Capture out;
   {
