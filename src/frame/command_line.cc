@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "charset/ascii_case.h"
+#include "charset/cp437.h"
 #include "common/program_exit.h"
 #include "console/console.h"
 #include "frame/usage_texts.h"
@@ -213,6 +214,8 @@ void ParseCommandLine(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   // The program's directory is that of its file, wherever it was started from.
   if (!args.empty()) args[0] = dos::RunningProgramFile(args[0]);
+  // The host's command line is UTF-8; the program's texts and names are CP437.
+  for (std::string& arg : args) arg = Cp437FromUtf8(arg);
   ParseOutcome outcome = ParseArguments(args, Program());
   if (outcome.ok) return;
   ShowUsage(outcome.usageScreen);

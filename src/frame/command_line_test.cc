@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/program_state.h"
+
 #include <string>
 #include <vector>
 
@@ -41,6 +43,16 @@ TEST(CommandLine, ArchiveNameGetsItsExtension) {
     EXPECT_EQ(p.state.backupFileName, c.archive) << c.argument;
     EXPECT_EQ(p.state.listFileName, c.list) << c.argument;
   }
+}
+
+// The host hands its arguments over in UTF-8; names in the program are CP437.
+TEST(CommandLine, ArgumentsFromTheHostBecomeCp437) {
+  std::string program = "zizezaz", archive = "Größe", path = "QMX:\\Zähler";
+  char* argv[] = {program.data(), archive.data(), path.data(), nullptr};
+  ParseCommandLine(3, argv);
+  EXPECT_EQ(Program().backupFileName, "GR\x94\xE1" "E.BCK");
+  EXPECT_EQ(Program().controlPath, "QMX:\\Z\x84HLER");
+  Program() = ProgramState{};
 }
 
 TEST(CommandLine, UsageErrorsShowScreenOne) {

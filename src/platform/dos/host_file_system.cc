@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "charset/ascii_case.h"
+#include "charset/cp437.h"
 #include "platform/dos/dos_wildcard.h"
 #include "platform/dos/errno_mapping.h"
 #include "platform/dos/free_space.h"
@@ -30,7 +31,7 @@ std::optional<FoundFile> DescribeEntry(const std::string& path, std::string_view
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return std::nullopt;
   FoundFile found;
-  found.name = name;
+  found.name = Cp437FromUtf8(name);  // a character without a CP437 form shows as "?"
   if (S_ISDIR(info.st_mode)) {
     found.attributes |= FileAttributes::kDirectory;
   } else if (S_ISREG(info.st_mode)) {
@@ -173,7 +174,7 @@ std::vector<FoundFile> HostFiles::Find(std::string_view pattern, uint8_t attribu
   std::optional<std::vector<std::string>> names = ListHostDirectory(dir.hostPath);
   if (!names) return found;
   for (const std::string& name : *names) {
-    if (!MatchesDosPattern(name, namePattern)) continue;
+    if (!MatchesDosPattern(Cp437FromUtf8(name), namePattern)) continue;
     std::optional<FoundFile> entry = DescribeEntry(JoinHostPath(dir.hostPath, name), name);
     if (!entry || !Wanted(*entry, attributes)) continue;
     found.push_back(std::move(*entry));
@@ -240,7 +241,9 @@ std::string HostFiles::DosFormOf(const std::string& hostDir) const {
   return DriveLetterForm(currentDrive_, "\\");
 }
 
-std::string HostFiles::CurrentDirectory() { return DosFormOf(names_.CurrentDirectory()); }
+std::string HostFiles::CurrentDirectory() {
+  return Cp437FromUtf8(DosFormOf(names_.CurrentDirectory()));
+}
 
 bool HostFiles::ChangeDirectory(std::string_view path) {
   ResolvedPath resolved = Resolve(path);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/dos/host_directory.h"
 #include "platform/dos/host_stream.h"
 #include "platform/dos/temp_directory.h"
 
@@ -121,6 +122,25 @@ TEST_F(HostFilesTest, ExistsAndRemoveResolveNamesCaseInsensitively) {
   EXPECT_FALSE(files_.Exists("D:\\B00.BCK"));
   EXPECT_FALSE(files_.Remove("D:\\B00.BCK"));
   EXPECT_EQ(files_.HostPath("D:\\sub\\INNER.H"), tmp_.File("d/SUB/inner.h"));
+}
+
+// Host names are UTF-8, DOS names CP437: a name is found, listed, created and shown in
+// CP437; a host character without a CP437 form shows as '?' and cannot be named.
+TEST_F(HostFilesTest, HostNamesInUtf8AreCp437ForDos) {
+  ASSERT_TRUE(WriteHostFile(tmp_.File("d/Größe.h"), "1"));
+  ASSERT_TRUE(WriteHostFile(tmp_.File("d/日本.h"), "2"));
+  ASSERT_TRUE(MakeHostDirectory(tmp_.File("d/Zähler")));
+  EXPECT_EQ(Names(files_.Find("D:\\G*.H", 0)), std::vector<std::string>{"Gr\x94\xE1" "e.h"});
+  EXPECT_EQ(Names(files_.Find("D:\\??.H", 0)), (std::vector<std::string>{"??.h", "a.h", "Z.H"}));
+  EXPECT_TRUE(files_.Exists("D:\\GR\x94\xE1" "E.H"));
+  EXPECT_FALSE(files_.Exists("D:\\??.H"));
+  EXPECT_EQ(files_.HostPath("D:\\Z\x84HLER\\NEU\x84.H"), tmp_.File("d/Zähler/NEUä.H"));
+  Error error = Error::kNone;
+  ASSERT_NE(files_.Open("D:\\Z\x84hler\\Neu\x84.h", "wb", &error), nullptr);
+  EXPECT_TRUE(HostEntryExists(tmp_.File("d/Zähler/Neuä.h")));
+  EXPECT_TRUE(files_.ChangeDirectory("D:\\Z\x84HLER"));
+  EXPECT_TRUE(files_.ChangeDrive(4));
+  EXPECT_EQ(files_.CurrentDirectory(), "D:\\Z\x84hler");
 }
 
 TEST_F(HostFilesTest, ChangesDrivesAndDirectoriesAsDosDoes) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "charset/cp437.h"
 #include "platform/dos/host_directory.h"
 
 namespace zz::dos {
@@ -116,7 +117,9 @@ ResolvedPath ResolveDosPath(std::string_view dosPath, const DriveContext& contex
   while (start < rest.size()) {
     size_t end = start;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    std::string_view name = DropTrailingDots(rest.substr(start, end - start));
+    // Names are CP437 here and UTF-8 on the host.
+    const std::string hostName = Utf8FromCp437(DropTrailingDots(rest.substr(start, end - start)));
+    std::string_view name = hostName;
     start = end + 1;
     if (name.empty() || name == ".") continue;
     anyComponent = true;

@@ -6,7 +6,7 @@
 // separate. Every component that exists is looked up whatever its case (an exact match
 // wins); the first one that does not exist and all after it keep their spelling. ".."
 // never climbs above the drive's root, and trailing dots of a name are dropped, as DOS
-// drops them.
+// drops them. DOS names are CP437, host names UTF-8: each component is converted.
 #pragma once
 
 #include <array>
