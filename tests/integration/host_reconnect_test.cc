@@ -1,0 +1,91 @@
+// A raw TCP serial server that goes away and comes back on the same port is reached
+// again by the next open of the COM port, through the real host connection.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "link/port_table.h"
+#include "link/serial_port.h"
+#include "platform/hostport/gensio_runtime.h"
+#include "platform/hostport/ser2net_test_support.h"
+#include "platform/pc/host_pc.h"
+
+namespace zz {
+namespace {
+
+constexpr int kPatienceMs = 10'000;
+
+// One listening socket and the one connection it accepts.
+class TcpServer {
+ public:
+  explicit TcpServer(int port) : listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    int on = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    listening_ = bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 listen(listener_, 1) == 0;
+  }
+  ~TcpServer() {
+    if (client_ >= 0) close(client_);
+    close(listener_);
+  }
+  bool listening() const { return listening_; }
+  // The byte the PC sends next; none when nothing came within the patience.
+  std::optional<uint8_t> Receive() {
+    if (client_ < 0) {
+      pollfd waiting{listener_, POLLIN, 0};
+      if (poll(&waiting, 1, kPatienceMs) != 1) return std::nullopt;
+      client_ = accept(listener_, nullptr, nullptr);
+    }
+    pollfd readable{client_, POLLIN, 0};
+    uint8_t byte = 0;
+    if (poll(&readable, 1, kPatienceMs) != 1 || read(client_, &byte, 1) != 1) return std::nullopt;
+    return byte;
+  }
+
+ private:
+  int listener_;
+  int client_ = -1;
+  bool listening_ = false;
+};
+
+TEST(HostReconnectTest, AServerThatComesBackIsReachedByTheNextOpen) {
+  ASSERT_TRUE(hostport::PrepareHostPorts());
+  const int port = hostport::testing::FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  setenv("ZIZEZAZ_COM1", hostport::testing::LoopbackUrl("tcp", port).c_str(), 1);
+  std::optional<TcpServer> server;
+  server.emplace(port);
+  ASSERT_TRUE(server->listening());
+  pc::HostPc pc;
+  ASSERT_EQ(PortOpen("COM1", 0), 0);
+  ASSERT_EQ(PortPutChar(0, 'a'), 0);
+  EXPECT_EQ(server->Receive(), 'a');
+
+  server.reset();  // the server restarts: its connection is gone
+  int16_t sent = 0;
+  for (int i = 0; i < 1000 && sent == 0; ++i) sent = PortPutChar(0, 'x');
+  EXPECT_EQ(sent, kPortTransmitterStuck) << "the dead connection is noticed";
+
+  server.emplace(port);  // back before the link is opened again
+  ASSERT_TRUE(server->listening());
+  ASSERT_EQ(PortClose(0), 0);
+  ASSERT_EQ(PortOpen("COM1", 0), 0);
+  ASSERT_EQ(PortPutChar(0, 'b'), 0);
+  EXPECT_EQ(server->Receive(), 'b');
+  EXPECT_EQ(PortClose(0), 0);
+  ResetPortTable();
+  unsetenv("ZIZEZAZ_COM1");
+}
+
+}  // namespace
+}  // namespace zz
