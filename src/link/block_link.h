@@ -41,6 +41,11 @@ struct BlockLinkSettings {
   uint16_t blockTimeLimit = 180;       // ticks: longest time a received text may take
   uint16_t acknowledgeTimeout = 54;    // ticks: sender's wait for DLE '1' or NAK
   uint16_t retryDelay = 1000;          // milliseconds before repeating
+  // ticks: longest wait for the first byte of an answer. A control may think long, but
+  // one that stays silent this long is gone; ZIZEZAZ_ANSWER_TIMEOUT (seconds) sets it.
+  uint16_t answerTimeout = AnswerTimeoutFromEnvironment();
+
+  static uint16_t AnswerTimeoutFromEnvironment();
 };
 
 inline constexpr int kNoLinkHandle = -1;

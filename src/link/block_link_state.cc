@@ -1,6 +1,21 @@
 #include "link/block_link.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace zz {
+
+uint16_t BlockLinkSettings::AnswerTimeoutFromEnvironment() {
+  constexpr uint16_t kDefaultSeconds = 20;
+  constexpr unsigned long kMaxSeconds = 3600;  // the tick count's low word wraps after it
+  unsigned long seconds = kDefaultSeconds;
+  if (const char* text = std::getenv("ZIZEZAZ_ANSWER_TIMEOUT"); text != nullptr && *text != 0) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*end == 0 && value > 0) seconds = value < kMaxSeconds ? value : kMaxSeconds;
+  }
+  return static_cast<uint16_t>(seconds * 18);
+}
 
 namespace {
 BlockLinkState& Instance() {

@@ -36,16 +36,17 @@ ResultCode SendThroughCollisions(std::span<const uint8_t> telegram) {
   }
 }
 
-// 0 once a received byte waits.
+// 0 once a received byte waits; 8 when the control stays silent.
 ResultCode AwaitAnswerStart() {
   ResultCode empty = LinkInputEmpty();
   if (empty == 0) return kResultOk;
   LinkPort& port = CurrentLinkPort();
   LinkStopwatch stopwatch(port);
+  const uint16_t limit = BlockLink().settings.answerTimeout;
   while ((empty = LinkInputEmpty()) == 1) {
-    if (stopwatch.ElapsedTicks() > kEscapeAfterTicks && port.EscapePressed()) {
-      return kTelegramUserAbort;
-    }
+    const uint16_t elapsed = stopwatch.ElapsedTicks();
+    if (elapsed > kEscapeAfterTicks && port.EscapePressed()) return kTelegramUserAbort;
+    if (elapsed > limit) return kLinkNoAnswer;
     port.ReleaseTimeSlice();
   }
   return empty == 0 ? kResultOk : empty;

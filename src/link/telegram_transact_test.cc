@@ -172,6 +172,15 @@ TEST_P(TelegramTransactTest, LinkFailureIsReturnedUnchanged) {
   ExpectScriptDone();
 }
 
+TEST_P(TelegramTransactTest, ControlSilentAfterTheRequestIsNoAnswerInTime) {
+  peer.AcceptBlock(kALo);
+  const uint64_t start = Ticks();
+  EXPECT_EQ(Transact(kALo, "T_OK"), kLinkNoAnswer);
+  EXPECT_GT(Ticks() - start, uint64_t{BlockLink().settings.answerTimeout});
+  EXPECT_EQ(BlockLink().settings.answerTimeout, 20 * 18);
+  ExpectScriptDone();
+}
+
 TEST_P(TelegramTransactTest, EscapeEndsTheAnswerWaitOnlyAfterTenTicks) {
   peer.AcceptBlock(kALo);
   PressEscape();
@@ -182,10 +191,10 @@ TEST_P(TelegramTransactTest, EscapeEndsTheAnswerWaitOnlyAfterTenTicks) {
 }
 
 TEST_P(TelegramTransactTest, AnswerAfterALongThinkIsStillTaken) {
-  // No time-out in the answer wait: an answer ten minutes later is taken.
-  peer.AcceptBlock(kALo).Pause(18 * 600).SendBlock(kTOk);
+  // A control may think long: an answer just inside the time-out is taken.
+  peer.AcceptBlock(kALo).Pause(18 * 19).SendBlock(kTOk);
   EXPECT_EQ(Transact(kALo, "T_OK"), kResultOk);
-  EXPECT_GE(Ticks(), 18u * 600u);
+  EXPECT_GE(Ticks(), 18u * 19u);
 }
 
 TEST_P(TelegramTransactTest, SendTbdPutsTheSixBytesOnTheWireAndWaitsForNothing) {

@@ -7,6 +7,7 @@
 #include "common/protocol_list.h"
 #include "console/console.h"
 #include "link/block_link.h"
+#include "link/telegram.h"
 #include "operations/control_connection.h"
 #include "operations/file_classification.h"
 #include "operations/operation_texts.h"
@@ -153,7 +154,9 @@ int BackupOneFile(std::string_view path, uint32_t size) {
   if (result != kResultOk) {
     if (result == kResultOutOfMemory) result = kResultAborted;
     ReportProblem(ProblemKind::kError, ResultMessage(result), path);
-    if (result == kResultAborted) {
+    // Escape while the control was still to answer stops the run as it does between
+    // blocks: the operator wants out, not the next file.
+    if (result == kResultAborted || result == kTelegramUserAbort) {
       program.abortedFlag = true;
       return 1;
     }

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Faults that qmxsim injects into a backup get the reactions of the failure tables, and
+# every file stored before stays in a readable archive.
+set -u
+work=$(mktemp -d)
+source "$(dirname "$0")/qmxsim_support.sh"
+trap 'stop_sims; rm -rf "$work"' EXIT
+cd "$work"
+make_control root
+export ZIZEZAZ_COM1=$work/com1
+
+# Backs up QMX: (plain) from a control with the fault switches given; $rc, out.txt, B.LST.
+backup_with() {
+  stop_sims
+  rm -f B.BCK B.LST
+  start_sim com1 --root root --baud 38400 "$@" || return
+  "$bin" B 'QMX:' N </dev/null >out.txt 2>&1
+  rc=$?
+}
+
+# The files of the list's [BACKUPLIST] that extract equal to the control's, as a list.
+stored_files() {
+  local path name host
+  for path in $(grep -a $'\t\t' B.LST | cut -f1); do
+    name=${path##*\\}; host=root/${path/:\\//}; host=${host//\\//}
+    rm -f "$name"
+    "$bin" B "x$path" </dev/null >/dev/null 2>&1 && cmp -s "$name" <(as_extracted "$host") &&
+      printf '%s ' "$path"
+  done
+}
+all='QMX:\A.H QMX:\EMPTY.H QMX:\P.CYC QMX:\PROG\LONG.H QMX:\PROG\DEEP\D.H '
+
+# The PC's telegrams are counted from the first login: the 25th fetches QMX:\P.CYC, the
+# 26th acknowledges its first block; the control's 26th block is its second block.
+for fault in "--bad-check 26" "--drop-byte 26"; do
+  backup_with $fault
+  [ $rc -eq 0 ] || fail "$fault: exit $rc"
+  [ "$(stored_files)" = "$all" ] || fail "$fault: stored $(stored_files)"
+  tr -d '\r' < B.LST | grep -B1 -x $'QMX:\\\\P.CYC\t\t3000' | head -1 | grep -qx '; Warnung: Blockretries' ||
+    fail "$fault: no block-retry warning before the file"
+  grep -qx $'Block retry: 1\r' B.LST || fail "$fault: statistics: $(grep -a 'retry' B.LST)"
+done
+
+for fault in "--nak-block 26" "--collide 26:X_OK" "--unsolicited 26:M_LB" "--collide 5"; do
+  backup_with $fault
+  [ $rc -eq 0 ] || fail "$fault: exit $rc: $(tail -3 out.txt)"
+  [ "$(stored_files)" = "$all" ] || fail "$fault: stored $(stored_files)"
+  grep -q 'Kein Fehler aufgetreten' out.txt || fail "$fault: final message $(tail -2 out.txt)"
+done
+
+# An error for one file: reported, left out, the run goes on.
+backup_with --error-for 'QMX:\A.H=32'
+[ $rc -eq 0 ] || fail "error for a file: exit $rc"
+[ "$(stored_files)" = "${all#QMX:\\A.H }" ] || fail "error for a file: stored $(stored_files)"
+[ "$(tr -d '\r' < B.LST | grep -A2 -x '\[BACKUPLIST\]')" = "[BACKUPLIST]
+; Datei : QMX:\\A.H
+; Fehler: Datei nicht vorhanden" ] || fail "error for a file: list $(tr -d '\r' < B.LST)"
+grep -q 'Fehler aufgetreten (siehe auch .ERR bzw. .LST Datei)' out.txt || fail "error for a file: final message"
+
+exit $((failures > 0))

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A control that falls silent in the middle of a file: the PC waits for the answer no
+# longer than its answer time-out, logs in again twice in vain and stops fatally, with
+# the files stored before in a readable archive.
+set -u
+work=$(mktemp -d)
+source "$(dirname "$0")/qmxsim_support.sh"
+trap 'stop_sims; rm -rf "$work"' EXIT
+cd "$work"
+make_control root
+export ZIZEZAZ_COM1=$work/com1
+export ZIZEZAZ_ANSWER_TIMEOUT=1
+
+# Backs up QMX: (plain) from a control with the fault switches given; $rc, out.txt, B.LST.
+backup_with() {
+  stop_sims
+  rm -f B.BCK B.LST
+  start_sim com1 --root root --baud 38400 "$@" || return
+  "$bin" B 'QMX:' N </dev/null >out.txt 2>&1
+  rc=$?
+}
+
+# The files of the list's [BACKUPLIST] that extract equal to the control's, as a list.
+stored_files() {
+  local path name host
+  for path in $(grep -a $'\t\t' B.LST | cut -f1); do
+    name=${path##*\\}; host=root/${path/:\\//}; host=${host//\\//}
+    rm -f "$name"
+    "$bin" B "x$path" </dev/null >/dev/null 2>&1 && cmp -s "$name" <(as_extracted "$host") &&
+      printf '%s ' "$path"
+  done
+}
+all='QMX:\A.H QMX:\EMPTY.H QMX:\P.CYC QMX:\PROG\LONG.H QMX:\PROG\DEEP\D.H '
+
+# The 28th telegram, the acknowledgement of P.CYC's last block, is not answered.
+backup_with --silent-after 27
+[ $rc -eq 2 ] || fail "silence: exit $rc, want 2"
+[ "$(stored_files)" = 'QMX:\A.H QMX:\EMPTY.H ' ] || fail "silence: stored $(stored_files)"
+grep -q 'Fehler: QMX antwortet nicht' out.txt || fail "silence: message $(tail -4 out.txt)"
+grep -qx $'; Fehler: QMX antwortet nicht\r' B.LST || fail "silence: list $(cat B.LST)"
+"$bin" B G </dev/null >/dev/null 2>&1 || fail "silence: archive cannot be read back"
+[ "$(grep -ac $'\t\t' B.LST)" = 2 ] || fail "silence: rebuilt list $(cat B.LST)"
+
+exit $((failures > 0))

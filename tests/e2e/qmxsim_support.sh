@@ -1,0 +1,44 @@
+# Shared by the e2e tests that run zizezaz against qmxsim (sourced, not a test itself).
+# Needs $work (a scratch directory). Provides: start_sim NAME ARGS... (starts qmxsim on a
+# pty at $work/NAME, waits for its ready line), stop_sims, fail, the failure count, and
+# make_control DIR (a small control tree: text, binary, .CYC, empty, subdirectory).
+sim=${QMXSIM:-${ZZ_BUILD_DIR:?build dir}/sim/qmxsim}
+bin=${ZIZEZAZ:?path of zizezaz}
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures+1)); }
+sim_pids=()
+
+start_sim() {
+  local name=$1; shift
+  rm -f "$work/$name.ready"
+  "$sim" --pty "$work/$name" --log "$work/$name.log" "$@" > "$work/$name.ready" 2>"$work/$name.err" &
+  sim_pids+=($!)
+  for _ in $(seq 1 200); do
+    grep -q '^ready' "$work/$name.ready" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  fail "qmxsim $name did not get ready: $(cat "$work/$name.err")"
+  return 1
+}
+
+stop_sims() {
+  for pid in "${sim_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${sim_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  sim_pids=()
+}
+
+make_control() {
+  local root=$1
+  mkdir -p "$root/QMX/PROG/DEEP" "$root/SYS" "$root/PLC"
+  printf 'G0 X10\nM30\n' > "$root/QMX/A.H"
+  printf '' > "$root/QMX/EMPTY.H"
+  head -c 3000 /dev/urandom > "$root/QMX/P.CYC"
+  seq 1 400 | sed 's/^/N/' > "$root/QMX/PROG/LONG.H"
+  printf 'deep\n' > "$root/QMX/PROG/DEEP/D.H"
+  printf 'NCPATH\n' > "$root/SYS/NCPATH.SYS"
+  printf 'other\n' > "$root/SYS/OTHER.SYS"
+  printf 'PLC main\n' > "$root/PLC/PLCMAIN.SRC"
+}
+
+# The file as extract writes it: in text mode, every LF preceded by a CR.
+as_extracted() { sed -z 's/\n/\r\n/g' "$1"; }
