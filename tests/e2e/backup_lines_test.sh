@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Backups over the other kinds of line: RFC 2217 through a real ser2net, raw TCP, two
+# controls on two ports at once; a port already in use is refused naming the device.
+set -u
+work=$(mktemp -d)
+source "$(dirname "$0")/qmxsim_support.sh"
+ser2net_pid=
+trap '[ -n "$ser2net_pid" ] && kill $ser2net_pid 2>/dev/null; stop_sims; rm -rf "$work"' EXIT
+cd "$work"
+make_control root
+files='QMX:\A.H QMX:\EMPTY.H QMX:\P.CYC QMX:\PROG\LONG.H QMX:\PROG\DEEP\D.H'
+
+# Backs up QMX: into $1 with the rest as options; checks exit code and every file.
+backup_ok() {
+  local archive=$1 path name host; shift
+  "$bin" "$archive" 'QMX:' "$@" </dev/null >"$archive.out" 2>&1 || {
+    fail "$archive: exit $?: $(tail -3 "$archive.out")"; return; }
+  mkdir -p "x$archive"
+  for path in $files; do
+    name=${path##*\\}; host=root/${path/:\\//}; host=${host//\\//}
+    (cd "x$archive" && "$bin" "../$archive" "x$path" </dev/null >/dev/null 2>&1) &&
+      cmp -s "x$archive/$name" <(as_extracted "$host") || fail "$archive: $path not stored right"
+  done
+}
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+# RFC 2217 through ser2net, which serves qmxsim's pty; the rate search reaches qmxsim.
+start_sim pty --root root --baud 19200 || exit 1
+port=$(free_port)
+cat > ser2net.yaml <<END
+connection: &qmx
+  accepter: telnet(rfc2217),tcp(nodelay),127.0.0.1,$port
+  connector: serialdev(nouucplock),$work/pty,9600n81,local
+  options:
+    chardelay: false
+END
+ser2net -n -u -c ser2net.yaml -P ser2net.pid >ser2net.log 2>&1 &
+ser2net_pid=$!
+for _ in $(seq 1 100); do grep -q ":$(printf '%04X' "$port") 00000000:0000 0A" /proc/net/tcp && break; sleep 0.05; done
+ZIZEZAZ_COM1=rfc2217://127.0.0.1:$port backup_ok RFC
+grep -q '19200 Baud' RFC.out || fail "rfc2217: rate not found: $(grep Verbindung RFC.out)"
+kill $ser2net_pid; wait $ser2net_pid 2>/dev/null; ser2net_pid=
+stop_sims
+
+# Raw TCP: qmxsim listens itself; the line cannot tell the rate, a fixed one is used.
+rm -f tcp.ready
+"$sim" --root root --listen 127.0.0.1:0 > tcp.ready 2>tcp.err &
+sim_pids+=($!)
+for _ in $(seq 1 100); do grep -q '^ready' tcp.ready && break; sleep 0.05; done
+address=$(sed -n 's/^ready tcp //p' tcp.ready)
+ZIZEZAZ_COM1=tcp://$address backup_ok TCP B9600
+stop_sims
+
+# Two controls on COM1 and COM2 at the same time, each backup complete.
+start_sim com1 --root root --baud 38400 --pace || exit 1
+start_sim com2 --root root --baud 38400 || exit 1
+export ZIZEZAZ_COM1=$work/com1 ZIZEZAZ_COM2=$work/com2
+( backup_ok ONE; exit $((failures > 0)) ) & one=$!
+sleep 0.3
+# COM1 is held by the first run: a second one is refused and names the device.
+"$bin" THIRD 'QMX:' </dev/null >THIRD.out 2>&1; rc=$?
+[ $rc -eq 2 ] || fail "port in use: exit $rc, want 2"
+grep -q "Schnittstelle kann nicht ge.ffnet werden (COM1: .*$work/com1" THIRD.out ||
+  fail "port in use: message $(grep Fehler THIRD.out)"
+[ -e THIRD.BCK ] && fail "port in use: an archive was made"
+backup_ok TWO PCOM2
+wait $one || fail "the first of two backups at once failed"
+
+exit $((failures > 0))
