@@ -136,6 +136,22 @@ QMX:\\PROG\\DEEP\\D.H		5
 Overrun: 0
 Block retry: 0" ] || fail "scan-list backup list: $(listed SEL.LST)"
 
+# The kernel dump: the one file, stored as it is also in a packed archive.
+head -c 2500 /dev/urandom > root/SYS/KERNEL.DMP
+run KD K
+[ $rc -eq 0 ] || fail "kernel dump: exit $rc: $(cat out.txt)"
+check_files KD 'SYS:\KERNEL.DMP'
+[ "$(listed KD.LST)" = "QMX BACKUP List File - Version 1.0
+; Backup of selected files
+[DATE]
+DATE
+
+[BACKUPLIST]
+SYS:\\KERNEL.DMP		0
+[TRANSFER STATISTICS]
+Overrun: 0
+Block retry: 0" ] || fail "kernel dump list: $(listed KD.LST)"
+
 # An existing archive is kept when the operator says no.
 before=$(md5sum < PLAIN.BCK)
 printf 'n' | "$bin" PLAIN 'QMX:' >out.txt 2>&1; rc=$?
