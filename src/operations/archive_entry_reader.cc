@@ -3,40 +3,55 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/program_exit.h"
 #include "common/program_state.h"
 #include "console/console.h"
-#include "pcfiles/archive.h"
+#include "pcfiles/archive_format.h"
 
 namespace zz {
 
-void AskForMediumWithEntry(const std::string& path, unsigned medium, uint32_t& size,
-                           uint16_t& continued) {
+bool HoldsPart(const WantedPart& part, uint16_t continued, const std::vector<ArchiveShape>& seen) {
+  const std::optional<ArchiveShape> shape = CurrentArchiveShape();
+  if (!shape) return false;
+  for (const ArchiveShape& used : seen) {
+    if (used.length == shape->length && used.directoryOffset == shape->directoryOffset) {
+      return false;
+    }
+  }
+  // Every medium after the first begins with the rest of a file from the one before.
+  const bool atFirstData = shape->position == archive::kHeaderSize;
+  if (!part.start && !atFirstData) return false;
+  if (part.start && part.medium >= 2 && atFirstData) return false;
+  if (part.endMedium != 0 && (continued != 0) != (part.medium < part.endMedium)) return false;
+  return true;
+}
+
+bool AskForMediumWithPart(const WantedPart& part, uint32_t& size, uint16_t& continued,
+                          std::vector<ArchiveShape>& seen) {
   for (;;) {
-    if (AskForMedium(medium) != 0) FatalExit(kResultAborted, {});
-    // The inserted medium may hold no archive, or another one: ask again.
+    if (AskForMedium(part.medium) != 0) return false;
+    // The inserted medium may hold no archive, another one, or the wrong part: ask again.
     if (OpenArchive(Program().backupFileName, kReadPlain) != kOpenOk) continue;
-    if (FindEntry(path, size, continued) == 0) return;
+    if (FindEntry(part.path, size, continued) == 0 && HoldsPart(part, continued, seen)) {
+      seen.push_back(*CurrentArchiveShape());
+      return true;
+    }
     CloseArchive();
   }
 }
 
-ArchiveEntryReader::ArchiveEntryReader(std::string path, unsigned medium, uint32_t size,
-                                       uint16_t continued)
-    : path_(std::move(path)), medium_(medium), remaining_(size), continued_(continued) {}
-
-void ArchiveEntryReader::MoveToNextMedium() {
-  CloseArchive();
-  medium_ = std::max(medium_, 1u) + 1;
-  AskForMediumWithEntry(path_, medium_, remaining_, continued_);
-}
+ArchiveEntryReader::ArchiveEntryReader(WantedPart part, uint32_t size, uint16_t continued,
+                                       std::vector<ArchiveShape> seen)
+    : part_(std::move(part)), remaining_(size), continued_(continued), seen_(std::move(seen)) {}
 
 ArchiveEntryReader::Status ArchiveEntryReader::Read(uint8_t* buffer, size_t capacity,
                                                     size_t& got) {
   got = 0;
   while (remaining_ == 0) {
     if (continued_ == 0) return Status::kEnd;
-    MoveToNextMedium();
+    CloseArchive();
+    part_.medium = std::max(part_.medium, 1u) + 1;
+    part_.start = false;
+    if (!AskForMediumWithPart(part_, remaining_, continued_, seen_)) return Status::kAborted;
   }
   size_t wanted = std::min<size_t>(capacity, remaining_);
   got = ReadArchiveData(buffer, wanted);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 #include <vector>
 
 #include "codec/byte_sink.h"
@@ -75,6 +77,7 @@ bool IsFileOfTheRun(const std::string& outputName) {
 struct ListedFile {
   std::string path;
   unsigned medium = 0;      // where the file starts; 0 when the list names none
+  unsigned endMedium = 0;   // where it ends: the medium section right behind its entry
   unsigned lastMedium = 0;  // the list's last medium: the one it was written on
 };
 
@@ -83,23 +86,31 @@ struct ListedFile {
 std::optional<ListedFile> FindListedFile(std::string_view argument) {
   bool inList = false;
   bool mediumFollows = false;
+  bool afterMatch = false;  // the line just taken was the match
+  bool endFollows = false;  // the medium section behind the match gives where it ends
   unsigned medium = 0;
   std::optional<ListedFile> found;
   std::string line;
   while (!CurrentReadList().lines.empty()) {
     TakeListLine(line);
+    const bool lineAfterMatch = std::exchange(afterMatch, false);
     if (mediumFollows) {
       medium = MediumOfLine(line);
       mediumFollows = false;
+      if (std::exchange(endFollows, false)) found->endMedium = medium;
     } else if (line.starts_with(list_file::kBackupList)) {
       inList = true;
     } else if (line.starts_with(list_file::kMedium)) {
       mediumFollows = true;
+      endFollows = lineAfterMatch;
     } else if (inList && !found) {
       // An entry keeps at most 79 characters of its path, as the archive does.
       std::string path = line.substr(0, line.find_first_of(" \t"));
       if (path.size() > kMaxNameLength) path.resize(kMaxNameLength);
-      if (MatchExtractName(path, argument)) found = ListedFile{path, medium, 0};
+      if (MatchExtractName(path, argument)) {
+        found = ListedFile{path, medium, medium, 0};
+        afterMatch = true;
+      }
     }
   }
   if (found) found->lastMedium = medium;
@@ -159,6 +170,7 @@ class Extraction {
       if (status == ArchiveEntryReader::Status::kArchiveEnded) {
         Fail(0, operation_texts::UnpackFailure(3));
       }
+      if (status == ArchiveEntryReader::Status::kAborted) Fail(kResultAborted, {});
       total += got;
     }
     return total;
@@ -208,13 +220,26 @@ class Extraction {
 void ExtractListedFile(const ListedFile& listed) {
   uint32_t size = 0;
   uint16_t continued = 0;
+  const WantedPart part{listed.path, listed.medium, listed.endMedium, true};
+  std::vector<ArchiveShape> seen;
   // A file that starts on an earlier medium than the one in the drive may still have
   // an entry here, for its last part: take it from where it starts.
   const bool onStartMedium = listed.medium == 0 || listed.medium == listed.lastMedium;
-  if (!onStartMedium || FindEntry(listed.path, size, continued) != 0) {
+  if (onStartMedium && FindEntry(listed.path, size, continued) == 0 &&
+      HoldsPart(part, continued, seen)) {
+    seen.push_back(*CurrentArchiveShape());
+  } else {
+    if (listed.medium == 0) {
+      CloseArchive();
+      FatalExit(kResultNoFileAccess, {});
+    }
+    // The medium in the drive does not hold the start: it must not pass for it (it may
+    // well hold a later part).
+    std::vector<ArchiveShape> refused;
+    if (std::optional<ArchiveShape> shape = CurrentArchiveShape()) refused.push_back(*shape);
     CloseArchive();
-    if (listed.medium == 0) FatalExit(kResultNoFileAccess, {});
-    AskForMediumWithEntry(listed.path, listed.medium, size, continued);
+    if (!AskForMediumWithPart(part, size, continued, refused)) FatalExit(kResultAborted, {});
+    seen.push_back(refused.back());
   }
   const size_t cut = listed.path.rfind('\\');
   const std::string outputName =
@@ -230,7 +255,7 @@ void ExtractListedFile(const ListedFile& listed) {
   std::unique_ptr<dos::Stream> output = dos::Files().Open(outputName, "wt");
   if (!output) FatalExit(kResultCannotOpenFile, {});
   Extraction extraction(listed.path, outputName, std::move(output),
-                        ArchiveEntryReader(listed.path, listed.medium, size, continued));
+                        ArchiveEntryReader(part, size, continued, std::move(seen)));
   extraction.Run(ArchivePacked());
 }
 

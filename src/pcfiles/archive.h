@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,15 @@ bool RewindArchiveFile();
 // Puts the position back to where the current file started and drops everything
 // behind it, so that the directory written next ends the file.
 bool CutArchiveFile();
+// Where the open file stands, how long it is and where its directory starts: what
+// tells one medium's archive from another's.
+struct ArchiveShape {
+  int64_t position = 0;
+  int64_t length = 0;
+  uint32_t directoryOffset = 0;
+};
+std::optional<ArchiveShape> CurrentArchiveShape();
+
 // Reads from the archive's position; fewer bytes at the end of the file.
 size_t ReadArchiveData(void* buffer, size_t size);
 // A backup archive that a fatal stop leaves gets the directory of the files stored so

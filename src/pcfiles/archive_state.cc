@@ -1,6 +1,7 @@
 #include "pcfiles/archive_state.h"
 
 #include "pcfiles/archive.h"
+#include "pcfiles/archive_directory.h"
 
 namespace zz {
 
@@ -75,6 +76,19 @@ void SaveDirectoryOfStoppedBackup() {
   // A failed file was put back to its start; what lies behind is no file's data.
   a.file->Truncate();
   WriteDirectory();
+}
+
+std::optional<ArchiveShape> CurrentArchiveShape() {
+  BackupArchive& a = Archive();
+  if (!a.file) return std::nullopt;
+  ArchiveShape shape;
+  shape.position = a.file->Tell();
+  const std::optional<uint32_t> offset = archive::ReadDirectoryOffset(*a.file);
+  const bool measured = offset && a.file->Seek(0, dos::SeekFrom::kEnd);
+  shape.length = a.file->Tell();
+  if (!a.file->Seek(shape.position, dos::SeekFrom::kStart) || !measured) return std::nullopt;
+  shape.directoryOffset = *offset;
+  return shape;
 }
 
 size_t ReadArchiveData(void* buffer, size_t size) {

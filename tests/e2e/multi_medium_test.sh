@@ -25,7 +25,10 @@ insert() {  # puts medium $1 into the drive, keeping the one taken out
 }
 
 # Runs a command whose medium prompts are answered by swapping media, then 'w'.
-# Leaves the media asked for in $prompts and the exit code in $rc.
+# Leaves the media asked for in $prompts and the exit code in $rc. With $careless set,
+# the first prompt for each medium is answered with 'w' and the medium left as it is;
+# a prompt for medium $abort_at is answered with 'a'.
+careless=""; abort_at=""
 with_media() {
   coproc RUN { "$@" 2>&1; }
   local pid=$RUN_PID in=${RUN[0]} out=${RUN[1]} text="" chunk
@@ -33,9 +36,18 @@ with_media() {
   while IFS= read -r -d ':' chunk <&"$in"; do
     text+="$chunk:"
     if [[ "$text" =~ Datentr.ger\ \#([0-9]+)\ einlegen\.\ \(W\)eiter,\ \(A\)bbrechen:$ ]]; then
-      prompts+="${BASH_REMATCH[1]} "
-      insert "${BASH_REMATCH[1]}"
-      printf 'w' >&"$out"
+      local m=${BASH_REMATCH[1]}
+      if [ "$m" = "$abort_at" ]; then
+        prompts+="$m(a) "
+        printf 'a' >&"$out"
+      elif [ -n "$careless" ] && [[ " $prompts " != *" $m "* ]]; then
+        prompts+="$m "
+        printf 'w' >&"$out"
+      else
+        prompts+="$m "
+        insert "$m"
+        printf 'w' >&"$out"
+      fi
       text=""
     fi
   done
@@ -60,6 +72,25 @@ for kind in plain packed; do
   [ "$rc" -eq 0 ] || fail "$kind: extract exit $rc"
   [ "$prompts" = "1 2 3 " ] || fail "$kind: extract asked for media '$prompts', want '1 2 3 '"
   cmp -s out/BIG.H <(sed 's/$/\r/' pc/big.h) || fail "$kind: the spanning file did not come out whole"
+
+  # A medium that cannot hold the part asked for is asked for again: the last one left
+  # in when the first is wanted, the first left in for the second, the second again for
+  # the third.
+  cd out; rm -f ./*
+  careless=1 with_media "$bin" 'A:\B' 'xQMX:\BIG.H'
+  cd ..
+  [ "$rc" -eq 0 ] || fail "$kind: careless extract exit $rc"
+  [ "$prompts" = "1 1 2 2 3 3 " ] || fail "$kind: careless extract asked for '$prompts'"
+  cmp -s out/BIG.H <(sed 's/$/\r/' pc/big.h) || fail "$kind: careless extract is not whole"
+
+  # Giving up during the continuation leaves no fragment behind.
+  cd out; rm -f ./*
+  abort_at=3 with_media "$bin" 'A:\B' 'xQMX:\BIG.H'
+  cd ..
+  [ "$rc" -eq 2 ] || fail "$kind: aborted extract exit $rc"
+  [ "$prompts" = "1 2 3(a) " ] || fail "$kind: aborted extract asked for '$prompts'"
+  [ -e out/BIG.H ] && fail "$kind: aborted extract left a fragment"
+  insert 3
 done
 
 if [ $failures -eq 0 ]; then echo "multi-medium: all passed"; fi
