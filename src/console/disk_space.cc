@@ -23,6 +23,9 @@ int CheckDiskSpace(int drive, uint32_t needed, int32_t& difference) {
   return wide <= 0 ? 1 : 0;
 }
 
-uint32_t FreeBytesOnDrive(std::string_view path) { return FreeBytes(dos::DriveOfPath(path)); }
+// Asked of the file system that holds the path, which need not be the drive's root.
+uint32_t FreeBytesOnDrive(std::string_view path) {
+  return dos::Files().FreeBytesFor(path).value_or(0);
+}
 
 }  // namespace zz

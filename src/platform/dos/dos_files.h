@@ -41,6 +41,10 @@ const char* ErrorText(Error error);
 
 enum class SeekFrom { kStart, kCurrent, kEnd };
 
+// The drive number of a DOS path: its letter when the second character is ':' (A = 1),
+// else the current drive.
+int DriveOfPath(std::string_view path);
+
 class Stream {
  public:
   virtual ~Stream() = default;
@@ -123,7 +127,13 @@ class FileSystem {
   virtual bool ChangeDirectory(std::string_view path) = 0;
 
   // Free bytes of a drive (1 = A:), at most 2 GiB - 1; none when the drive has no medium.
+  // Asked of the file system that holds the drive's current directory.
   virtual std::optional<uint32_t> FreeBytes(int drive) = 0;
+  // As FreeBytes, but asked of the file system that holds the directory `path`
+  // resolves to: a drive's tree may span several mounts (C: is the whole host).
+  virtual std::optional<uint32_t> FreeBytesFor(std::string_view path) {
+    return FreeBytes(DriveOfPath(path));
+  }
   virtual LocalTime Now() = 0;
 
   // The host path a DOS path resolves to, for messages.
@@ -180,9 +190,5 @@ class FileSystemWrapper : public FileSystem {
  private:
   FileSystem& target_;
 };
-
-// The drive number of a DOS path: its letter when the second character is ':' (A = 1),
-// else the current drive.
-int DriveOfPath(std::string_view path);
 
 }  // namespace zz::dos

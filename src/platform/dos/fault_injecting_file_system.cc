@@ -173,6 +173,12 @@ std::optional<uint32_t> FaultInjectingFileSystem::FreeBytes(int drive) {
   return target().FreeBytes(drive);
 }
 
+std::optional<uint32_t> FaultInjectingFileSystem::FreeBytesFor(std::string_view path) {
+  auto chosen = freeBytes_.find(DriveOfPath(path));
+  if (chosen != freeBytes_.end()) return chosen->second;
+  return target().FreeBytesFor(path);
+}
+
 LocalTime FaultInjectingFileSystem::Now() { return now_ ? *now_ : target().Now(); }
 
 }  // namespace zz::dos

@@ -62,6 +62,7 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   std::unique_ptr<Stream> Open(std::string_view path, std::string_view mode,
                                Error* error = nullptr) override;
   std::optional<uint32_t> FreeBytes(int drive) override;
+  std::optional<uint32_t> FreeBytesFor(std::string_view path) override;
   LocalTime Now() override;
 
   // Shared with the streams, which may outlive this object.

@@ -38,13 +38,23 @@ uint64_t BytesStoredUnder(const std::string& dir) {
   return total;
 }
 
-std::optional<uint64_t> DriveFreeBytes(const DriveMapping& mapping) {
-  std::optional<uint64_t> host = HostFreeBytes(mapping.root);
+std::optional<uint64_t> DriveFreeBytes(const DriveMapping& mapping, const std::string& hostDir) {
+  std::optional<uint64_t> host = HostFreeBytes(hostDir.empty() ? mapping.root : hostDir);
   if (!host) return std::nullopt;
   if (!mapping.capacity) return host;
   uint64_t used = BytesStoredUnder(mapping.root);
   uint64_t left = used >= *mapping.capacity ? 0 : *mapping.capacity - used;
   return std::min(left, *host);
+}
+
+std::string NearestHostDirectory(const std::string& hostPath) {
+  std::string dir = hostPath;
+  while (!dir.empty() && !HostIsDirectory(dir)) {
+    const size_t cut = dir.find_last_of('/');
+    if (cut == std::string::npos) return ".";
+    dir.resize(cut == 0 ? 1 : cut);
+  }
+  return dir.empty() ? "." : dir;
 }
 
 }  // namespace zz::dos

@@ -21,7 +21,13 @@ std::optional<uint64_t> HostFreeBytes(const std::string& dir);
 // are not followed.
 uint64_t BytesStoredUnder(const std::string& dir);
 
-// Uncapped free bytes of a mapped drive; none when its directory cannot be queried.
-std::optional<uint64_t> DriveFreeBytes(const DriveMapping& mapping);
+// Uncapped free bytes of a mapped drive, asked of the file system that holds
+// `hostDir` (a directory on the drive; its root when empty), since a drive's tree may
+// span several mounts; none when it cannot be queried.
+std::optional<uint64_t> DriveFreeBytes(const DriveMapping& mapping, const std::string& hostDir = {});
+
+// The nearest directory that exists at or above `hostPath`: where a file of that path
+// would be stored.
+std::string NearestHostDirectory(const std::string& hostPath);
 
 }  // namespace zz::dos

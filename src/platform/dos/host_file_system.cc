@@ -257,12 +257,29 @@ bool HostFiles::ChangeDirectory(std::string_view path) {
   return true;
 }
 
+namespace {
+
+std::optional<uint32_t> Reported(std::optional<uint64_t> free) {
+  if (!free) return std::nullopt;
+  return static_cast<uint32_t>(std::min(*free, kMaxReportedFreeBytes));
+}
+
+}  // namespace
+
 std::optional<uint32_t> HostFiles::FreeBytes(int drive) {
   const DriveMapping* mapping = drives_.Find(drive);
   if (mapping == nullptr) return std::nullopt;
-  std::optional<uint64_t> free = DriveFreeBytes(*mapping);
-  if (!free) return std::nullopt;
-  return static_cast<uint32_t>(std::min(*free, kMaxReportedFreeBytes));
+  const std::string& remembered = directories_[drive - 1];
+  const std::string here = drive == currentDrive_ ? HostCurrentDirectory() : remembered;
+  return Reported(DriveFreeBytes(*mapping, here));
+}
+
+std::optional<uint32_t> HostFiles::FreeBytesFor(std::string_view path) {
+  const ResolvedPath resolved = Resolve(path);
+  if (resolved.error != Error::kNone || resolved.mapping == nullptr) {
+    return FreeBytes(DriveOfPath(path));
+  }
+  return Reported(DriveFreeBytes(*resolved.mapping, NearestHostDirectory(resolved.hostPath)));
 }
 
 LocalTime HostFiles::Now() {

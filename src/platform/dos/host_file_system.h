@@ -30,6 +30,7 @@ class HostFiles final : public FileSystem {
   std::string CurrentDirectory() override;
   bool ChangeDirectory(std::string_view path) override;
   std::optional<uint32_t> FreeBytes(int drive) override;
+  std::optional<uint32_t> FreeBytesFor(std::string_view path) override;
   LocalTime Now() override;
   std::string HostPath(std::string_view path) override;
   bool SameFile(std::string_view a, std::string_view b) override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/dos/free_space.h"
 #include "platform/dos/host_directory.h"
 #include "platform/dos/host_stream.h"
 #include "platform/dos/temp_directory.h"
@@ -184,6 +185,38 @@ TEST_F(HostFilesTest, FreeSpaceOfACapacityDriveCountsItsFiles) {
   std::optional<uint32_t> host = files_.FreeBytes(4);
   ASSERT_TRUE(host);
   EXPECT_LE(*host, 0x7FFFFFFFu);
+}
+
+TEST_F(HostFilesTest, FreeSpaceIsAskedOfTheFileSystemThatHoldsThePath) {
+  // C: is the whole host: a path below another mount is judged by that mount, not by
+  // '/'. /proc is one that never has room.
+  ASSERT_TRUE(files_.FreeBytes(3).value_or(0) > 0);
+  struct Case {
+    const char* path;
+    bool room;
+  } cases[] = {
+      {"C:\\proc\\self\\NEW.BCK", false},
+      {"C:\\proc\\NO\\SUCH\\DIR\\NEW.BCK", false},
+      {"C:\\NEW.BCK", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files_.FreeBytesFor(c.path).value_or(0) > 0, c.room) << c.path;
+  }
+  // A drive with a capacity still counts its files, wherever the path points.
+  ASSERT_TRUE(WriteHostFile(tmp_.File("a/DIR/ONE.BCK"), std::string(300, 'x')));
+  EXPECT_EQ(files_.FreeBytesFor("A:\\DIR\\NEW.BCK"), 700u);
+  EXPECT_FALSE(files_.FreeBytesFor("B:\\NEW.BCK"));  // no medium
+}
+
+TEST(NearestHostDirectory, ClimbsToWhatExists) {
+  ScopedTempDirectory tmp;
+  ASSERT_TRUE(MakeHostDirectory(tmp.File("sub")));
+  EXPECT_EQ(NearestHostDirectory(tmp.File("sub")), tmp.File("sub"));
+  EXPECT_EQ(NearestHostDirectory(tmp.File("sub/NEW.BCK")), tmp.File("sub"));
+  EXPECT_EQ(NearestHostDirectory(tmp.File("none/deeper/NEW.BCK")), tmp.path());
+  EXPECT_EQ(NearestHostDirectory("/"), "/");
+  EXPECT_EQ(NearestHostDirectory("/no-such-dir-here/x"), "/");
+  EXPECT_EQ(NearestHostDirectory("no-such-relative-name"), ".");
 }
 
 TEST_F(HostFilesTest, WritesPastTheCapacityFailWithDiskFull) {
