@@ -65,6 +65,21 @@ TEST_F(AddListTest, LinesAreReadWholeUpToABound) {
   }
 }
 
+TEST_F(AddListTest, APcFileOfFourGiBIsRefused) {
+  {
+    // Sparse: 4 GiB without writing them.
+    std::unique_ptr<dos::Stream> file = dos::Files().Open("D:\\HUGE.DAT", "wb");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Seek(int64_t{1} << 32, dos::SeekFrom::kStart));
+    ASSERT_EQ(file->Write("z"), 1u);
+    ASSERT_TRUE(file->Close());
+  }
+  const Read read = ReadList("D:HUGE.DAT QMX:\\HUGE\r\nD:ONE.H QMX:\\A\r\n");
+  EXPECT_EQ(read.items, (std::vector<std::string>{"D:ONE.H>QMX:\\A"}));
+  EXPECT_NE(read.problems.find("D:HUGE.DAT zu groß (4 GByte). Zeile: 1"), std::string::npos)
+      << read.problems;
+}
+
 TEST_F(AddListTest, EscapeEndsAnEndlessLine) {
   // As from a device that never ends a line: the run can still be stopped.
   Put("ADD.TXT", std::string(1024 * 1024, 'x'));

@@ -96,5 +96,37 @@ TEST_F(AddPcFileTest, LongTargetNamesAreCutToTheFormatsLimit) {
   EXPECT_EQ(Archive().directorySize, 79u + 11u);
 }
 
+// Sizes and offsets are u32: a file that would take the archive past 4 GiB is refused,
+// and nothing of it stays.
+TEST_F(AddPcFileTest, AnArchiveNeverPassesFourGiB) {
+  const uint32_t directory = 0xFFFFFF00u;
+  {
+    // A sparse archive whose directory lies just below 4 GiB.
+    std::unique_ptr<dos::Stream> file = dos::Files().Open("D:\\B.BCK", "wb");
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->Write(std::string(archive::kPlainMagic) + U32(directory)), 33u);
+    ASSERT_TRUE(file->Seek(directory, dos::SeekFrom::kStart));
+    const std::string record = Record(33, 0, 0, "QMX:\\A");
+    ASSERT_EQ(file->Write(record), record.size());
+    ASSERT_TRUE(file->Close());
+  }
+  Put("D:\\BIG.TXT", std::string(300, 'x'));
+  Put("D:\\TINY.TXT", "y");
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), kOpenOk);
+  ASSERT_EQ(ReadDirectory(), 0);
+  EXPECT_EQ(AddPcFile("D:\\BIG.TXT", "QMX:\\BIG", false), kAddPcFileTooLarge);
+  EXPECT_EQ(Archive().directory.size(), 1u);
+  EXPECT_EQ(AddPcFile("D:\\TINY.TXT", "QMX:\\TINY", false), kAddPcFileOk);
+  ASSERT_EQ(WriteDirectory(), 0);
+  CloseArchive();
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  ASSERT_EQ(ReadDirectory(), 0);
+  ASSERT_EQ(Archive().directory.size(), 2u);
+  EXPECT_EQ(Archive().directory[1].name, "QMX:\\TINY");
+  EXPECT_EQ(Archive().directory[1].dataOffset, directory);
+}
+
 }  // namespace
 }  // namespace zz
