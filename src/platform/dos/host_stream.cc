@@ -233,7 +233,7 @@ bool HostStream::FlushPending() {
 
 size_t HostStream::Write(const void* data, size_t size) {
   if (!BeginWrite()) return 0;
-  if (size > 0) wrote_ = true;
+  if (size > 0) unsynced_ = true;
   const char* in = static_cast<const char*>(data);
   size_t done = 0;
   if (!mode_.text) {
@@ -317,7 +317,7 @@ bool HostStream::Truncate() {
   const int64_t at = Tell();
   bool ok = Settle();
   if (ftruncate(fd_, at) != 0) return FailFromErrno();
-  wrote_ = true;
+  unsynced_ = true;
   return ok;
 }
 
@@ -325,6 +325,7 @@ bool HostStream::Sync() {
   if (!Flush()) return false;
   // Special files (a terminal, /dev/null) cannot be synced and need not be.
   if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return FailFromErrno();
+  unsynced_ = false;  // Close need not sync again
   return true;
 }
 
@@ -338,7 +339,7 @@ bool HostStream::Close() {
   if (closed_) return true;
   bool ok = phase_ == Phase::kWriting ? FlushPending() : true;
   // Special files (a terminal, /dev/null) cannot be synced and need not be.
-  if (wrote_ && fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ok = FailFromErrno();
+  if (unsynced_ && fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ok = FailFromErrno();
   if (close(fd_) != 0 && errno != EINTR) ok = FailFromErrno();
   closed_ = true;
   phase_ = Phase::kIdle;

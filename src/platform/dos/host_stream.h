@@ -76,7 +76,7 @@ class HostStream final : public Stream {
   size_t readEnd_ = 0;
   size_t pending_ = 0;
   bool atEnd_ = false;
-  bool wrote_ = false;
+  bool unsynced_ = false;
   int64_t writebackStart_ = 0;  // written bytes not yet handed to the disk
   int64_t writebackEnd_ = 0;
   bool closed_ = false;
