@@ -121,7 +121,6 @@ class QmxsimLinkTest : public ::testing::Test {
 
   // Every telegram of the program, in the order a backup and a restore use them.
   void ExchangeEveryTelegram() {
-    const Bytes ok = TextBytes("T_OK");
     Bytes answer;
     ASSERT_EQ(Ask(Named("A_LG", "INSPECT"), "T_OK"), kResultOk);
     ASSERT_EQ(Ask(TextBytes("R_PR"), "S_PR", &answer), kResultOk);
@@ -179,7 +178,6 @@ class QmxsimLinkTest : public ::testing::Test {
     ASSERT_EQ(Ask(TextBytes("R_DI"), "S_DI"), kResultOk);
     EXPECT_EQ(Ask(Named("A_LO", "INSPECT"), "T_OK"), kResultOk);
     EXPECT_EQ(Ask(Named("A_LO", "FILESYS"), "T_OK"), kResultOk);
-    (void)ok;
   }
 
   fs::path dir_;
