@@ -7,6 +7,7 @@ set -u
 bin=${ZIZEZAZ:?path of zizezaz}
 writer=${ZZ_BUILD_DIR:?build dir}/tests/e2e/media_writer
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/media_swap.sh"
 cd "$work"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures+1)); }
@@ -15,46 +16,6 @@ mkdir -p drive media pc out
 export ZIZEZAZ_DRIVE_A="$work/drive,freesize=3000"
 head -c 4500 /dev/urandom | base64 -w 76 > pc/big.h      # about 6 kB: three media
 printf 'small one\n' > pc/small.h
-current=1
-
-insert() {  # puts medium $1 into the drive, keeping the one taken out
-  mkdir -p "$work/media/$current" "$work/media/$1"
-  find "$work/drive" -mindepth 1 -maxdepth 1 -exec mv {} "$work/media/$current/" \;
-  find "$work/media/$1" -mindepth 1 -maxdepth 1 -exec mv {} "$work/drive/" \;
-  current=$1
-}
-
-# Runs a command whose medium prompts are answered by swapping media, then 'w'.
-# Leaves the media asked for in $prompts and the exit code in $rc. With $careless set,
-# the first prompt for each medium is answered with 'w' and the medium left as it is;
-# a prompt for medium $abort_at is answered with 'a'.
-careless=""; abort_at=""
-with_media() {
-  coproc RUN { "$@" 2>&1; }
-  local pid=$RUN_PID in=${RUN[0]} out=${RUN[1]} text="" chunk
-  prompts=""
-  while IFS= read -r -d ':' chunk <&"$in"; do
-    text+="$chunk:"
-    if [[ "$text" =~ Datentr.ger\ \#([0-9]+)\ einlegen\.\ \(W\)eiter,\ \(A\)bbrechen:$ ]]; then
-      local m=${BASH_REMATCH[1]}
-      if [ "$m" = "$abort_at" ]; then
-        prompts+="$m(a) "
-        printf 'a' >&"$out"
-      elif [ -n "$careless" ] && [[ " $prompts " != *" $m "* ]]; then
-        prompts+="$m "
-        printf 'w' >&"$out"
-      else
-        prompts+="$m "
-        insert "$m"
-        printf 'w' >&"$out"
-      fi
-      text=""
-    fi
-  done
-  wait "$pid"
-  rc=$?
-}
-
 for kind in plain packed; do
   rm -rf drive/* media/*; current=1
   with_media "$writer" 'A:\B.BCK' $kind 'QMX:\SMALL.H=pc/small.h' 'QMX:\BIG.H=pc/big.h'
