@@ -218,7 +218,14 @@ TEST_P(LinkReceiveTest, NoTextStartInThreeAttemptsWaitsTwiceThenGivesUp) {
   ExpectScriptDone();
   // Three character time-outs of 18 ticks, a retry delay of 1000 ms (18.2 ticks) after
   // each of the first two: every wait starts at a whole tick, so 18 + 18 + 18 + 18 + 18.
-  EXPECT_EQ(Ticks(), 90u);
+  // On the wire the clock may pass one tick while the wire's thread delivers the ENQ on
+  // a loaded machine, so the first wait can begin inside a tick.
+  if (GetParam() == LineKind::kScriptedPort) {
+    EXPECT_EQ(Ticks(), 90u);
+  } else {
+    EXPECT_GE(Ticks(), 90u);
+    EXPECT_LE(Ticks(), 91u);
+  }
 }
 
 TEST_P(LinkReceiveTest, SenderThatMissedTheReadyRepeatsEnqAndIsAnswered) {
