@@ -54,7 +54,8 @@ void WriteText(std::string_view cp437);
 
 std::string ShortenPath(std::string_view text, size_t width);
 // 0 enough space, 1 not enough; `difference` gets free - needed (signed 32-bit).
-int CheckDiskSpace(int drive, uint32_t needed, int32_t& difference);
+int CheckDiskSpace(int drive, uint32_t needed, int32_t& difference,
+                   std::string_view path = {});
 uint32_t FreeBytesOnDrive(std::string_view path);
 std::string ReplaceExtension(std::string_view name, std::string_view extension);
 std::string AddDefaultExtension(std::string_view name, std::string_view extension);

@@ -17,8 +17,14 @@ class ChosenSpace : public dos::FileSystemWrapper {
     if (found == free.end()) return std::nullopt;
     return found->second;
   }
+  std::optional<uint32_t> FreeBytesFor(std::string_view path) override {
+    auto found = freeFor.find(std::string(path));
+    if (found == freeFor.end()) return FreeBytes(dos::DriveOfPath(path));
+    return found->second;
+  }
   int CurrentDrive() override { return 4; }
   std::map<int, uint32_t> free;
+  std::map<std::string, uint32_t> freeFor;
 };
 
 class DiskSpace : public ::testing::Test {
@@ -50,6 +56,15 @@ TEST_F(DiskSpace, NeedsAbove2GiBDoNotWrapIntoEnough) {
   EXPECT_EQ(CheckDiskSpace(3, 0xFFFFFFFF, difference), 1);
   EXPECT_EQ(CheckDiskSpace(3, 0x7FFFFFFE, difference), 0);
   EXPECT_EQ(difference, 1);
+}
+
+TEST_F(DiskSpace, ANamedFileIsJudgedByTheFileSystemThatWillHoldIt) {
+  files_.free[3] = 1000000;               // the drive's root has room
+  files_.freeFor["C:\\MNT\\SMALL\\B.BCK"] = 100;  // the mount the archive goes to has not
+  int32_t difference = 0;
+  EXPECT_EQ(CheckDiskSpace(3, 5000, difference), 0);
+  EXPECT_EQ(CheckDiskSpace(3, 5000, difference, "C:\\MNT\\SMALL\\B.BCK"), 1);
+  EXPECT_EQ(difference, -4900);
 }
 
 TEST_F(DiskSpace, FloppiesAlwaysPass) {

@@ -78,7 +78,7 @@ void PrepareTarget(ProgramState& program) {
     return;
   }
   int32_t difference = 0;
-  if (CheckDiskSpace(drive, program.targetSize, difference) != 0) {
+  if (CheckDiskSpace(drive, program.targetSize, difference, program.backupFileName) != 0) {
     const unsigned long shortfall = (0u - static_cast<uint32_t>(difference)) / 1024;
     FatalExit(0, Format(frame_texts::NotEnoughSpace().c_str(), shortfall));
   }
