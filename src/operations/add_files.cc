@@ -62,7 +62,7 @@ void RecordOutcomes(const std::vector<AddOutcome>& outcomes) {
   for (const AddOutcome& outcome : outcomes) {
     const AddListItem& item = *outcome.item;
     if (!outcome.stored) {
-      AppendProtocolLine("\n" + InsertErrorLine(item));
+      AppendProtocolLine(LinePiece(InsertErrorLine(item)));
       continue;
     }
     if (outcome.replaced) {

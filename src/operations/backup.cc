@@ -204,7 +204,7 @@ int BackupFromScanList(bool isKernelDump) {
   AppendProtocolLine(list_file::kListFileHeader);
   AppendProtocolLine(LinePiece(list_file::kCommentSelectedFiles));
   AppendProtocolLine(LinePiece(list_file::kDate));
-  AppendProtocolLine("\n" + RunDateText());
+  AppendProtocolLine(LinePiece(RunDateText()));
   CreateBackupArchive();
   if (isKernelDump) {
     AppendProtocolLine(LinePiece(list_file::kBackupList));

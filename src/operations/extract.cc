@@ -151,7 +151,7 @@ class Extraction {
     } else {
       Copy(head, headLength);
     }
-    AppendProtocolLine("\n" + path_);
+    AppendProtocolLine(LinePiece(path_));
     if (!output_->Close()) Fail(kResultNoSpace, {});
   }
 

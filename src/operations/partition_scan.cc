@@ -92,7 +92,7 @@ int ScanPartitions(bool isBackup) {
   ProgramState& program = Program();
   AppendProtocolLine(isBackup ? list_file::kListFileHeader : list_file::kScanHeader);
   AppendProtocolLine(LinePiece(list_file::kDate));
-  AppendProtocolLine("\n" + RunDateText());
+  AppendProtocolLine(LinePiece(RunDateText()));
   ShowSourcePath(program.controlPath);
   AppendProtocolLine(LinePiece(list_file::kPath));
   AppendProtocolLine(LinePiece(program.controlPath));
