@@ -225,6 +225,7 @@ TEST_P(SendArchiveFileTest, TextFillsTelegramsWithNulEndedLines) {
     for (const std::string& t : c.telegrams) blocks.emplace_back(t.begin(), t.end());
     ControlAccepts(OpenRequest("QMX:\\T.H", 0), blocks);
     EXPECT_EQ(SendArchiveTextFile("QMX:\\T.H"), kResultOk);
+    ExpectScriptDone();  // the wire's thread is done with this case before the next is scripted
   }
   ExpectScriptDone();
 }
