@@ -9,27 +9,6 @@ cd "$work"
 make_control root
 export ZIZEZAZ_COM1=$work/com1
 
-# Backs up QMX: (plain) from a control with the fault switches given; $rc, out.txt, B.LST.
-backup_with() {
-  stop_sims
-  rm -f B.BCK B.LST
-  start_sim com1 --root root --baud 38400 "$@" || return
-  "$bin" B 'QMX:' N </dev/null >out.txt 2>&1
-  rc=$?
-}
-
-# The files of the list's [BACKUPLIST] that extract equal to the control's, as a list.
-stored_files() {
-  local path name host
-  for path in $(grep -a $'\t\t' B.LST | cut -f1); do
-    name=${path##*\\}; host=root/${path/:\\//}; host=${host//\\//}
-    rm -f "$name"
-    "$bin" B "x$path" </dev/null >/dev/null 2>&1 && cmp -s "$name" <(as_extracted "$host") &&
-      printf '%s ' "$path"
-  done
-}
-all='QMX:\A.H QMX:\EMPTY.H QMX:\P.CYC QMX:\PROG\LONG.H QMX:\PROG\DEEP\D.H '
-
 # The PC's telegrams are counted from the first login: the 25th fetches QMX:\P.CYC, the
 # 26th acknowledges its first block; the control's 26th block is its second block.
 for fault in "--bad-check 26" "--drop-byte 26"; do

@@ -11,27 +11,6 @@ make_control root
 export ZIZEZAZ_COM1=$work/com1
 export ZIZEZAZ_ANSWER_TIMEOUT=1
 
-# Backs up QMX: (plain) from a control with the fault switches given; $rc, out.txt, B.LST.
-backup_with() {
-  stop_sims
-  rm -f B.BCK B.LST
-  start_sim com1 --root root --baud 38400 "$@" || return
-  "$bin" B 'QMX:' N </dev/null >out.txt 2>&1
-  rc=$?
-}
-
-# The files of the list's [BACKUPLIST] that extract equal to the control's, as a list.
-stored_files() {
-  local path name host
-  for path in $(grep -a $'\t\t' B.LST | cut -f1); do
-    name=${path##*\\}; host=root/${path/:\\//}; host=${host//\\//}
-    rm -f "$name"
-    "$bin" B "x$path" </dev/null >/dev/null 2>&1 && cmp -s "$name" <(as_extracted "$host") &&
-      printf '%s ' "$path"
-  done
-}
-all='QMX:\A.H QMX:\EMPTY.H QMX:\P.CYC QMX:\PROG\LONG.H QMX:\PROG\DEEP\D.H '
-
 # The 28th telegram, the acknowledgement of P.CYC's last block, is not answered.
 backup_with --silent-after 27
 [ $rc -eq 2 ] || fail "silence: exit $rc, want 2"

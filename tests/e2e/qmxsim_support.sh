@@ -42,3 +42,25 @@ make_control() {
 
 # The file as extract writes it: in text mode, every LF preceded by a CR.
 as_extracted() { sed -z 's/\n/\r\n/g' "$1"; }
+
+# For fault tests on the tree of `make_control root`:
+# Backs up QMX: (plain) from a control with the fault switches given; $rc, out.txt, B.LST.
+backup_with() {
+  stop_sims
+  rm -f B.BCK B.LST
+  start_sim com1 --root root --baud 38400 "$@" || return
+  "$bin" B 'QMX:' N </dev/null >out.txt 2>&1
+  rc=$?
+}
+
+# The files of the list's [BACKUPLIST] that extract equal to the control's, as a list.
+stored_files() {
+  local path name host
+  for path in $(grep -a $'\t\t' B.LST | cut -f1); do
+    name=${path##*\\}; host=root/${path/:\\//}; host=${host//\\//}
+    rm -f "$name"
+    "$bin" B "x$path" </dev/null >/dev/null 2>&1 && cmp -s "$name" <(as_extracted "$host") &&
+      printf '%s ' "$path"
+  done
+}
+all='QMX:\A.H QMX:\EMPTY.H QMX:\P.CYC QMX:\PROG\LONG.H QMX:\PROG\DEEP\D.H '
