@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the whole tree with clang, warnings as errors, with the libFuzzer targets, and
-# runs each target for a fixed time:
-#   scripts/fuzz.sh [SECONDS]
+# Builds the libFuzzer targets and the programs with clang, warnings as errors (so the
+# product code also passes clang's warnings), and runs each target for a fixed time:
+#   scripts/fuzz.sh [SECONDS] [cmake options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-30}
-CC=clang CXX=clang++ scripts/build.sh build-fuzz -DZZ_FUZZ=ON -DZZ_WERROR=ON
+seconds=${1:-30}; shift || true
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZZ_FUZZ=ON -DZZ_WERROR=ON "$@" >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target zz_fuzz_targets zizezaz qmxsim
 shopt -s nullglob
 for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target")

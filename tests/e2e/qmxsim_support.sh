@@ -32,7 +32,9 @@ make_control() {
   mkdir -p "$root/QMX/PROG/DEEP" "$root/SYS" "$root/PLC"
   printf 'G0 X10\nM30\n' > "$root/QMX/A.H"
   printf '' > "$root/QMX/EMPTY.H"
-  head -c 3000 /dev/urandom > "$root/QMX/P.CYC"
+  # Fixed bytes, not fresh random ones: the XOR check cannot see a dropped NUL, so a fault
+  # test that drops a byte must know which byte it drops.
+  perl -e 'srand(7); print map { chr(int(rand(256))) } 1..3000' > "$root/QMX/P.CYC"
   seq 1 400 | sed 's/^/N/' > "$root/QMX/PROG/LONG.H"
   printf 'deep\n' > "$root/QMX/PROG/DEEP/D.H"
   printf 'NCPATH\n' > "$root/SYS/NCPATH.SYS"
