@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# SIGTERM and SIGINT during a backup stop it as Escape does: the run ends normally with
-# the aborted message, the list is written, and the archive holds the files before.
+# SIGTERM and SIGINT during a backup stop it as Escape does, and Escape itself on a real
+# terminal (tmux) in window mode: the run ends normally with the aborted message, the list
+# is written, the archive holds the files before, and the terminal is given back as it was.
 set -u
 work=$(mktemp -d)
 source "$(dirname "$0")/qmxsim_support.sh"
@@ -12,15 +13,37 @@ seq 1 8000 | sed 's/^/N/' > root/QMX/Z.H       # about 50 kB: seconds at the pac
 start_sim com1 --root root --baud 38400 --pace || exit 1
 export ZIZEZAZ_COM1=$work/com1
 
-for signal in TERM INT; do
-  rm -f B.BCK B.LST A.H
-  "$bin" B 'QMX:' N </dev/null >out.txt 2>&1 & pid=$!
-  for _ in $(seq 1 100); do grep -q 'QMX:\\Z.H' out.txt && break; sleep 0.05; done
+# Escape in window mode: the run in a tmux pane; the shell then shows the exit code and
+# the terminal's modes, which must be the cooked ones again.
+escape_in_window() {
+  local socket=$work/tmux
+  tmux -S "$socket" -f /dev/null new-session -d -s t -x 80 -y 30 -e ZIZEZAZ_COM1="$ZIZEZAZ_COM1" \
+    "bash -c 'cd $work; \"$bin\" B QMX: W; echo rc=\$?; stty -a; sleep 60'"
+  pane() { tmux -S "$socket" capture-pane -p -t t; }
+  for _ in $(seq 1 100); do pane | grep -q 'QMX:\\Z.H' && break; sleep 0.05; done
   sleep 0.3
-  kill -$signal $pid
-  wait $pid; rc=$?
-  [ $rc -eq 0 ] || fail "$signal: exit $rc, want 0"
-  grep -q 'Fehler aufgetreten' out.txt || fail "$signal: final message $(tail -2 out.txt)"
+  tmux -S "$socket" send-keys -t t Escape
+  for _ in $(seq 1 200); do pane | grep -q '^rc=' && break; sleep 0.05; done
+  pane > out.txt
+  tmux -S "$socket" kill-server
+  rc=$(sed -n 's/^rc=//p' out.txt)
+  grep -q '^ *Abgebrochen: Beliebige Taste drücken$' out.txt || fail "Escape: window $(cat out.txt)"
+  grep -qE '(^| )icanon( |$)' out.txt && grep -qE '(^| )echo( |$)' out.txt || fail "Escape: terminal left raw: $(cat out.txt)"
+}
+
+for signal in TERM INT ESC; do
+  rm -f B.BCK B.LST A.H
+  if [ $signal = ESC ]; then
+    escape_in_window
+  else
+    "$bin" B 'QMX:' N </dev/null >out.txt 2>&1 & pid=$!
+    for _ in $(seq 1 100); do grep -q 'QMX:\\Z.H' out.txt && break; sleep 0.05; done
+    sleep 0.3
+    kill -$signal $pid
+    wait $pid; rc=$?
+    grep -q 'Fehler aufgetreten' out.txt || fail "$signal: final message $(tail -2 out.txt)"
+  fi
+  [ "$rc" = 0 ] || fail "$signal: exit $rc, want 0"
   [ "$(iconv -f CP437 -t UTF-8 B.LST | tr -d '\r' | sed -n '/^\[BACKUPLIST\]/,/^\[TRANSFER/p')" = "[BACKUPLIST]
 QMX:\\A.H		7
 ; Datei : QMX:\\Z.H
