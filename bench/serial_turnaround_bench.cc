@@ -13,7 +13,7 @@
 
 #include "link/port_table.h"
 #include "link/serial_port.h"
-#include "platform/hostport/in_process_wire.h"
+#include "platform/hostport/testing/in_process_wire.h"
 #include "platform/pc/pc_operations.h"
 
 namespace zz {

@@ -1,8 +1,11 @@
 # zz_library(NAME DIR deps... [TEST_DEPS deps...])
 # Builds every *.cc in DIR (not recursive, except *_test.cc and main.cc) into the static
 # library NAME. Test helpers live in DIR/testing and build into NAME_testing, which only
-# tests, fuzz targets and benchmarks link. Every *_test.cc builds into NAME_tests,
-# registered with CTest, linking NAME, NAME_testing and the TEST_DEPS.
+# tests, fuzz targets and benchmarks link; it links the TEST_DEPS (the testing libraries
+# of the layers below that its helpers build on). Every *_test.cc of DIR and of
+# DIR/testing (the helpers' own tests) builds into NAME_tests, registered with CTest,
+# linking NAME, NAME_testing and the TEST_DEPS. Each NAME is recorded in the global
+# property ZZ_PRODUCT_LIBRARIES, which the check for test code in the product reads.
 # Every library includes from src/, so that a header is named by its layer path.
 function(zz_library name dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "TEST_DEPS")
@@ -19,10 +22,19 @@ function(zz_library name dir)
     endif()
   endforeach()
   zz_static_or_interface(${name} "${sources}" ${deps})
+  set_property(GLOBAL APPEND PROPERTY ZZ_PRODUCT_LIBRARIES ${name})
 
   set(test_libs ${name})
   if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/testing)
-    file(GLOB testing_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/testing/*.cc)
+    file(GLOB testing_all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/testing/*.cc)
+    set(testing_sources "")
+    foreach(f IN LISTS testing_all)
+      if(f MATCHES "_test\\.cc$")
+        list(APPEND tests ${f})
+      else()
+        list(APPEND testing_sources ${f})
+      endif()
+    endforeach()
     zz_static_or_interface(${name}_testing "${testing_sources}" ${name} ${arg_TEST_DEPS}
                            GTest::gmock GTest::gtest)
     if(testing_sources)

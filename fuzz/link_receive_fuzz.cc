@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "link/block_link.h"
-#include "link/scripted_link_port_test_util.h"
+#include "link/testing/scripted_link_port.h"
 #include "link/telegram.h"
 #include "link/telegram_state.h"
 

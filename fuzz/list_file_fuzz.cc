@@ -10,7 +10,7 @@
 
 #include "pcfiles/list_file.h"
 #include "platform/dos/host_file_system.h"
-#include "platform/dos/temp_directory.h"
+#include "platform/dos/testing/temp_directory.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "sim/control_server.h"
 #include "sim/control_services.h"
-#include "sim/scripted_line_test_util.h"
+#include "sim/testing/scripted_line.h"
 #include "sim/telegram_bytes.h"
 #include "sim/telnet_com_port.h"
 

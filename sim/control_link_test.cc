@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/scripted_line_test_util.h"
+#include "sim/testing/scripted_line.h"
 
 namespace zz::sim {
 namespace {

@@ -10,7 +10,7 @@
 #include "codec/byte_sink.h"
 #include "codec/hc01_packer.h"
 #include "codec/hc01_unpacker.h"
-#include "sim/scripted_line_test_util.h"
+#include "sim/testing/scripted_line.h"
 #include "sim/telegram_bytes.h"
 
 namespace zz::sim {

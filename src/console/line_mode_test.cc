@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/console_test_support.h"
+#include "console/testing/console_fixture.h"
 
 namespace zz {
 namespace {

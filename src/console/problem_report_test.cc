@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "console/console_test_support.h"
+#include "console/testing/console_fixture.h"
 
 namespace zz {
 namespace {

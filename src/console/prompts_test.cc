@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "console/console_test_support.h"
+#include "console/testing/console_fixture.h"
 #include "platform/dos/dos_files.h"
 #include "platform/terminal/pc_key_codes.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "link/block_link.h"
-#include "link/block_link_test_fixture.h"
+#include "link/testing/block_link_fixture.h"
 
 namespace zz::testing {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "link/block_link.h"
-#include "link/scripted_peer_test_util.h"
+#include "link/testing/scripted_peer.h"
 #include "link/serial_port.h"
-#include "link/wire_scripted_control_test_util.h"
+#include "link/testing/wire_scripted_control.h"
 
 namespace zz::testing {
 namespace {

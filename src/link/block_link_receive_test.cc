@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "link/block_link.h"
-#include "link/block_link_test_fixture.h"
-#include "link/link_line_test_fixture.h"
+#include "link/testing/block_link_fixture.h"
+#include "link/testing/link_line_fixture.h"
 
 namespace zz::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "link/block_link.h"
-#include "link/link_line_test_fixture.h"
+#include "link/testing/link_line_fixture.h"
 
 namespace zz::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/pc_operations.h"
-#include "platform/terminal/scripted_keys.h"
+#include "platform/terminal/testing/scripted_keys.h"
 
 namespace zz {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/block_link.h"
-#include "link/serial_port_test_fixture.h"
+#include "link/testing/serial_port_fixture.h"
 
 namespace zz {
 namespace {
@@ -16,7 +16,7 @@ class DriverLinkTest : public SerialPortTest {
   // The control answers ENQ with DLE '0' at `baud` only, and a block with DLE '1'.
   void PlayControl(uint32_t baud) {
     clock_.SetIdleHook([this, baud](pc::DrivableClock& clock, int64_t deadline) {
-      pc::testing::FakeHostConnection* com = connections_.Com(1);
+      pc::testing::RecordingHostConnection* com = connections_.Com(1);
       std::vector<uint8_t> sent = com ? com->TakeSent() : std::vector<uint8_t>{};
       wire_.insert(wire_.end(), sent.begin(), sent.end());
       const size_t n = sent.size();

@@ -3,7 +3,7 @@
 // the program, and the transmitter is ready only when the line has sent the byte.
 #include <gtest/gtest.h>
 
-#include "link/serial_port_test_fixture.h"
+#include "link/testing/serial_port_fixture.h"
 #include "platform/pc/transmitter.h"
 
 namespace zz {
@@ -46,7 +46,7 @@ TEST_F(PortHostLineTest, ADeadConnectionIsOpenedAnewByCloseAndOpen) {
   ASSERT_EQ(PortOpen("COM1", 0), 0);
   EXPECT_EQ(connections_.Closes(1), 1);
   ASSERT_EQ(connections_.Opens(1), 2);
-  pc::testing::FakeHostConnection& fresh = Com(1);
+  pc::testing::RecordingHostConnection& fresh = Com(1);
   ASSERT_FALSE(fresh.Lines().empty());
   EXPECT_EQ(fresh.Lines().back().baud, 4800u) << "the new connection runs the line as set";
   EXPECT_EQ(PortPutChar(0, 'c'), 0);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link/serial_port_test_fixture.h"
+#include "link/testing/serial_port_fixture.h"
 
 namespace zz {
 namespace {

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "link/serial_port_test_fixture.h"
+#include "link/testing/serial_port_fixture.h"
 
 namespace zz {
 namespace {
@@ -148,7 +148,7 @@ TEST_F(PortReceiveTest, StreamFromTheReaderThreadArrivesComplete) {
     std::unique_lock<std::mutex> lock(mutex);
     cv.wait(lock, [&] { return finished || !PortInputEmpty(0); });
   });
-  pc::testing::FakeHostConnection& com1 = Com(1);
+  pc::testing::RecordingHostConnection& com1 = Com(1);
   std::thread reader([&] {
     for (size_t at = 0; at < data.size();) {
       {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "link/scripted_peer_test_util.h"
+#include "link/testing/scripted_peer.h"
 #include "link/telegram.h"
 #include "link/telegram_state.h"
 

@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "link/link_line_test_fixture.h"
+#include "link/testing/link_line_fixture.h"
 #include "link/telegram.h"
 #include "link/telegram_byte_order.h"
 #include "link/telegram_state.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "operations/extract.h"
-#include "operations/offline_run_test_support.h"
+#include "operations/testing/offline_run_fixture.h"
 #include "operations/reconstruct.h"
 #include "platform/dos/child_process.h"
 

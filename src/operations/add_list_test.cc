@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "operations/offline_run_test_support.h"
+#include "operations/testing/offline_run_fixture.h"
 
 namespace zz {
 namespace {

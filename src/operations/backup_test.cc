@@ -4,10 +4,10 @@
 
 #include "charset/cp437.h"
 #include "common/program_exit.h"
-#include "pcfiles/archive_test_support.h"
+#include "pcfiles/testing/archive_fixture.h"
 #include "pcfiles/list_file.h"
 #include "services/control_file_fetch.h"
-#include "services/services_test_fixture.h"
+#include "services/testing/services_fixture.h"
 
 namespace zz::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/program_exit.h"
 #include "link/telegram_state.h"
-#include "services/services_test_fixture.h"
+#include "services/testing/services_fixture.h"
 
 namespace zz::testing {
 namespace {

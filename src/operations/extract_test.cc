@@ -1,7 +1,7 @@
 #include "operations/extract.h"
 
 #include "operations/add_files.h"
-#include "operations/offline_run_test_support.h"
+#include "operations/testing/offline_run_fixture.h"
 
 namespace zz {
 namespace {

@@ -12,9 +12,9 @@
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "pcfiles/archive.h"
-#include "pcfiles/archive_test_support.h"
+#include "pcfiles/testing/archive_fixture.h"
 #include "pcfiles/list_file.h"
-#include "services/services_test_fixture.h"
+#include "services/testing/services_fixture.h"
 
 namespace zz::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pcfiles/archive.h"
-#include "pcfiles/archive_test_support.h"
+#include "pcfiles/testing/archive_fixture.h"
 #include "platform/dos/testing/memory_stream.h"
 
 namespace zz {

@@ -2,7 +2,7 @@
 
 #include "charset/cp437.h"
 #include "pcfiles/archive.h"
-#include "pcfiles/archive_test_support.h"
+#include "pcfiles/testing/archive_fixture.h"
 
 namespace zz {
 namespace {

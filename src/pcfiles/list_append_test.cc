@@ -1,4 +1,4 @@
-#include "pcfiles/list_file_test_support.h"
+#include "pcfiles/testing/list_file_fixture.h"
 
 namespace zz {
 namespace {

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "pcfiles/list_file_test_support.h"
+#include "pcfiles/testing/list_file_fixture.h"
 
 namespace zz {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "charset/cp437.h"
 #include "pcfiles/list_file_texts.h"
-#include "pcfiles/list_file_test_support.h"
+#include "pcfiles/testing/list_file_fixture.h"
 #include "pcfiles/run_date.h"
 
 namespace zz {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/fault_injecting_file_system.h"
+#include "platform/dos/testing/fault_injecting_file_system.h"
 
 namespace zz {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "services/login_telegrams.h"
-#include "services/services_test_fixture.h"
+#include "services/testing/services_fixture.h"
 
 namespace zz::testing {
 namespace {

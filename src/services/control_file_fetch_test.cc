@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pcfiles/archive_format.h"
-#include "services/services_test_fixture.h"
+#include "services/testing/services_fixture.h"
 
 namespace zz::testing {
 namespace {

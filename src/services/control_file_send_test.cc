@@ -10,8 +10,8 @@
 #include "link/telegram_state.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_format.h"
-#include "pcfiles/archive_test_support.h"
-#include "services/services_test_fixture.h"
+#include "pcfiles/testing/archive_fixture.h"
+#include "services/testing/services_fixture.h"
 
 namespace zz::testing {
 namespace {

@@ -18,10 +18,10 @@
 #include "link/telegram_state.h"
 #include "platform/hostport/gensio_runtime.h"
 #include "platform/hostport/open_host_connection.h"
-#include "platform/hostport/ser2net_test_support.h"
+#include "platform/hostport/testing/ser2net_server.h"
 #include "platform/hostport/uucp_lock.h"
 #include "platform/pc/host_pc.h"
-#include "host_line_test_util.h"
+#include "far_control.h"
 
 namespace zz::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "link/port_table.h"
 #include "link/serial_port.h"
 #include "platform/hostport/gensio_runtime.h"
-#include "platform/hostport/ser2net_test_support.h"
+#include "platform/hostport/testing/ser2net_server.h"
 #include "platform/pc/host_pc.h"
 
 namespace zz {

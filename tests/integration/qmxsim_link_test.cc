@@ -17,9 +17,9 @@
 #include "link/telegram.h"
 #include "link/telegram_state.h"
 #include "platform/hostport/gensio_runtime.h"
-#include "platform/hostport/ser2net_test_support.h"
+#include "platform/hostport/testing/ser2net_server.h"
 #include "platform/pc/host_pc.h"
-#include "qmxsim_process_test_util.h"
+#include "qmxsim_process.h"
 
 namespace zz::testing {
 namespace {

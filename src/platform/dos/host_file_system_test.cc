@@ -7,7 +7,7 @@
 #include "platform/dos/free_space.h"
 #include "platform/dos/host_directory.h"
 #include "platform/dos/host_stream.h"
-#include "platform/dos/temp_directory.h"
+#include "platform/dos/testing/temp_directory.h"
 
 namespace zz::dos {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/host_file_system.h"
-#include "platform/dos/temp_directory.h"
+#include "platform/dos/testing/temp_directory.h"
 
 namespace zz::dos {
 namespace {

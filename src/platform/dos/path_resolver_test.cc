@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/dos/temp_directory.h"
+#include "platform/dos/testing/temp_directory.h"
 
 namespace zz::dos {
 namespace {

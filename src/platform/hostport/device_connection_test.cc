@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/hostport/connection_test_support.h"
+#include "platform/hostport/testing/pty_pair.h"
 #include "platform/hostport/open_host_connection.h"
 
 namespace zz::hostport {

@@ -9,9 +9,9 @@
 
 #include <thread>
 
-#include "platform/hostport/connection_test_support.h"
+#include "platform/hostport/testing/pty_pair.h"
 #include "platform/hostport/open_host_connection.h"
-#include "platform/hostport/ser2net_test_support.h"
+#include "platform/hostport/testing/ser2net_server.h"
 
 namespace zz::hostport {
 namespace {

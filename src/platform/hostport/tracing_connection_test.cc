@@ -4,8 +4,8 @@
 
 #include <mutex>
 
-#include "platform/hostport/connection_test_support.h"
-#include "platform/hostport/in_process_wire.h"
+#include "platform/hostport/testing/pty_pair.h"
+#include "platform/hostport/testing/in_process_wire.h"
 
 namespace zz::hostport {
 namespace {

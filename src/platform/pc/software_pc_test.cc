@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pc/fake_host_connection.h"
+#include "platform/pc/testing/recording_host_connection.h"
 #include "platform/pc/pc_operations.h"
-#include "platform/terminal/scripted_keys.h"
+#include "platform/terminal/testing/scripted_keys.h"
 
 namespace zz::pc {
 namespace {
@@ -68,7 +68,7 @@ class SoftwarePcTest : public ::testing::Test {
   }
 
   DrivableClock clock_;
-  testing::FakeConnections connections_;
+  testing::RecordingConnections connections_;
   std::unique_ptr<SoftwarePc> pc_;
   std::unique_ptr<ScopedPc> use_;
 };
@@ -78,7 +78,7 @@ TEST_F(SoftwarePcTest, ConnectsAtTheFirstRegisterAccess) {
   EXPECT_EQ(connections_.Opens(1), 0);
   EXPECT_EQ(IoRead8(kCom1 + 2), kIirNone);
   ASSERT_EQ(connections_.Opens(1), 1);
-  testing::FakeHostConnection* com1 = connections_.Com(1);
+  testing::RecordingHostConnection* com1 = connections_.Com(1);
   ASSERT_NE(com1, nullptr);
   EXPECT_TRUE(com1->Started());
   ASSERT_EQ(com1->Lines().size(), 1u) << "the power-on line is applied";
@@ -241,7 +241,7 @@ TEST_F(SoftwarePcTest, ReaderThreadAndInterruptsOffSectionsLoseNothing) {
   std::vector<uint8_t> data(3000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
   std::atomic<bool> done{false};
-  testing::FakeHostConnection* com1 = connections_.Com(1);
+  testing::RecordingHostConnection* com1 = connections_.Com(1);
   std::thread reader([&] {
     for (size_t at = 0; at < data.size(); at += 100) {
       com1->Deliver(std::vector<uint8_t>(data.begin() + at, data.begin() + at + 100));

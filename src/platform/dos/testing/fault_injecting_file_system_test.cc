@@ -1,4 +1,4 @@
-#include "platform/dos/fault_injecting_file_system.h"
+#include "platform/dos/testing/fault_injecting_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/dos/child_process.h"
 #include "platform/dos/host_file_system.h"
-#include "platform/dos/temp_directory.h"
+#include "platform/dos/testing/temp_directory.h"
 
 namespace zz::dos {
 namespace {

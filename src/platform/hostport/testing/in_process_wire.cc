@@ -1,4 +1,4 @@
-#include "platform/hostport/in_process_wire.h"
+#include "platform/hostport/testing/in_process_wire.h"
 
 #include <condition_variable>
 #include <deque>

@@ -18,9 +18,9 @@
 
 namespace zz::pc::testing {
 
-class FakeHostConnection final : public hostport::HostConnection {
+class RecordingHostConnection final : public hostport::HostConnection {
  public:
-  explicit FakeHostConnection(std::string name, std::function<void()> onClose = {})
+  explicit RecordingHostConnection(std::string name, std::function<void()> onClose = {})
       : name_(std::move(name)), onClose_(std::move(onClose)) {}
 
   void Start(ReceiveHandler handler) override {
@@ -141,10 +141,10 @@ class FakeHostConnection final : public hostport::HostConnection {
   bool closed_ = false;
 };
 
-// Makes a FakeHostConnection for every COM port the software PC asks for, except those
+// Makes a RecordingHostConnection for every COM port the software PC asks for, except those
 // told to refuse; keeps a pointer to the last one of each port (valid while the PC that
 // owns it lives and has not opened the port's connection anew).
-class FakeConnections {
+class RecordingConnections {
  public:
   HostConnectionFactory Factory() {
     return [this](int com) -> hostport::OpenResult {
@@ -153,7 +153,7 @@ class FakeConnections {
       if (auto refusal = refused_.find(com); refusal != refused_.end()) {
         return hostport::OpenResult::Failure(refusal->second);
       }
-      auto connection = std::make_unique<FakeHostConnection>(
+      auto connection = std::make_unique<RecordingHostConnection>(
           "fake COM" + std::to_string(com), [this, com] {
             std::lock_guard<std::mutex> closing(mutex_);
             ++closes_[com];
@@ -170,7 +170,7 @@ class FakeConnections {
     std::lock_guard<std::mutex> lock(mutex_);
     refused_.erase(com);
   }
-  FakeHostConnection* Com(int com) {
+  RecordingHostConnection* Com(int com) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = made_.find(com);
     return it == made_.end() ? nullptr : it->second;
@@ -186,7 +186,7 @@ class FakeConnections {
 
  private:
   std::mutex mutex_;
-  std::map<int, FakeHostConnection*> made_;
+  std::map<int, RecordingHostConnection*> made_;
   std::map<int, std::string> refused_;
   std::map<int, int> opens_;
   std::map<int, int> closes_;

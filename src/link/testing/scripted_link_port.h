@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "link/link_port.h"
-#include "link/scripted_peer_test_util.h"
+#include "link/testing/scripted_peer.h"
 
 namespace zz::testing {
 

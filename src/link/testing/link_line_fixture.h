@@ -9,13 +9,13 @@
 #include <string>
 
 #include "link/block_link.h"
-#include "link/scripted_link_port_test_util.h"
-#include "link/scripted_peer_test_util.h"
+#include "link/testing/scripted_link_port.h"
+#include "link/testing/scripted_peer.h"
 #include "link/telegram_state.h"
-#include "link/wire_scripted_control_test_util.h"
+#include "link/testing/wire_scripted_control.h"
 #include "platform/pc/clock.h"
 #include "platform/terminal/keys.h"
-#include "platform/terminal/scripted_keys.h"
+#include "platform/terminal/testing/scripted_keys.h"
 
 namespace zz::testing {
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "link/block_link.h"
-#include "link/scripted_peer_test_util.h"
-#include "platform/hostport/in_process_wire.h"
+#include "link/testing/scripted_peer.h"
+#include "platform/hostport/testing/in_process_wire.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/pc_operations.h"
 #include "platform/pc/software_pc.h"

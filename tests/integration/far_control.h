@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/hostport/connection_test_support.h"
+#include "platform/hostport/testing/pty_pair.h"
 #include "platform/terminal/keys.h"
 
 namespace zz::testing {

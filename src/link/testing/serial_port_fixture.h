@@ -1,4 +1,4 @@
-// The port driver on a software PC with fake host connections and the drivable clock;
+// The port driver on a software PC with recording host connections and the drivable clock;
 // every port access is traced. Ports left open are closed at the end of a test.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "link/port_table.h"
 #include "link/serial_port.h"
-#include "platform/pc/fake_host_connection.h"
+#include "platform/pc/testing/recording_host_connection.h"
 #include "platform/pc/pc_operations.h"
 
 namespace zz {
@@ -35,8 +35,8 @@ class SerialPortTest : public ::testing::Test {
     ResetPortTable();
     trace_.Clear();
   }
-  pc::testing::FakeHostConnection& Com(int number) {
-    pc::testing::FakeHostConnection* com = connections_.Com(number);
+  pc::testing::RecordingHostConnection& Com(int number) {
+    pc::testing::RecordingHostConnection* com = connections_.Com(number);
     EXPECT_NE(com, nullptr) << "COM" << number << " was never connected";
     return *com;
   }
@@ -54,7 +54,7 @@ class SerialPortTest : public ::testing::Test {
   }
 
   pc::DrivableClock clock_;
-  pc::testing::FakeConnections connections_;
+  pc::testing::RecordingConnections connections_;
   pc::IoTrace trace_;
   std::unique_ptr<pc::SoftwarePc> pc_;
   std::unique_ptr<pc::ScopedPc> use_;

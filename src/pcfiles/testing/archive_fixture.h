@@ -14,11 +14,11 @@
 #include "console/console.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_format.h"
-#include "platform/dos/fault_injecting_file_system.h"
+#include "platform/dos/testing/fault_injecting_file_system.h"
 #include "platform/dos/host_file_system.h"
-#include "platform/dos/temp_directory.h"
+#include "platform/dos/testing/temp_directory.h"
 #include "platform/terminal/keys.h"
-#include "platform/terminal/recording_screen.h"
+#include "platform/terminal/testing/recording_screen.h"
 #include "platform/terminal/screen.h"
 
 namespace zz {

@@ -1,4 +1,4 @@
-#include "platform/dos/fault_injecting_file_system.h"
+#include "platform/dos/testing/fault_injecting_file_system.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/scripted_keys.h"
+#include "platform/terminal/testing/scripted_keys.h"
 
 #include "platform/terminal/pc_key_codes.h"
 

@@ -16,11 +16,11 @@
 #include "console/console.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/list_file.h"
-#include "platform/dos/fault_injecting_file_system.h"
+#include "platform/dos/testing/fault_injecting_file_system.h"
 #include "platform/dos/host_file_system.h"
-#include "platform/dos/temp_directory.h"
-#include "platform/terminal/recording_screen.h"
-#include "platform/terminal/scripted_keys.h"
+#include "platform/dos/testing/temp_directory.h"
+#include "platform/terminal/testing/recording_screen.h"
+#include "platform/terminal/testing/scripted_keys.h"
 
 namespace zz {
 

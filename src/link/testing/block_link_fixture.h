@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "link/block_link.h"
-#include "link/scripted_link_port_test_util.h"
-#include "link/scripted_peer_test_util.h"
+#include "link/testing/scripted_link_port.h"
+#include "link/testing/scripted_peer.h"
 
 namespace zz::testing {
 

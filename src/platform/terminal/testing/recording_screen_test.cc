@@ -1,4 +1,4 @@
-#include "platform/terminal/recording_screen.h"
+#include "platform/terminal/testing/recording_screen.h"
 
 #include <gtest/gtest.h>
 

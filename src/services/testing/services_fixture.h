@@ -12,13 +12,13 @@
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "console/console.h"
-#include "link/link_line_test_fixture.h"
+#include "link/testing/link_line_fixture.h"
 #include "pcfiles/archive.h"
 #include "platform/dos/drive_table.h"
-#include "platform/dos/fault_injecting_file_system.h"
+#include "platform/dos/testing/fault_injecting_file_system.h"
 #include "platform/dos/host_file_system.h"
-#include "platform/dos/temp_directory.h"
-#include "platform/terminal/recording_screen.h"
+#include "platform/dos/testing/temp_directory.h"
+#include "platform/terminal/testing/recording_screen.h"
 #include "platform/terminal/screen.h"
 
 namespace zz::testing {

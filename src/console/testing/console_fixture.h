@@ -10,8 +10,8 @@
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "console/console.h"
-#include "platform/terminal/recording_screen.h"
-#include "platform/terminal/scripted_keys.h"
+#include "platform/terminal/testing/recording_screen.h"
+#include "platform/terminal/testing/scripted_keys.h"
 
 namespace zz {
 

@@ -1,4 +1,4 @@
-#include "platform/dos/temp_directory.h"
+#include "platform/dos/testing/temp_directory.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
-#include "platform/hostport/in_process_wire.h"
+#include "platform/hostport/testing/in_process_wire.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "platform/hostport/connection_test_support.h"
+#include "platform/hostport/testing/pty_pair.h"
 
 namespace zz::hostport {
 namespace {
