@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/install_slot.h"
 #include "common/result_code.h"
 #include "link/link_port.h"
 
@@ -51,7 +52,6 @@ struct BlockLinkSettings {
 inline constexpr int kNoLinkHandle = -1;
 
 struct BlockLinkState {
-  LinkPort* port = nullptr;  // not owned; null means `DriverLinkPort()`
   int handle = kNoLinkHandle;
   BlockLinkSettings settings;
   TransferStatistics statistics;
@@ -60,20 +60,18 @@ struct BlockLinkState {
 BlockLinkState& BlockLink();
 // Back to the state at program start (tests); keeps the port in use.
 void ResetBlockLink();
-// The operations the link runs on.
-LinkPort& CurrentLinkPort();
+// The operations the link runs on: the port driver unless another port was installed.
+InstallSlot<LinkPort>& LinkPortSlot();
+inline LinkPort& CurrentLinkPort() { return LinkPortSlot().Get(); }
 
 // Puts a port in place of the driver for as long as it lives (tests, fuzzing); the link
 // state is reset on entry and exit.
-class ScopedLinkPort {
+class ScopedLinkPort : public ScopedInstall<LinkPort> {
  public:
-  explicit ScopedLinkPort(LinkPort& port);
-  ~ScopedLinkPort();
-  ScopedLinkPort(const ScopedLinkPort&) = delete;
-  ScopedLinkPort& operator=(const ScopedLinkPort&) = delete;
-
- private:
-  LinkPort* previous_;
+  explicit ScopedLinkPort(LinkPort& port) : ScopedInstall(LinkPortSlot(), port) {
+    ResetBlockLink();
+  }
+  ~ScopedLinkPort() { ResetBlockLink(); }
 };
 
 // The rates tried, in order, when no rate is given.

@@ -26,25 +26,11 @@ BlockLinkState& Instance() {
 
 BlockLinkState& BlockLink() { return Instance(); }
 
-void ResetBlockLink() {
-  LinkPort* port = Instance().port;
-  Instance() = BlockLinkState{};
-  Instance().port = port;
-}
+void ResetBlockLink() { Instance() = BlockLinkState{}; }
 
-LinkPort& CurrentLinkPort() {
-  LinkPort* port = Instance().port;
-  return port != nullptr ? *port : DriverLinkPort();
-}
-
-ScopedLinkPort::ScopedLinkPort(LinkPort& port) : previous_(Instance().port) {
-  Instance() = BlockLinkState{};
-  Instance().port = &port;
-}
-
-ScopedLinkPort::~ScopedLinkPort() {
-  Instance() = BlockLinkState{};
-  Instance().port = previous_;
+InstallSlot<LinkPort>& LinkPortSlot() {
+  static InstallSlot<LinkPort> slot(&DriverLinkPort);
+  return slot;
 }
 
 ResultCode LinkInputEmpty() {

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/install_slot.h"
+
 namespace zz::dos {
 
 enum class Error {
@@ -143,21 +145,17 @@ class FileSystem {
 };
 
 // The file system in force: the host one unless a test installed another.
-FileSystem& Files();
+InstallSlot<FileSystem>& FileSystemSlot();
+inline FileSystem& Files() { return FileSystemSlot().Get(); }
 
 // The real host file system, as configured by the environment.
 FileSystem& HostFileSystem();
 
 // Installs `replacement` for its lifetime.
-class ScopedFileSystem {
+class ScopedFileSystem : public ScopedInstall<FileSystem> {
  public:
-  explicit ScopedFileSystem(FileSystem& replacement);
-  ~ScopedFileSystem();
-  ScopedFileSystem(const ScopedFileSystem&) = delete;
-  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
-
- private:
-  FileSystem* previous_;
+  explicit ScopedFileSystem(FileSystem& replacement)
+      : ScopedInstall(FileSystemSlot(), replacement) {}
 };
 
 // Forwards every call to a target; a test double overrides only what it needs.

@@ -9,43 +9,29 @@ namespace zz::dos {
 
 namespace {
 
-struct Registry {
-  std::unique_ptr<HostFiles> host;
-  FileSystem* installed = nullptr;
-};
-
-Registry& TheRegistry() {
-  static Registry registry;
-  return registry;
+std::unique_ptr<HostFiles>& Host() {
+  static std::unique_ptr<HostFiles> host;
+  return host;
 }
 
 }  // namespace
 
 FileSystem& HostFileSystem() {
-  Registry& registry = TheRegistry();
-  if (!registry.host) registry.host = std::make_unique<HostFiles>(DriveTable::FromEnvironment());
-  return *registry.host;
+  std::unique_ptr<HostFiles>& host = Host();
+  if (!host) host = std::make_unique<HostFiles>(DriveTable::FromEnvironment());
+  return *host;
 }
 
-void ReloadHostFileSystem() {
-  TheRegistry().host = std::make_unique<HostFiles>(DriveTable::FromEnvironment());
-}
+void ReloadHostFileSystem() { Host() = std::make_unique<HostFiles>(DriveTable::FromEnvironment()); }
 
 void ForgetHostNames() {
-  if (TheRegistry().host) TheRegistry().host->ForgetHostNames();
+  if (Host()) Host()->ForgetHostNames();
 }
 
-FileSystem& Files() {
-  Registry& registry = TheRegistry();
-  return registry.installed != nullptr ? *registry.installed : HostFileSystem();
+InstallSlot<FileSystem>& FileSystemSlot() {
+  static InstallSlot<FileSystem> slot(&HostFileSystem);
+  return slot;
 }
-
-ScopedFileSystem::ScopedFileSystem(FileSystem& replacement)
-    : previous_(TheRegistry().installed) {
-  TheRegistry().installed = &replacement;
-}
-
-ScopedFileSystem::~ScopedFileSystem() { TheRegistry().installed = previous_; }
 
 int DriveOfPath(std::string_view path) {
   int drive = DrivePrefix(path);

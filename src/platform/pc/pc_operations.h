@@ -7,22 +7,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/install_slot.h"
 #include "platform/pc/software_pc.h"
 #include "platform/terminal/keys.h"
 
 namespace zz::pc {
 
-SoftwarePc& Pc();
+InstallSlot<SoftwarePc>& PcSlot();
+inline SoftwarePc& Pc() { return PcSlot().Get(); }
 
-class ScopedPc {
+class ScopedPc : public ScopedInstall<SoftwarePc> {
  public:
-  explicit ScopedPc(SoftwarePc& pc);
-  ~ScopedPc();
-  ScopedPc(const ScopedPc&) = delete;
-  ScopedPc& operator=(const ScopedPc&) = delete;
-
- private:
-  SoftwarePc* previous_;
+  explicit ScopedPc(SoftwarePc& pc) : ScopedInstall(PcSlot(), pc) {}
 };
 
 inline uint8_t IoRead8(uint16_t port) { return Pc().IoRead8(port); }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/install_slot.h"
+
 namespace zz::terminal {
 
 // Scan code in the high byte, character in the low byte (0 for function keys).
@@ -24,17 +26,13 @@ class KeySource {
 };
 
 // The key source in force: the process's terminal or stdin unless a test installed one.
-KeySource& Keys();
+InstallSlot<KeySource>& KeySourceSlot();
+inline KeySource& Keys() { return KeySourceSlot().Get(); }
 
-class ScopedKeySource {
+class ScopedKeySource : public ScopedInstall<KeySource> {
  public:
-  explicit ScopedKeySource(KeySource& replacement);
-  ~ScopedKeySource();
-  ScopedKeySource(const ScopedKeySource&) = delete;
-  ScopedKeySource& operator=(const ScopedKeySource&) = delete;
-
- private:
-  KeySource* previous_;
+  explicit ScopedKeySource(KeySource& replacement)
+      : ScopedInstall(KeySourceSlot(), replacement) {}
 };
 
 }  // namespace zz::terminal

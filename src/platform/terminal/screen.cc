@@ -1,6 +1,5 @@
 #include "platform/terminal/screen.h"
 
-#include <atomic>
 #include <cstdio>
 
 #include "platform/terminal/terminal_screen.h"
@@ -9,11 +8,6 @@ namespace zz::terminal {
 
 namespace {
 
-std::atomic<Screen*>& Replacement() {
-  static std::atomic<Screen*> replacement{nullptr};
-  return replacement;
-}
-
 Screen& ProcessScreen() {
   static TerminalScreen screen(stdout);
   return screen;
@@ -21,14 +15,9 @@ Screen& ProcessScreen() {
 
 }  // namespace
 
-Screen& TheScreen() {
-  Screen* replacement = Replacement().load();
-  return replacement != nullptr ? *replacement : ProcessScreen();
+InstallSlot<Screen>& ScreenSlot() {
+  static InstallSlot<Screen> slot(&ProcessScreen);
+  return slot;
 }
-
-ScopedScreen::ScopedScreen(Screen& replacement)
-    : previous_(Replacement().exchange(&replacement)) {}
-
-ScopedScreen::~ScopedScreen() { Replacement().store(previous_); }
 
 }  // namespace zz::terminal

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/install_slot.h"
+
 namespace zz::terminal {
 
 // Light grey on black: what the screen holds before anything set a colour.
@@ -43,17 +45,12 @@ class Screen {
 };
 
 // The screen in force: the process's terminal unless a test installed one.
-Screen& TheScreen();
+InstallSlot<Screen>& ScreenSlot();
+inline Screen& TheScreen() { return ScreenSlot().Get(); }
 
-class ScopedScreen {
+class ScopedScreen : public ScopedInstall<Screen> {
  public:
-  explicit ScopedScreen(Screen& replacement);
-  ~ScopedScreen();
-  ScopedScreen(const ScopedScreen&) = delete;
-  ScopedScreen& operator=(const ScopedScreen&) = delete;
-
- private:
-  Screen* previous_;
+  explicit ScopedScreen(Screen& replacement) : ScopedInstall(ScreenSlot(), replacement) {}
 };
 
 }  // namespace zz::terminal
