@@ -14,8 +14,8 @@ namespace {
 
 constexpr size_t kHistory = 256 * 1024;
 constexpr size_t kBufferSize = 1024 * 1024;
-constexpr size_t kSlack = 16;
-constexpr uint64_t kGone = 0xFFFFFFFFFFFF;  // a position no longer in the buffer  // short strings are copied 16 bytes at a time
+constexpr size_t kSlack = 16;  // short strings are copied 16 bytes at a time
+constexpr uint64_t kGone = 0xFFFFFFFFFFFF;  // a position no longer in the buffer
 // Room kept for the longest string before each code.
 constexpr size_t kFlushAt = kBufferSize - kMaxStringLength - 2 * kSlack;
 static_assert(kHistory + kMaxStringLength < kFlushAt);

@@ -34,7 +34,8 @@ enum RunModeValue : uint16_t {
   kModeKernelDump = 9,
 };
 
-// Buffer sizes of the original texts: an 80-byte buffer holds 79 characters.
+// Names and short texts are fixed buffers of 80 and 10 bytes ending in a NUL: a name
+// holds at most 79 characters, a short text 9.
 inline constexpr size_t kMaxNameLength = 79;
 inline constexpr size_t kMaxShortTextLength = 9;
 

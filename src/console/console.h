@@ -9,17 +9,17 @@
 namespace zz {
 
 enum class OperationLabel {
-  kConnecting,        // "Verbindungsaufbau"
-  kScanning,          // "Durchsuchen:"
-  kBackup,            // "Backup"
-  kTransfer,          // "Übertragung:"
-  kRepeat,            // "Wiederholung:"
-  kAutomaticReset,    // "Automatischer QMX-Reset!"
-  kReconnectAfterReset,  // "Verbindungsaufbau nach Reset"
-  kExtract,           // "Extrahieren:"
-  kReconstruct,       // "Rekonstruiere .LST-Datei:"
-  kTilt,              // "Lösche Datei:"
-  kProtocol,          // "Protokollieren"
+  kConnecting,
+  kScanning,
+  kBackup,
+  kTransfer,
+  kRepeat,
+  kAutomaticReset,
+  kReconnectAfterReset,
+  kExtract,
+  kReconstruct,       // rebuilding the .LST
+  kTilt,              // removing a file from the archive
+  kProtocol,          // writing the protocol
 };
 
 enum class ProblemKind { kWarning, kError };
@@ -48,7 +48,7 @@ void ReportProblem(ProblemKind kind, std::string_view text, std::string_view fil
 void ShowProblem(ProblemKind kind, std::string_view text);
 void ShowFinalMessage(bool noProtocol);
 
-// Plain text output for the frame's own messages (usage screens, "Abgebrochen").
+// Plain text output for the frame's own messages (usage screens, the abort message).
 void ClearScreen();
 void WriteText(std::string_view cp437);
 

@@ -71,7 +71,8 @@ void ChangeToMediumDirectory(unsigned medium) {
   std::string directory = Program().programDirectory;
   if (directory.size() < 2) return;
   directory.resize(directory.size() - 2);
-  // One digit as the original has it; numbers above 9 are written out in full.
+  // Media 1 to 9 are named by their digit; from 10 on the number is written out in full,
+  // since the character after '9' is ':', which no directory name may hold.
   directory += medium <= 9 ? std::string(1, static_cast<char>('0' + medium))
                            : std::to_string(medium);
   dos::Files().ChangeDirectory(directory);  // a missing directory shows at the next open

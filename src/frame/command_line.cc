@@ -20,7 +20,7 @@ constexpr ParseOutcome kUsage{false, 1};
 constexpr ParseOutcome kHelp{false, 2};
 
 // atol: leading blanks, an optional sign, digits up to the first non-digit; the value
-// wraps at 32 bits as on the original machine.
+// wraps at 32 bits, the width of a long on a 16-bit PC.
 int32_t ReadNumber(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

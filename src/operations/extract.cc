@@ -30,9 +30,9 @@ namespace zz {
 
 namespace {
 
-constexpr ResultCode kResultCannotOpenFile = 33;  // "Datei kann nicht geöffnet werden"
-constexpr ResultCode kResultNoFileAccess = 45;    // "Dateizugriff nicht möglich"
-constexpr ResultCode kResultNoSpace = 53;         // "Nicht genug Speicher"
+constexpr ResultCode kResultCannotOpenFile = 33;  // the output cannot be created
+constexpr ResultCode kResultNoFileAccess = 45;    // the archive holds no such file
+constexpr ResultCode kResultNoSpace = 53;         // the output's drive is full
 // Large pieces: reads and writes of this size go past the streams' buffers.
 constexpr size_t kCopyPiece = 64 * 1024;
 

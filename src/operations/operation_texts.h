@@ -6,25 +6,25 @@
 
 namespace zz::operation_texts {
 
-const std::string& ListNotFound();          // "Backup-Protokolldatei nicht gefunden!\n"
-const std::string& NotEnoughMemory();       // "Nicht genug Speicher!\n"
+const std::string& ListNotFound();
+const std::string& NotEnoughMemory();
 std::string ArchiveCannotBeOpened(std::string_view name);
-const std::string& ArchiveDamaged();        // "Backupdatei fehlerhaft!\n"
-const std::string& ArchiveCannotBeCreated();  // "Backupdatei kann nicht angelegt werden"
+const std::string& ArchiveDamaged();
+const std::string& ArchiveCannotBeCreated();
 const std::string& DirectoryUnreadable();
-const std::string& ListCannotBeOpened();    // ".LST Protokolldatei konnte ..."
-const std::string& ArchiveWriteError();     // "Backupdatei Schreibfehler"
-const std::string& FilesNotFound();         // "Datei(en) nicht gefunden"
-const std::string& InsertError();           // "Fehler beim Einfügen von"
-const std::string& UnsupportedFileType();  // "Dateityp wird in dieser Version nicht gesichert"
-const std::string& OverrunsWarning();      // "Overruns"
-const std::string& BlockRetriesWarning();  // "Blockretries"
-// "Scan-Datei %s nicht vorhanden oder falsche Version\n" with `name`.
+const std::string& ListCannotBeOpened();
+const std::string& ArchiveWriteError();
+const std::string& FilesNotFound();
+const std::string& InsertError();  // a PC file could not be added
+const std::string& UnsupportedFileType();  // a control file type not backed up
+const std::string& OverrunsWarning();
+const std::string& BlockRetriesWarning();
+// The scan file `name` is missing or of another version.
 std::string ScanFileMissing(std::string_view name);
 const std::string& ArchiveMediumFull();     // a new archive did not fit on its medium
 // Adding the PC file `pcPath` would take the archive past 4 GiB.
 std::string ArchiveWouldBeTooLarge(std::string_view pcPath);
-const std::string& Aborted();               // "Abgebrochen"
+const std::string& Aborted();
 // The restore's message when the control does not answer after being switched off and on.
 const std::string& NoLoginAfterPowerCycle();
 // The extract's texts for the results 1 to 5 of unpacking.

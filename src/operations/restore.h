@@ -8,7 +8,7 @@
 
 namespace zz {
 
-// Runs the restore of `ListFileName` from `BackupFileName`: 0 finished (also when the
+// Runs the restore of `Program().listFileName` from `Program().backupFileName`: 0 finished (also when the
 // operator stopped it during a transfer); fatal conditions end through FatalExit.
 int RunRestore();
 

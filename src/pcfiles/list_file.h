@@ -41,7 +41,7 @@ int OpenListAfresh(std::string_view baseName);
 
 // Writes `text` unchanged to the list opened by `OpenListForAppend` (nothing when none
 // is open). Ends the program with exit code 3 and no message when the drive of
-// `BackupFileName` has fewer than `text.size() + 1` bytes free, or when the write fails.
+// `Program().backupFileName` has fewer than `text.size() + 1` bytes free, or when the write fails.
 void AppendListDirect(std::string_view text);
 
 // Closes the list opened by `OpenListForAppend`; false when the last data could not

@@ -9,7 +9,7 @@
 namespace zz {
 
 // Writes the collected protocol and empties the ProtocolList, whatever happens.
-// Run modes 2, 4 and 5 append to the error log (`ErrorLogName` with the default
+// Run modes 2, 4 and 5 append to the error log (`Program().errorLogName` with the default
 // extension ".ERR", else `baseName` with ".ERR"); the others replace `baseName` with
 // ".LST". While the drive of `baseName` has less room than the protocol, the operator is
 // asked for a medium; an abort there, or a file that cannot be opened, ends the program

@@ -12,8 +12,8 @@
 
 namespace zz {
 
-inline constexpr ResultCode kResultFileMissing = 32;   // "Datei nicht vorhanden"
-inline constexpr ResultCode kResultNoFileAccess = 45;  // "Dateizugriff nicht möglich"
+inline constexpr ResultCode kResultFileMissing = 32;   // no such file
+inline constexpr ResultCode kResultNoFileAccess = 45;  // the file cannot be read
 
 // Sends `path` with `kind` (binary or packed): S_FL blocks of at most the telegram size
 // in force less the code, never more than the entry's size. Results:
