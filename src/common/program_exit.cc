@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/run_state.h"
+
 namespace zz {
 
 namespace {
@@ -11,10 +13,7 @@ struct ExitState {
   bool inFatalExit = false;
 };
 
-ExitState& State() {
-  static ExitState state;
-  return state;
-}
+ExitState& State() { return OnePerRun<ExitState>(); }
 }  // namespace
 
 void EndProgram(int exitCode) { throw ProgramExit{exitCode}; }

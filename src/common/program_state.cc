@@ -1,16 +1,11 @@
 #include "common/program_state.h"
 
+#include "base/run_state.h"
+
 namespace zz {
 
-namespace {
-ProgramState& Instance() {
-  static ProgramState state;
-  return state;
-}
-}  // namespace
+ProgramState& Program() { return OnePerRun<ProgramState>(); }
 
-ProgramState& Program() { return Instance(); }
-
-void ResetProgramState() { Instance() = ProgramState{}; }
+void ResetProgramState() { Program() = ProgramState{}; }
 
 }  // namespace zz

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "base/run_state.h"
+
 namespace zz {
 
 int ProtocolList::Append(std::string_view text) {
@@ -22,9 +24,6 @@ void ProtocolList::SetFinalTargetSize(uint32_t bytes) {
   }
 }
 
-ProtocolList& Protocol() {
-  static ProtocolList list;
-  return list;
-}
+ProtocolList& Protocol() { return OnePerRun<ProtocolList>(); }
 
 }  // namespace zz

@@ -1,5 +1,6 @@
 #include "console/console_state.h"
 
+#include "base/run_state.h"
 #include "common/program_state.h"
 #include "console/console.h"
 #include "console/console_format.h"
@@ -9,10 +10,7 @@ namespace zz {
 
 namespace console {
 
-ConsoleState& State() {
-  static ConsoleState state;
-  return state;
-}
+ConsoleState& State() { return OnePerRun<ConsoleState>(); }
 
 bool InWindow() { return Program().WindowMode(); }
 

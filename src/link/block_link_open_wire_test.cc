@@ -2,6 +2,7 @@
 // in-process wire that answers at one rate only.
 #include <gtest/gtest.h>
 
+#include "base/testing/fresh_run_state.h"
 #include "link/block_link.h"
 #include "link/testing/scripted_peer.h"
 #include "link/serial_port.h"
@@ -26,8 +27,9 @@ class RateControl : public PeerEnd {
   hostport::WirePeer* wire_ = nullptr;
 };
 
-TEST(LinkRateSearchOnWireTest, FindsAControlThatOnlyAnswersAt57600) {
-  ResetBlockLink();
+class LinkRateSearchOnWireTest : public ::testing::Test, private FreshRunState {};
+
+TEST_F(LinkRateSearchOnWireTest, FindsAControlThatOnlyAnswersAt57600) {
   RateControl rateControl(57600);
   WireScriptedControl control(rateControl);
   rateControl.Attach(control.Wire());
@@ -40,8 +42,7 @@ TEST(LinkRateSearchOnWireTest, FindsAControlThatOnlyAnswersAt57600) {
   EXPECT_EQ(LinkClose(), kResultOk);
 }
 
-TEST(LinkRateSearchOnWireTest, SearchWithoutAnswerLeavesBaudZeroAndThePortClosed) {
-  ResetBlockLink();
+TEST_F(LinkRateSearchOnWireTest, SearchWithoutAnswerLeavesBaudZeroAndThePortClosed) {
   RateControl rateControl(0);
   WireScriptedControl control(rateControl);
   rateControl.Attach(control.Wire());

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/run_state.h"
+
 namespace zz {
 
 uint16_t BlockLinkSettings::AnswerTimeoutFromEnvironment() {
@@ -18,10 +20,7 @@ uint16_t BlockLinkSettings::AnswerTimeoutFromEnvironment() {
 }
 
 namespace {
-BlockLinkState& Instance() {
-  static BlockLinkState state;
-  return state;
-}
+BlockLinkState& Instance() { return OnePerRun<BlockLinkState>(); }
 }  // namespace
 
 BlockLinkState& BlockLink() { return Instance(); }

@@ -10,9 +10,6 @@ namespace {
 
 class DriverLinkTest : public SerialPortTest {
  protected:
-  DriverLinkTest() { ResetBlockLink(); }
-  ~DriverLinkTest() override { ResetBlockLink(); }
-
   // The control answers ENQ with DLE '0' at `baud` only, and a block with DLE '1'.
   void PlayControl(uint32_t baud) {
     clock_.SetIdleHook([this, baud](pc::DrivableClock& clock, int64_t deadline) {

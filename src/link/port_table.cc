@@ -1,14 +1,28 @@
 #include "link/port_table.h"
 
+#include <memory>
+
+#include "base/run_state.h"
 #include "link/uart_registers.h"
 #include "platform/pc/pc_operations.h"
 
 namespace zz {
 
-std::array<SerialPort, kPortCount>& PortTable() {
-  static std::array<SerialPort, kPortCount> table;
-  return table;
+namespace {
+
+using PortRecords = std::array<SerialPort, kPortCount>;
+
+// The records hold atomics, which cannot be assigned: each is made anew.
+void MakeRecordsFresh(PortRecords& records) {
+  for (SerialPort& port : records) {
+    std::destroy_at(&port);
+    std::construct_at(&port);
+  }
 }
+
+}  // namespace
+
+PortRecords& PortTable() { return OnePerRun<PortRecords, PortRecords, &MakeRecordsFresh>(); }
 
 SerialPort* OpenPort(PortHandle handle) {
   if (handle < 0 || handle >= kPortCount) return nullptr;
@@ -23,18 +37,7 @@ void FlushRing(SerialPort& port) {
   pc::InterruptsOn();
 }
 
-void ResetPortTable() {
-  for (SerialPort& port : PortTable()) {
-    port.buffer.reset();
-    port.bufferSize = 0;
-    port.readIndex = 0;
-    port.writeIndex = 0;
-    port.open = false;
-    port.priorityChanged = false;
-    port.previousHandler = nullptr;
-    port.uartType = kUartNone;
-  }
-}
+void ResetPortTable() { MakeRecordsFresh(PortTable()); }
 
 bool PortIsOpen(PortHandle handle) { return OpenPort(handle) != nullptr; }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/testing/fresh_run_state.h"
 #include "link/testing/scripted_peer.h"
 #include "link/telegram.h"
 #include "link/telegram_state.h"
@@ -9,10 +10,8 @@
 namespace zz::testing {
 namespace {
 
-class TelegramDispatchTest : public ::testing::Test {
+class TelegramDispatchTest : public ::testing::Test, private FreshRunState {
  protected:
-  void SetUp() override { ResetTelegramLayer(); }
-  void TearDown() override { ResetTelegramLayer(); }
   ResultCode Dispatch(const Bytes& telegram) { return TelegramDispatchUnsolicited(telegram); }
   UnsolicitedRecord& Record() { return TelegramLayer().unsolicited; }
 };

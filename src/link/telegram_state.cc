@@ -1,12 +1,11 @@
 #include "link/telegram_state.h"
 
+#include "base/run_state.h"
+
 namespace zz {
 
 namespace {
-TelegramLayerState& Instance() {
-  static TelegramLayerState state;
-  return state;
-}
+TelegramLayerState& Instance() { return OnePerRun<TelegramLayerState>(); }
 }  // namespace
 
 TelegramLayerState& TelegramLayer() { return Instance(); }

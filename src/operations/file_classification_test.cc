@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/fresh_run_state.h"
 #include "common/program_state.h"
 #include "services/login_telegrams.h"
 
@@ -22,10 +23,7 @@ struct Case {
   TransferKind kind;
 };
 
-class ClassifyFileTest : public ::testing::Test {
- protected:
-  ~ClassifyFileTest() override { ResetProgramState(); }
-};
+class ClassifyFileTest : public ::testing::Test, private testing::FreshRunState {};
 
 TEST_F(ClassifyFileTest, RunModeOptionsAndFeaturesDecide) {
   const Case cases[] = {

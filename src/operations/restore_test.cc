@@ -37,9 +37,7 @@ class RestoreTest : public ServicesTest {
     program.listFileName = "D:\\B.LST";
     program.link.baudText = "9600";
     program.controlFeatureFlags = 0x03;
-    DiscardReadList();
   }
-  ~RestoreTest() override { DiscardReadList(); }
 
   // Writes D:\B.BCK of `files`; the last one continues on the next medium when asked.
   static void WriteArchive(const Files& files, bool lastContinues = false) {

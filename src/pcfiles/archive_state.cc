@@ -1,14 +1,12 @@
 #include "pcfiles/archive_state.h"
 
+#include "base/run_state.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_directory.h"
 
 namespace zz {
 
-BackupArchive& Archive() {
-  static BackupArchive state;
-  return state;
-}
+BackupArchive& Archive() { return OnePerRun<BackupArchive>(); }
 
 void ResetArchiveState() { Archive() = BackupArchive{}; }
 

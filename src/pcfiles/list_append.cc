@@ -1,6 +1,7 @@
 // The direct append to the .LST of the add and tilt runs.
 #include <memory>
 
+#include "base/run_state.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "console/console.h"
@@ -23,10 +24,7 @@ struct DirectListState {
   bool looked = false;
 };
 
-DirectListState& DirectList() {
-  static DirectListState state;
-  return state;
-}
+DirectListState& DirectList() { return OnePerRun<DirectListState>(); }
 
 bool RoomFor(size_t length) {
   DirectListState& state = DirectList();

@@ -2,6 +2,7 @@
 #include <memory>
 #include <new>
 
+#include "base/run_state.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/text_line.h"
 #include "platform/dos/dos_files.h"
@@ -23,10 +24,7 @@ std::string_view NormalisedPiece(std::string_view piece) {
 
 }  // namespace
 
-ReadList& CurrentReadList() {
-  static ReadList list;
-  return list;
-}
+ReadList& CurrentReadList() { return OnePerRun<ReadList>(); }
 
 int LoadListFile(std::string_view name) {
   std::unique_ptr<dos::Stream> file = dos::Files().Open(name, "rt");

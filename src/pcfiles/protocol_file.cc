@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/run_state.h"
 #include "charset/cp437.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
@@ -25,10 +26,8 @@ const std::string& ProtocolFailedText() {
   return text;
 }
 
-MediumNumberSource& MediumSource() {
-  static MediumNumberSource source;
-  return source;
-}
+struct MediumSourceTag {};
+MediumNumberSource& MediumSource() { return OnePerRun<MediumNumberSource, MediumSourceTag>(); }
 
 bool WritesErrorLog(uint16_t runMode) {
   return runMode == kModeRestore || runMode == kModeAdd || runMode == kModeExtract;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "base/testing/fresh_run_state.h"
 #include "link/block_link.h"
 #include "link/serial_port.h"
 #include "link/telegram.h"
@@ -60,22 +61,18 @@ std::vector<Exchange> LineExchanges() {
           {TextBytes("R_VR"), version}};
 }
 
-class HostLineTest : public ::testing::Test {
+class HostLineTest : public ::testing::Test, private FreshRunState {
  protected:
   void SetUp() override {
     // Before any thread of the test: every later thread inherits its signal mask.
     ASSERT_TRUE(hostport::PrepareHostPorts());
     ASSERT_TRUE(pty_.ok());
     unsetenv("ZIZEZAZ_TRACE");
-    ResetBlockLink();
-    ResetTelegramLayer();
   }
   void TearDown() override {
     LinkClose();
     pc_.reset();
     control_.Finish();
-    ResetBlockLink();
-    ResetTelegramLayer();
     unsetenv("ZIZEZAZ_COM1");
     unsetenv("ZIZEZAZ_TRACE");
   }

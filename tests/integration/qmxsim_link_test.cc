@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/testing/fresh_run_state.h"
 #include "codec/byte_sink.h"
 #include "codec/hc01_unpacker.h"
 #include "link/block_link.h"
@@ -52,7 +53,7 @@ std::string EveryByteValue(size_t length) {
   return bytes;
 }
 
-class QmxsimLinkTest : public ::testing::Test {
+class QmxsimLinkTest : public ::testing::Test, private FreshRunState {
  protected:
   void SetUp() override {
     ASSERT_TRUE(hostport::PrepareHostPorts());
@@ -64,14 +65,10 @@ class QmxsimLinkTest : public ::testing::Test {
     fs::create_directories(root() / "SYS");
     std::ofstream(root() / "QMX" / "PROG.H", std::ios::binary) << "G0\nM30\n";
     std::ofstream(root() / "QMX" / "SUB" / "B.CYC", std::ios::binary) << EveryByteValue(3000);
-    ResetBlockLink();
-    ResetTelegramLayer();
   }
   void TearDown() override {
     LinkClose();
     pc_.reset();
-    ResetBlockLink();
-    ResetTelegramLayer();
     unsetenv("ZIZEZAZ_COM1");
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
@@ -241,8 +238,7 @@ TEST_F(QmxsimLinkTest, ItsOwnListenersServeRfc2217AndRawTcp) {
     ExchangeEveryTelegram();
     EXPECT_EQ(LinkClose(), kResultOk);
     pc_.reset();
-    ResetBlockLink();
-    ResetTelegramLayer();
+    ResetRunStates();
     fs::remove_all(root() / "QMX" / "NEW");
   }
 }
@@ -350,8 +346,7 @@ TEST_F(QmxsimLinkTest, FaultsReachThePcAsTheLinkAndTelegramLayerExpectThem) {
     EXPECT_EQ(sim->Stop(), 0);
     EXPECT_NE(FileText(dir_ / "qmxsim.log").find(c.logged), std::string::npos);
     fs::remove(dir_ / "qmxsim.log");
-    ResetBlockLink();
-    ResetTelegramLayer();
+    ResetRunStates();
   }
 }
 
@@ -395,8 +390,7 @@ TEST_F(QmxsimLinkTest, APowerCycleComesByTheSignalOrAfterTheGivenTime) {
     pc_.reset();
     EXPECT_EQ(sim->Stop(), 0);
     fs::remove(dir_ / "qmxsim.log");
-    ResetBlockLink();
-    ResetTelegramLayer();
+    ResetRunStates();
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/testing/fresh_run_state.h"
 #include "charset/cp437.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
@@ -15,19 +16,11 @@
 
 namespace zz {
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public ::testing::Test, private zz::testing::FreshRunState {
  protected:
   ConsoleTest() {
-    ResetProgramState();
-    Protocol().Clear();
-    ResetConsole();
     Program().backupFileName = "B00.BCK";
     Program().listFileName = "B00.LST";
-  }
-  ~ConsoleTest() override {
-    ResetConsole();
-    Protocol().Clear();
-    ResetProgramState();
   }
 
   void UseWindow(uint16_t screenMode) {

@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/fresh_run_state.h"
 #include "link/block_link.h"
 #include "link/testing/scripted_link_port.h"
 #include "link/testing/scripted_peer.h"
 
 namespace zz::testing {
 
-class ScriptedLinkTest : public ::testing::Test {
+class ScriptedLinkTest : public ::testing::Test, private FreshRunState {
  protected:
   void OpenLink(int32_t baud = 9600) {
     int32_t rate = baud;

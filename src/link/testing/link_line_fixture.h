@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/testing/fresh_run_state.h"
 #include "link/block_link.h"
 #include "link/testing/scripted_link_port.h"
 #include "link/testing/scripted_peer.h"
@@ -30,11 +31,9 @@ inline uint64_t TicksOfMilliseconds(int64_t milliseconds) {
   return static_cast<uint64_t>(pc::TicksAt(milliseconds * pc::kNanosecondsPerMillisecond));
 }
 
-class LinkLineFixture : public ::testing::Test {
+class LinkLineFixture : public ::testing::Test, private FreshRunState {
  protected:
   explicit LinkLineFixture(LineKind kind) {
-    ResetBlockLink();
-    ResetTelegramLayer();
     if (kind == LineKind::kScriptedPort) {
       port_ = std::make_unique<ScriptedLinkPort>(peer);
       usePort_ = std::make_unique<ScopedLinkPort>(*port_);
@@ -47,8 +46,6 @@ class LinkLineFixture : public ::testing::Test {
     usePort_.reset();
     port_.reset();
     wire_.reset();
-    ResetBlockLink();
-    ResetTelegramLayer();
   }
 
   void OpenLink(int32_t baud = 9600) {

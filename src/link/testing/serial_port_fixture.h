@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/testing/fresh_run_state.h"
 #include "link/port_table.h"
 #include "link/serial_port.h"
 #include "platform/pc/testing/recording_host_connection.h"
@@ -14,7 +15,7 @@
 
 namespace zz {
 
-class SerialPortTest : public ::testing::Test {
+class SerialPortTest : public ::testing::Test, private zz::testing::FreshRunState {
  protected:
   // May be called again: the earlier PC and its ports are dropped first.
   void Make(pc::PcConfig config = {}) {

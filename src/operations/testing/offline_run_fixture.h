@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/testing/fresh_run_state.h"
 #include "charset/cp437.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
@@ -24,26 +25,15 @@
 
 namespace zz {
 
-class OfflineRunTest : public ::testing::Test {
+class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunState {
  protected:
   OfflineRunTest()
       : host_(Drives()), files_(host_), useFiles_(files_), useScreen_(screen_), useKeys_(keys_) {
-    ResetState();
     previousDirectory_ = host_.CurrentDirectory();
     host_.ChangeDirectory(tmp_.path());
   }
   ~OfflineRunTest() override {
     host_.ChangeDirectory(previousDirectory_);
-    ResetState();
-  }
-
-  static void ResetState() {
-    CloseListDirect();
-    ResetArchiveState();
-    DiscardReadList();
-    Protocol().Clear();
-    ResetConsole();
-    ResetProgramState();
   }
 
   // D: the temporary directory; E: a medium in it too small for an archive's header.

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "base/testing/fresh_run_state.h"
 #include "common/program_state.h"
 #include "console/console.h"
 #include "pcfiles/archive.h"
@@ -47,18 +48,9 @@ class OperatorKeys : public terminal::KeySource {
   int pressed_ = 0;
 };
 
-class ArchiveTest : public ::testing::Test {
+class ArchiveTest : public ::testing::Test, private zz::testing::FreshRunState {
  protected:
-  ArchiveTest() : host_(MakeDrives()), files_(host_), useFiles_(files_) {
-    ResetProgramState();
-    ResetConsole();
-    ResetArchiveState();
-  }
-  ~ArchiveTest() override {
-    ResetArchiveState();
-    ResetConsole();
-    ResetProgramState();
-  }
+  ArchiveTest() : host_(MakeDrives()), files_(host_), useFiles_(files_) {}
 
   dos::DriveTable MakeDrives() {
     dos::MakeHostDirectory(tmp_.File("floppy"));

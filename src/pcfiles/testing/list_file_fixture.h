@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/testing/fresh_run_state.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
@@ -23,24 +24,10 @@
 
 namespace zz {
 
-class ListFileTest : public ::testing::Test {
+class ListFileTest : public ::testing::Test, private zz::testing::FreshRunState {
  protected:
   ListFileTest()
-      : host_(Drives()), files_(host_), useFiles_(files_), useScreen_(screen_), useKeys_(keys_) {
-    ResetProgramState();
-    ResetConsole();
-    Protocol().Clear();
-    DiscardReadList();
-    SetProtocolMediumSource({});
-  }
-  ~ListFileTest() override {
-    CloseListDirect();
-    DiscardReadList();
-    Protocol().Clear();
-    SetProtocolMediumSource({});
-    ResetConsole();
-    ResetProgramState();
-  }
+      : host_(Drives()), files_(host_), useFiles_(files_), useScreen_(screen_), useKeys_(keys_) {}
 
   dos::DriveTable Drives() {
     dos::DriveTable drives;

@@ -1,6 +1,7 @@
 // Which FileSystem is in force: the host one, or one a test installed.
 #include <memory>
 
+#include "base/run_state.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/host_file_system.h"
 #include "platform/dos/path_resolver.h"
@@ -9,10 +10,9 @@ namespace zz::dos {
 
 namespace {
 
-std::unique_ptr<HostFiles>& Host() {
-  static std::unique_ptr<HostFiles> host;
-  return host;
-}
+// Made from the environment on first use; a reset makes it read the environment again.
+struct HostTag {};
+std::unique_ptr<HostFiles>& Host() { return OnePerRun<std::unique_ptr<HostFiles>, HostTag>(); }
 
 }  // namespace
 

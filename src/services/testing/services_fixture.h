@@ -38,18 +38,7 @@ inline Bytes TextTelegram(std::string_view code, std::string_view text) {
 
 class ServicesTest : public LinkLineTest {
  protected:
-  ServicesTest() : host_(MakeDrives()), files_(host_) {
-    ResetProgramState();
-    Protocol().Clear();
-    ResetConsole();
-    ResetArchiveState();
-  }
-  ~ServicesTest() override {
-    ResetArchiveState();
-    ResetConsole();
-    Protocol().Clear();
-    ResetProgramState();
-  }
+  ServicesTest() : host_(MakeDrives()), files_(host_) {}
   void SetUp() override { OpenLink(); }
 
  public:

@@ -129,7 +129,9 @@ TEST(FileSystemRegistry, ScopedReplacementNestsAndDriveOfPathUsesIt) {
     EXPECT_EQ(&Files(), &outer);
     EXPECT_TRUE(outer.ChangeDrive(3));
   }
-  EXPECT_EQ(&Files(), &HostFileSystem());
+  // With nothing installed a test binary refuses the host's files rather than reach them.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(Files(), "install a file system");
 }
 
 TEST(FileSystemRegistry, HostFileSystemReadsTheDriveVariables) {
