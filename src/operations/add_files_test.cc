@@ -3,9 +3,8 @@
 #include <set>
 #include <vector>
 
-#include "operations/extract.h"
+#include "operations/operation_texts.h"
 #include "operations/testing/offline_run_fixture.h"
-#include "operations/reconstruct.h"
 #include "platform/dos/child_process.h"
 
 namespace zz {
@@ -19,15 +18,6 @@ constexpr const char* kB = "bravo\n";
 constexpr const char* kNewA = "new alpha\n";
 constexpr const char* kD = "delta\nmore delta\n";
 
-std::string Crlf(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 class AddFilesTest : public OfflineRunTest {
  protected:
   AddFilesTest() {
@@ -40,47 +30,23 @@ class AddFilesTest : public OfflineRunTest {
     Put("MORE.ADD", "D:C.TXT QMX:\\A.H\r\nD:D.TXT QMX:\\D.H\r\n");
   }
 
+  // Starts afresh: no archive and no list yet; new archives are packed or plain.
   void UseArchive(bool packed) {
-    Program().backupFileName = "D:\\B.BCK";
-    Program().listFileName = "D:\\B.LST";
-    if (!packed) Program().optionFlags &= ~kOptCompress;
-  }
-
-  // One add run with a fresh protocol and screen; the exit code, none when it returned.
-  std::optional<int> Add(std::string_view list) {
-    Program().fileArgument = std::string(list);
-    Program().errorCount = 0;
-    Protocol().Clear();
-    ResetArchiveState();
-    std::optional<int> code = ExitCodeOf([] { RunAddFiles(); });
-    CloseListDirect();
-    CloseArchive();
-    return code;
-  }
-
-  // The live names G lists; fails the test when G does not work.
-  std::set<std::string> Reconstructed() {
-    Protocol().Clear();
-    ResetArchiveState();
-    std::set<std::string> names;
-    EXPECT_EQ(ExitCodeOf([] { ReconstructList(); }), std::nullopt) << LastFatalText();
-    CloseArchive();
-    for (const std::string& piece : Protocol().Pieces()) {
-      const size_t tabs = piece.find("\t\t");
-      if (tabs != std::string::npos) names.insert(piece.substr(1, tabs - 1));
+    host_.Remove("B.BCK");
+    host_.Remove("B.LST");
+    if (packed) {
+      Program().optionFlags |= kOptCompress;
+    } else {
+      Program().optionFlags &= ~kOptCompress;
     }
-    return names;
   }
+  std::optional<int> Add(std::string_view list) { return RunAdd(list); }
 
   // The bytes an extract writes for `name`; "<failed>" when it does not work.
   std::string Extracted(const std::string& name) {
-    Program().fileArgument = name;
-    Protocol().Clear();
-    ResetArchiveState();
-    DiscardReadList();
     const std::string output = name.substr(name.rfind('\\') + 1);
     host_.Remove(output);
-    if (ExitCodeOf([] { ExtractFile(); })) return "<failed>";
+    if (RunExtract(name)) return "<failed>";
     return HostFile(output);
   }
 
@@ -264,6 +230,50 @@ TEST_F(AddFilesTest, ANewArchiveThatDoesNotFitLeavesNothing) {
             "Backupdatei kann nicht angelegt werden: Datenträger voll");
   EXPECT_FALSE(host_.Exists("E:\\N.BCK"));
   EXPECT_FALSE(host_.Exists("E:\\N.LST"));
+}
+
+// Runs that stop before they add anything leave the archive and its list as they were.
+TEST_F(AddFilesTest, ARunThatCannotStartChangesNothing) {
+  UseArchive(true);
+  ASSERT_EQ(Add("D:\\FIRST.ADD"), std::nullopt);
+  const std::string archive = HostFile("B.BCK");
+  const std::string list = HostFile("B.LST");
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    const char* addList;
+    std::string text;  // the fatal message; empty: reported before the stop
+  } cases[] = {
+      {"no add list", [] {}, "D:\\NONE.ADD", ""},
+      {"not an archive",
+       [&] { Put("B.BCK", "QMX BACKUP List File - Version 1.0\r\n[DATE]\r\n"); },
+       "D:\\MORE.ADD", operation_texts::ArchiveDamaged()},
+      {"a list that cannot be opened", [&] { files_.FailOpen("B.LST"); }, "D:\\MORE.ADD",
+       operation_texts::ListCannotBeOpened()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("B.BCK", archive);
+    Put("B.LST", list);
+    c.prepare();
+    const std::string before = HostFile("B.BCK");
+    EXPECT_EQ(Add(c.addList), 2);
+    files_.ClearFaults();
+    EXPECT_EQ(LastFatalText(), c.text);
+    EXPECT_EQ(HostFile("B.BCK"), before);
+    EXPECT_EQ(HostFile("B.LST"), list);
+  }
+  EXPECT_NE(ScreenText().find("Addlist file D:\\NONE.ADD not found"), std::string::npos);
+}
+
+TEST_F(AddFilesTest, EscapeKeepsWhatWasAddedAndEndsAsAborted) {
+  UseArchive(true);
+  keys_.Add(terminal::kEscapeKey);
+  EXPECT_EQ(Add("D:\\FIRST.ADD"), 2);
+  EXPECT_EQ(fatalCode_, kResultAborted);
+  EXPECT_EQ(Reconstructed(), (std::set<std::string>{"QMX:\\A.H"})) << "the first file is stored";
+  EXPECT_EQ(Listed(), (std::set<std::string>{"QMX:\\A.H"}));
+  EXPECT_EQ(Extracted("QMX:\\A.H"), Crlf(kOldA));
 }
 
 }  // namespace

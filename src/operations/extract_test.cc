@@ -1,37 +1,39 @@
 #include "operations/extract.h"
 
-#include "operations/add_files.h"
+#include "operations/operation_texts.h"
 #include "operations/testing/offline_run_fixture.h"
+#include "pcfiles/archive_format.h"
 
 namespace zz {
 namespace {
 
+using Persistence = dos::FaultInjectingFileSystem::Persistence;
+
+// Text of `size` bytes in lines of varying length, different at every position.
+std::string LongText(size_t size) {
+  std::string text;
+  uint32_t state = 12345;
+  while (text.size() < size) {
+    state = state * 1103515245 + 12345;
+    text += static_cast<char>((state >> 16) % 7 == 0 ? '\n' : 'a' + (state >> 20) % 26);
+  }
+  text.back() = '\n';
+  return text;
+}
+
 class ExtractTest : public OfflineRunTest {
  protected:
-  ExtractTest() {
-    Program().backupFileName = "D:\\B.BCK";
-    Program().listFileName = "D:\\B.LST";
-    Program().runMode = kModeExtract;
-  }
+  std::optional<int> Extract(std::string_view name) { return RunExtract(name); }
 
-  // Adds `addList` (lines of "PC file, target") to the archive B.
-  void AddFiles(std::string_view addList) {
-    Put("FILES.ADD", addList);
-    Program().fileArgument = "D:\\FILES.ADD";
-    Program().runMode = kModeAdd;
-    ASSERT_EQ(ExitCodeOf([] { RunAddFiles(); }), std::nullopt) << LastFatalText();
-    CloseListDirect();
-    Program().runMode = kModeExtract;
+  // The archive's bytes, to change them in place.
+  std::string ArchiveBytes() { return HostFile("B.BCK"); }
+  static uint32_t ReadU32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
   }
-
-  std::optional<int> Extract(std::string_view name) {
-    Program().fileArgument = std::string(name);
-    Protocol().Clear();
-    ResetArchiveState();
-    DiscardReadList();
-    std::optional<int> code = ExitCodeOf([] { ExtractFile(); });
-    CloseArchive();
-    return code;
+  static void WriteU32(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
   }
 };
 
@@ -74,6 +76,162 @@ TEST_F(ExtractTest, ListPathsAreCutToWhatTheArchiveKeeps) {
   Put("B.LST", "[BACKUPLIST]\r\n" + kept + "XYZ\t\t5\r\n");
   EXPECT_EQ(Extract(kept), std::nullopt) << LastFatalText();
   EXPECT_EQ(HostFile(std::string(74, 'L')), "data\r\n");
+}
+
+TEST_F(ExtractTest, GivesBackEveryFileAsItWasAddedPackedAndPlain) {
+  struct Stored {
+    const char* pcName;
+    const char* path;
+    std::string text;
+  } files[] = {
+      {"EMPTY.H", "QMX:\\EMPTY.H", ""},
+      {"SHORT.H", "QMX:\\SUB\\SHORT.H", "G01 X10\nM30\n"},
+      {"CTRLZ.H", "QMX:\\CTRLZ.H", "before\x1a" "after\nlast\x1a\n"},  // Ctrl-Z is data
+      {"LONG.H", "QMX:\\LONG.H", LongText(300 * 1024)},  // many copy and unpack pieces
+  };
+  for (bool packed : {true, false}) {
+    SCOPED_TRACE(packed ? "packed" : "plain");
+    host_.Remove("B.BCK");
+    host_.Remove("B.LST");
+    if (!packed) Program().optionFlags &= ~kOptCompress;
+    std::string addList;
+    for (const Stored& f : files) {
+      Put(f.pcName, f.text);
+      addList += std::string("D:") + f.pcName + " " + f.path + "\r\n";
+    }
+    AddFiles(addList);
+    for (const Stored& f : files) {
+      SCOPED_TRACE(f.path);
+      host_.Remove(f.pcName);
+      ASSERT_EQ(Extract(f.path), std::nullopt) << LastFatalText();
+      EXPECT_EQ(HostFile(f.pcName), Crlf(f.text));
+      EXPECT_EQ(ProtocolText(), std::string("\n") + f.path) << "the protocol names the file";
+    }
+  }
+}
+
+TEST_F(ExtractTest, RunsThatFindNothingToExtractSayWhyAndWriteNothing) {
+  Put("A.TXT", "alpha\n");
+  AddFiles("D:A.TXT QMX:\\A.H\r\n");
+  const std::string archive = ArchiveBytes();
+  const std::string list = HostFile("B.LST");
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* name;
+    ResultCode code;  // 0: the message is `text`
+    std::string text;
+  } cases[] = {
+      {"no list", [&] { host_.Remove("B.LST"); }, "QMX:\\A.H", 0, operation_texts::ListNotFound()},
+      {"no archive", [&] { host_.Remove("B.BCK"); }, "QMX:\\A.H", 0,
+       operation_texts::ArchiveCannotBeOpened("D:\\B.BCK")},
+      {"not an archive", [&] { Put("B.BCK", "QMX BACKUP List File - Version 1.0\r\n"); },
+       "QMX:\\A.H", 0, operation_texts::ArchiveDamaged()},
+      {"a name the list lacks", [] {}, "QMX:\\OTHER.H", 0, operation_texts::FilesNotFound()},
+      {"listed but not in the archive",
+       [&] { Put("B.LST", list + "\r\nQMX:\\GHOST.H\t\t5"); }, "QMX:\\GHOST.H", 45, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("B.BCK", archive);
+    Put("B.LST", list);
+    c.damage();
+    EXPECT_EQ(Extract(c.name), 2);
+    ASSERT_TRUE(fatalCode_);
+    EXPECT_EQ(*fatalCode_, c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(LastFatalText(), c.text);
+    }
+    for (const char* output : {"A.H", "OTHER.H", "GHOST.H"}) EXPECT_FALSE(host_.Exists(output));
+  }
+}
+
+// A stored entry that is damaged: the run stops with the reason and leaves no output.
+TEST_F(ExtractTest, ADamagedEntryStopsTheRunAndLeavesNoFragment) {
+  Put("A.TXT", LongText(20000));
+  AddFiles("D:A.TXT QMX:\\A.H\r\n");
+  const std::string archive = ArchiveBytes();
+  const uint32_t directory = ReadU32(archive, archive::kDirectoryOffsetPosition);
+  const uint32_t data = ReadU32(archive, directory);
+  ASSERT_EQ(data, archive::kHeaderSize);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    int unpackFailure;
+  } cases[] = {
+      {"not an HC01 stream", [&](std::string& a) { a.replace(data, 4, "XXXX"); }, 2},
+      {"a size past the archive's end",
+       [&](std::string& a) { WriteU32(a, directory + 4, 0x7FFFFFFF); }, 3},
+      // The first code must be a single byte; 0x1FF names a string not yet defined.
+      {"a code that names no string", [&](std::string& a) { a.replace(data + 4, 2, "\xFF\xFF"); },
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string damaged = archive;
+    c.damage(damaged);
+    Put("B.BCK", damaged);
+    EXPECT_EQ(Extract("QMX:\\A.H"), 2);
+    EXPECT_EQ(LastFatalText(), operation_texts::UnpackFailure(c.unpackFailure));
+    EXPECT_FALSE(host_.Exists("A.H"));
+    EXPECT_EQ(ProtocolText(), "\n; QMX:\\A.H") << "the protocol names the file that failed";
+  }
+}
+
+// Every write of the output, failed in each way in turn: the run never ends as a
+// success with a short file, and a failed one leaves no fragment behind.
+TEST_F(ExtractTest, AFailedWriteOrCloseLeavesNoPartialOutput) {
+  const std::string text = LongText(200 * 1024);
+  Put("A.TXT", text);
+  struct Fault {
+    const char* what;
+    std::function<void(dos::FaultInjectingFileSystem&, int)> arm;
+  } faults[] = {
+      {"disk full from here on",
+       [](auto& files, int n) {
+         files.FailWrite(n, dos::Error::kDiskFull, Persistence::kPersistent);
+       }},
+      {"short write",
+       [](auto& files, int n) { files.FailWrite(n, dos::Error::kDiskFull, Persistence::kOnce, 3); }},
+  };
+  for (bool packed : {true, false}) {
+    host_.Remove("B.BCK");
+    host_.Remove("B.LST");
+    if (!packed) Program().optionFlags &= ~kOptCompress;
+    AddFiles("D:A.TXT QMX:\\A.H\r\n");
+    for (const Fault& fault : faults) {
+      for (int n = 1;; ++n) {
+        const std::string trace = std::string(packed ? "packed, " : "plain, ") + fault.what +
+                                  " at write " + std::to_string(n);
+        SCOPED_TRACE(trace);
+        host_.Remove("A.H");
+        const int before = files_.FaultsInjected();
+        fault.arm(files_, n);
+        const std::optional<int> code = Extract("QMX:\\A.H");
+        files_.ClearFaults();
+        if (files_.FaultsInjected() == before) {
+          ASSERT_EQ(code, std::nullopt) << LastFatalText();
+          EXPECT_EQ(HostFile("A.H"), Crlf(text));
+          break;
+        }
+        EXPECT_EQ(code, 2);
+        EXPECT_FALSE(host_.Exists("A.H"));
+        // Packed output fails inside the unpacker's writes, plain output in the copy.
+        if (packed && fatalCode_ == 0) {
+          EXPECT_EQ(LastFatalText(), operation_texts::UnpackFailure(4));
+        } else {
+          EXPECT_EQ(fatalCode_, 53);
+        }
+        ASSERT_LT(n, 1000) << "the sweep does not end";
+      }
+    }
+    host_.Remove("A.H");
+    files_.FailClose(dos::Error::kDiskFull);
+    EXPECT_EQ(Extract("QMX:\\A.H"), 2);
+    files_.ClearFaults();
+    EXPECT_EQ(fatalCode_, 53);
+    EXPECT_FALSE(host_.Exists("A.H")) << "an output whose close failed is removed";
+  }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // A fixture for the offline drivers: drive D: is a temporary directory seen through a
 // fault-injecting file system and is also the current directory, the screen records,
-// keys come from a script, and the run's state starts fresh.
+// keys come from a script, and the run's state starts fresh. The archive of the runs
+// is D:\B.BCK with its list D:\B.LST; each Run* helper runs one offline mode on it as
+// the program would and gives the exit code (none when the run returned).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "base/testing/fresh_run_state.h"
@@ -15,6 +18,9 @@
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "console/console.h"
+#include "operations/add_files.h"
+#include "operations/extract.h"
+#include "operations/reconstruct.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/list_file.h"
 #include "platform/dos/testing/fault_injecting_file_system.h"
@@ -31,8 +37,14 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
       : host_(Drives()), files_(host_), useFiles_(files_), useScreen_(screen_), useKeys_(keys_) {
     previousDirectory_ = host_.CurrentDirectory();
     host_.ChangeDirectory(tmp_.path());
+    Program().backupFileName = "D:\\B.BCK";
+    Program().listFileName = "D:\\B.LST";
+    SetExitHandlers({.beforeFatalExit = [this](ResultCode code, std::string_view) {
+      fatalCode_ = code;
+    }});
   }
   ~OfflineRunTest() override {
+    SetExitHandlers({});
     host_.ChangeDirectory(previousDirectory_);
   }
 
@@ -56,6 +68,57 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
     return std::nullopt;
   }
 
+  // Adds the files of the add list `addList` (a DOS path).
+  std::optional<int> RunAdd(std::string_view addList) {
+    Program().runMode = kModeAdd;
+    Program().fileArgument = std::string(addList);
+    Program().errorCount = 0;
+    std::optional<int> code = RunOffline([] { RunAddFiles(); });
+    CloseListDirect();
+    return code;
+  }
+  // Adds the files that `addList` names (lines of "PC file, target"); fails the test
+  // when the add does not go through.
+  void AddFiles(std::string_view addList) {
+    Put("FILES.ADD", addList);
+    ASSERT_EQ(RunAdd("D:\\FILES.ADD"), std::nullopt) << LastFatalText();
+  }
+  std::optional<int> RunExtract(std::string_view name) {
+    Program().runMode = kModeExtract;
+    Program().fileArgument = std::string(name);
+    return RunOffline([] { ExtractFile(); });
+  }
+  std::optional<int> RunTilt(std::string_view name) {
+    Program().runMode = kModeTilt;
+    Program().fileArgument = std::string(name);
+    std::optional<int> code = RunOffline([] { TiltFile(); });
+    CloseListDirect();
+    return code;
+  }
+  // The live names a reconstruct lists; fails the test when the reconstruct does not work.
+  std::set<std::string> Reconstructed() {
+    Program().runMode = kModeReconstruct;
+    std::set<std::string> names;
+    EXPECT_EQ(RunOffline([] { ReconstructList(); }), std::nullopt) << LastFatalText();
+    for (const std::string& piece : Protocol().Pieces()) {
+      const size_t tabs = piece.find("\t\t");
+      if (tabs != std::string::npos) names.insert(piece.substr(1, tabs - 1));
+    }
+    return names;
+  }
+  // The result code of the last fatal stop (0: its text is LastFatalText()).
+  std::optional<ResultCode> fatalCode_;
+
+  // LF becomes CR LF, as a file written in text mode has it.
+  static std::string Crlf(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+    return out;
+  }
+
   std::string HostFile(std::string_view name) {
     return dos::ReadHostFile(tmp_.File(name)).value_or("<missing>");
   }
@@ -69,6 +132,18 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
     return Utf8FromCp437(text);
   }
   std::string ScreenText() const { return Utf8FromCp437(screen_.LineOutput()); }
+
+  // One run with a fresh protocol, archive state and read list; the archive is closed
+  // afterwards.
+  std::optional<int> RunOffline(const std::function<void()>& run) {
+    Protocol().Clear();
+    ResetArchiveState();
+    DiscardReadList();
+    fatalCode_.reset();
+    std::optional<int> code = ExitCodeOf(run);
+    CloseArchive();
+    return code;
+  }
 
   dos::ScopedTempDirectory tmp_{dos::ScopedTempDirectory::Place::kMemory};
   dos::HostFiles host_;

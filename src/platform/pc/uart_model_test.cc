@@ -65,6 +65,30 @@ TEST_F(UartModelTest, FifoKeepsSixteenBytesAndDropsTheSeventeenth) {
   EXPECT_EQ(Read(kUartLsr) & (kLsrDataReady | kLsrOverrun), kLsrOverrun);
 }
 
+TEST(UartModelFifo, ReceivedDataIsReportedFromTheTriggerLevelOn) {
+  struct Case {
+    uint8_t fcr;
+    int level;
+  } cases[] = {{0x01, 1}, {0x41, 4}, {0x81, 8}, {0xC1, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    UartModel uart{UartKind::k16550A, UartPowerOn{}};
+    UartEffects effects;
+    uart.Write(kUartIer, kIerReceive, effects);
+    uart.Write(kUartIir, c.fcr, effects);
+    for (int i = 1; i < c.level; ++i) uart.ReceiveFromLine('a');
+    if (c.level > 1) {
+      EXPECT_EQ(uart.Read(kUartIir, effects), kIirFifoOn | kIirTimeout) << "below the level";
+    }
+    uart.ReceiveFromLine('b');
+    EXPECT_EQ(uart.Read(kUartIir, effects), kIirFifoOn | kIirReceive) << "at the level";
+    uart.Read(kUartData, effects);
+    EXPECT_EQ(uart.Read(kUartIir, effects),
+              c.level > 1 ? kIirFifoOn | kIirTimeout : kIirFifoOn | kIirNone)
+        << "one byte taken drops below the level again";
+  }
+}
+
 TEST_F(UartModelTest, WithoutFifoANewByteOverwritesTheHoldingRegister) {
   uart_.ReceiveFromLine('x');
   uart_.ReceiveFromLine('y');
