@@ -12,6 +12,7 @@
 #include "pcfiles/archive.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
+#include "pcfiles/protocol_file.h"
 #include "pcfiles/run_date.h"
 #include "platform/dos/dos_files.h"
 
@@ -96,6 +97,17 @@ void RecordOutcomes(const std::vector<AddOutcome>& outcomes) {
   FatalExit(0, operation_texts::ArchiveWriteError());
 }
 
+// The list is closed, and so on the disk, before the run ends: a list that cannot be
+// finished is a failure of this run (exit code 3, as for a list line that does not fit),
+// not a loss unseen at the end of the program. The .ERR still tells what was stored.
+void FinishList() {
+  if (CloseListDirect()) return;
+  const ProgramState& program = Program();
+  ReportProblem(ProblemKind::kError, operation_texts::ListCannotBeWritten());
+  WriteProtocolFile(program.backupFileName, program.runMode);
+  EndProgram(3);
+}
+
 }  // namespace
 
 int RunAddFiles() {
@@ -154,6 +166,7 @@ int RunAddFiles() {
   }
   WriteListHead(newArchive || !listExisted, total);
   RecordOutcomes(outcomes);
+  FinishList();
   if (stopped) FatalExit(kResultAborted, {});
   if (!closed) FatalExit(0, operation_texts::ArchiveWriteError());
   return 0;

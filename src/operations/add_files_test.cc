@@ -208,6 +208,30 @@ TEST_F(AddFilesTest, ListHeadsAndFailuresThatAreNotSuccess) {
   }
 }
 
+// A list whose last data or sync fail at its close: the run fails with exit code 3 and
+// says so, the .ERR still tells what was stored, and the stored files stay stored.
+TEST_F(AddFilesTest, AListThatCannotBeFinishedFailsTheRun) {
+  Program().runMode = kModeAdd;
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing archive" : "new archive");
+    for (const char* name : {"B.BCK", "B.LST", "B.ERR"}) host_.Remove(name);
+    UseArchive(true);
+    if (existing) {
+      ASSERT_EQ(Add("D:\\FIRST.ADD"), std::nullopt);
+    }
+    files_.FailClose(dos::Error::kDiskFull, ".LST");
+    EXPECT_EQ(Add("D:\\MORE.ADD"), 3);
+    files_.ClearFaults();
+    EXPECT_EQ(Program().errorCount, 1);
+    const std::string protocol = Utf8FromCp437(HostFile("B.ERR"));
+    EXPECT_NE(protocol.find(".LST Protokolldatei konnte nicht geschrieben werden"),
+              std::string::npos)
+        << protocol;
+    EXPECT_NE(protocol.find("D:C.TXT QMX:\\A.H"), std::string::npos) << protocol;
+    EXPECT_EQ(Extracted("QMX:\\D.H"), Crlf(kD));
+  }
+}
+
 TEST_F(AddFilesTest, NamesTheArchiveCannotKeepAreRefused) {
   UseArchive(false);
   // A pattern target that comes out longer than the 79 characters an entry keeps.

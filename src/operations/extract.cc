@@ -35,6 +35,7 @@ constexpr ResultCode kResultNoFileAccess = 45;    // the archive holds no such f
 constexpr ResultCode kResultNoSpace = 53;         // the output's drive is full
 // Large pieces: reads and writes of this size go past the streams' buffers.
 constexpr size_t kCopyPiece = 64 * 1024;
+constexpr size_t kOutputBuffer = 1024 * 1024;
 
 unsigned MediumOfLine(std::string_view line) {
   size_t hash = line.find('#');
@@ -254,6 +255,9 @@ void ExtractListedFile(const ListedFile& listed) {
   }
   std::unique_ptr<dos::Stream> output = dos::Files().Open(outputName, "wt");
   if (!output) FatalExit(kResultCannotOpenFile, {});
+  // Text mode turns every line end into two bytes on the way through the buffer: a
+  // large one keeps the number of writes small.
+  output->SetBufferSize(kOutputBuffer);
   Extraction extraction(listed.path, outputName, std::move(output),
                         ArchiveEntryReader(part, size, continued, std::move(seen)));
   extraction.Run(ArchivePacked());

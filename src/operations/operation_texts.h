@@ -13,6 +13,8 @@ const std::string& ArchiveDamaged();
 const std::string& ArchiveCannotBeCreated();
 const std::string& DirectoryUnreadable();
 const std::string& ListCannotBeOpened();
+// The .LST of an add run could not be finished (its last lines or the sync failed).
+const std::string& ListCannotBeWritten();
 const std::string& ArchiveWriteError();
 const std::string& FilesNotFound();
 const std::string& InsertError();  // a PC file could not be added

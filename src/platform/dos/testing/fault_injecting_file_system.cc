@@ -21,8 +21,9 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
 class FaultInjectingStream final : public Stream {
  public:
   FaultInjectingStream(std::unique_ptr<Stream> inner,
-                       std::shared_ptr<FaultInjectingFileSystem::State> state)
-      : inner_(std::move(inner)), state_(std::move(state)) {}
+                       std::shared_ptr<FaultInjectingFileSystem::State> state,
+                       std::string_view path)
+      : inner_(std::move(inner)), state_(std::move(state)), path_(path) {}
 
   size_t Read(void* buffer, size_t size) override { return inner_->Read(buffer, size); }
   int ReadChar() override { return inner_->ReadChar(); }
@@ -69,7 +70,8 @@ class FaultInjectingStream final : public Stream {
     if (closed_) return true;
     closed_ = true;
     bool ok = inner_->Close();
-    if (ok && wrote_ && state_->closeError) {
+    if (ok && wrote_ && state_->closeError &&
+        ContainsIgnoringCase(path_, state_->closeErrorPath)) {
       ++state_->faultsInjected;
       injected_ = *state_->closeError;
       return false;
@@ -104,6 +106,7 @@ class FaultInjectingStream final : public Stream {
 
   std::unique_ptr<Stream> inner_;
   std::shared_ptr<FaultInjectingFileSystem::State> state_;
+  std::string path_;
   std::optional<Error> injected_;
   bool wrote_ = false;
   bool closed_ = false;
@@ -134,7 +137,10 @@ void FaultInjectingFileSystem::FailOpen(std::string_view text, Error error) {
   openFailures_.emplace_back(std::string(text), error);
 }
 
-void FaultInjectingFileSystem::FailClose(Error error) { state_->closeError = error; }
+void FaultInjectingFileSystem::FailClose(Error error, std::string_view pathPart) {
+  state_->closeError = error;
+  state_->closeErrorPath = std::string(pathPart);
+}
 
 void FaultInjectingFileSystem::SetFreeBytes(int drive, std::optional<uint32_t> bytes) {
   freeBytes_[drive] = bytes;
@@ -164,7 +170,7 @@ std::unique_ptr<Stream> FaultInjectingFileSystem::Open(std::string_view path,
   }
   std::unique_ptr<Stream> inner = target().Open(path, mode, error);
   if (!inner) return nullptr;
-  return std::make_unique<FaultInjectingStream>(std::move(inner), state_);
+  return std::make_unique<FaultInjectingStream>(std::move(inner), state_, path);
 }
 
 std::optional<uint32_t> FaultInjectingFileSystem::FreeBytes(int drive) {

@@ -46,8 +46,9 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   // Opens of paths containing `text` (ASCII case ignored) fail with `error`.
   void FailOpen(std::string_view text, Error error = Error::kAccessDenied);
   // Closing a stream that was written to reports `error` (a failed flush or sync); the
-  // inner stream is still closed.
-  void FailClose(Error error);
+  // inner stream is still closed. With `pathPart`, only streams whose path contains it
+  // (ASCII case ignored).
+  void FailClose(Error error, std::string_view pathPart = {});
   // What FreeBytes(drive) answers; std::nullopt as `bytes` means "no medium".
   void SetFreeBytes(int drive, std::optional<uint32_t> bytes);
   void SetNow(const LocalTime& time);
@@ -76,6 +77,7 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
     size_t acceptedBytes = 0;
     bool failingForGood = false;
     std::optional<Error> closeError;
+    std::string closeErrorPath;
     std::vector<std::string> openedPaths;
   };
 
