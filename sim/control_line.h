@@ -18,6 +18,7 @@ class ControlLine {
   struct Read {
     Status status = Status::kTimeout;
     uint8_t byte = 0;
+    Micros since = 0;  // when the line had the byte ready (0: not known)
   };
 
   virtual ~ControlLine() = default;

@@ -117,6 +117,7 @@ int Main(int argc, char** argv) {
     std::cout << SimUsage();
     return 0;
   }
+  if (options.pace) SharpenSleeps();
   SimSignals signals;
   if (!signals.ok()) return Fail("cannot take the signals");
 

@@ -17,9 +17,10 @@ Micros PacedLine::ByteTime() {
 ControlLine::Read PacedLine::ReadByte(Micros timeout) {
   const Read read = inner_.ReadByte(timeout);
   if (read.status != Status::kByte) return read;
-  // A byte is there one byte time after the previous one came, or after now when the
-  // line was quiet.
-  const Micros arrival = std::max(inner_.Now(), lastArrival_) + ByteTime();
+  const Micros came = read.since != 0 ? read.since : inner_.Now();
+  // A byte that was there while the line was still busy comes right after the previous
+  // one, however late this side looks at it.
+  const Micros arrival = std::max(came, std::max(lastArrival_, lastWriteEnd_)) + ByteTime();
   lastArrival_ = arrival;
   if (!inner_.SleepUntil(arrival)) return {Status::kStopped};
   return read;
@@ -28,21 +29,22 @@ ControlLine::Read PacedLine::ReadByte(Micros timeout) {
 bool PacedLine::Write(std::span<const uint8_t> bytes) {
   const Micros byteTime = ByteTime();
   const Micros start = inner_.Now();
+  const size_t fullGroup =
+      std::clamp<size_t>(static_cast<size_t>(kGroupTime / byteTime), 1, kGroupBytes);
   size_t sent = 0;
+  // The first group takes the odd bytes, so that the last one ends with the write.
+  size_t group = bytes.size() % fullGroup;
+  if (group == 0) group = fullGroup;
   while (sent < bytes.size()) {
-    // Every byte whose turn has come goes out in one write.
-    const Micros elapsed = inner_.Now() - start;
-    const size_t due = std::min(bytes.size(), static_cast<size_t>(elapsed / byteTime) + 1);
-    if (due > sent) {
-      if (!inner_.Write(bytes.subspan(sent, due - sent))) return false;
-      sent = due;
-    }
-    if (sent < bytes.size() && !inner_.SleepUntil(start + static_cast<Micros>(sent) * byteTime)) {
-      return false;
-    }
+    const size_t end = sent + group;
+    if (!inner_.SleepUntil(start + static_cast<Micros>(end - 1) * byteTime)) return false;
+    if (!inner_.Write(bytes.subspan(sent, group))) return false;
+    sent = end;
+    group = fullGroup;
   }
   // The last byte is on the wire for its own byte time too.
-  return inner_.SleepUntil(start + static_cast<Micros>(bytes.size()) * byteTime);
+  lastWriteEnd_ = start + static_cast<Micros>(bytes.size()) * byteTime;
+  return inner_.SleepUntil(lastWriteEnd_);
 }
 
 }  // namespace zz::sim

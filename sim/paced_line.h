@@ -1,7 +1,16 @@
 // A line that runs at the speed of a real one: each byte takes 10 bit times (start,
 // 8 data, stop) to come in and to go out, at the PC's rate or, where the line cannot
 // tell it, the control's own.
+//
+// Bytes to the PC leave in groups, as a receiving UART's FIFO hands them on: up to
+// kGroupBytes and at most kGroupTime of line time (far below any character time-out),
+// each group when its last byte's turn has come. The last byte of every write is handed
+// over on time, so answers are as quick as with single bytes, and the PC is not woken
+// for every byte. A byte from the PC is in one byte time after it was ready, or after
+// the line's last use when that was later.
 #pragma once
+
+#include <cstddef>
 
 #include "sim/control_line.h"
 
@@ -9,6 +18,9 @@ namespace zz::sim {
 
 class PacedLine final : public ControlLine {
  public:
+  static constexpr size_t kGroupBytes = 64;
+  static constexpr Micros kGroupTime = 8'000;
+
   PacedLine(ControlLine& inner, uint32_t fallbackRate) : inner_(inner), fallbackRate_(fallbackRate) {}
 
   Read ReadByte(Micros timeout) override;
@@ -23,6 +35,7 @@ class PacedLine final : public ControlLine {
   ControlLine& inner_;
   uint32_t fallbackRate_;
   Micros lastArrival_ = 0;
+  Micros lastWriteEnd_ = 0;  // the protocol is half-duplex: an answer comes after this
 };
 
 }  // namespace zz::sim

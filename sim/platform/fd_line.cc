@@ -38,7 +38,7 @@ uint32_t FdLine::PcRate() {
 ControlLine::Read FdLine::ReadByte(Micros timeout) {
   const Micros deadline = Now() + timeout;
   for (;;) {
-    if (next_ < buffer_.size()) return {Status::kByte, buffer_[next_++]};
+    if (next_ < buffer_.size()) return {Status::kByte, buffer_[next_++], bufferSince_};
     if (Interrupted()) return {Status::kStopped};
     if (closed_) return {Status::kClosed};
     buffer_.clear();
@@ -52,6 +52,7 @@ ControlLine::Read FdLine::ReadByte(Micros timeout) {
     if (fds[0].revents & POLLIN) {
       uint8_t raw[kReadPiece];
       const ssize_t got = read(fd_, raw, sizeof raw);
+      bufferSince_ = Now();
       if (got > 0) {
         if (telnet_) {
           Bytes reply;

@@ -37,6 +37,7 @@ class FdLine final : public ControlLine {
   TelnetComPort* telnet_;
   Bytes buffer_;
   size_t next_ = 0;
+  Micros bufferSince_ = 0;  // when the bytes in buffer_ were taken from the system
   bool closed_ = false;
 };
 

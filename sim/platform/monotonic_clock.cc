@@ -1,5 +1,6 @@
 #include "sim/platform/monotonic_clock.h"
 
+#include <sys/prctl.h>
 #include <sys/time.h>
 #include <time.h>
 
@@ -12,6 +13,8 @@ Micros MonotonicMicros() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<Micros>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
 }
+
+void SharpenSleeps() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 std::string LogTimeStamp() {
   timeval now;

@@ -1,6 +1,7 @@
 #include "platform/hostport/gensio_connection.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gensio/gensio.h>
 #include <gensio/gensio_err.h>
 #include <gensio/sergensio.h>
@@ -59,9 +60,14 @@ class GensioConnection final : public HostConnection {
       sbio_ = nullptr;
     }
     modemLines_ = sio_ != nullptr;
+    // The library's synchronous read and write cost a dozen system calls and a thread
+    // signal per call, and the bytes of a serial line come and go a few at a time; a
+    // device whose descriptor does not block is read and written directly (the library
+    // keeps opening, line settings and closing).
+    direct_ = fd_ >= 0 && (fcntl(fd_, F_GETFL) & O_NONBLOCK) != 0 && pipe2(wake_, O_CLOEXEC) == 0;
     // Started before any line setting: RFC 2217 answers arrive in-band and are
     // parsed only while a thread reads.
-    reader_ = std::thread([this] { ReadLoop(); });
+    reader_ = std::thread([this] { direct_ ? ReadDeviceLoop() : ReadLoop(); });
   }
 
   ~GensioConnection() override { Close(); }
@@ -89,6 +95,7 @@ class GensioConnection final : public HostConnection {
 
   WriteOutcome WriteAvailable(const uint8_t* data, size_t size) override {
     if (closed_.load() || failed_.load()) return {0, true};
+    if (direct_) return WriteToDevice(data, size);
     gensio_time noWait = {0, 0};
     gensiods count = 0;
     int err = gensio_write_s(io_, &count, data, size, &noWait);
@@ -162,6 +169,14 @@ class GensioConnection final : public HostConnection {
       closed_.store(true);
       handlerSet_.notify_all();
     }
+    if (direct_) {
+      const uint8_t wake = 0;
+      while (::write(wake_[1], &wake, 1) < 0 && errno == EINTR) {
+      }
+      if (reader_.joinable()) reader_.join();
+      ::close(wake_[0]);
+      ::close(wake_[1]);
+    }
     // Wakes the reader blocked in gensio_read_s (it returns GE_LOCALCLOSED).
     gensio_close_s(io_);
     if (reader_.joinable()) reader_.join();
@@ -190,6 +205,17 @@ class GensioConnection final : public HostConnection {
     return async(sio_, value, nullptr, nullptr) == 0;
   }
 
+  WriteOutcome WriteToDevice(const uint8_t* data, size_t size) {
+    for (;;) {
+      const ssize_t written = ::write(fd_, data, size);
+      if (written >= 0) return {static_cast<size_t>(written), false};
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return {0, false};
+      failed_.store(true);
+      return {0, true};
+    }
+  }
+
   void ReadLoop() {
     BlockWakeSignalInThisThread();
     uint8_t buffer[1024];
@@ -207,6 +233,31 @@ class GensioConnection final : public HostConnection {
     }
   }
 
+  void ReadDeviceLoop() {
+    BlockWakeSignalInThisThread();
+    uint8_t buffer[1024];
+    for (;;) {
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        failed_.store(true);
+        return;
+      }
+      if (fds[1].revents != 0 || closed_.load()) return;
+      const ssize_t count = ::read(fd_, buffer, sizeof buffer);
+      if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      // Nothing after a readiness without hang-up: the bytes went (a flush); wait again.
+      if (count == 0 && !(fds[0].revents & (POLLHUP | POLLERR))) continue;
+      if (count <= 0) {  // the far end is gone (a pty's master closed: EIO)
+        failed_.store(true);
+        return;
+      }
+      ReceiveHandler* handler = WaitForHandler();
+      if (handler == nullptr) return;
+      (*handler)(buffer, static_cast<size_t>(count));
+    }
+  }
+
   ReceiveHandler* WaitForHandler() {
     std::unique_lock<std::mutex> lock(handlerMutex_);
     handlerSet_.wait(lock, [this] { return handler_ != nullptr || closed_.load(); });
@@ -219,6 +270,8 @@ class GensioConnection final : public HostConnection {
   const ConnectionKind kind_;
   const int fd_;
   const bool pseudoTerminal_;
+  bool direct_ = false;
+  int wake_[2] = {-1, -1};  // written at close to end the direct reader's wait
   const std::string description_;
   UucpLock lock_;
 

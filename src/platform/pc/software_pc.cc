@@ -24,6 +24,7 @@ SoftwarePc::~SoftwarePc() {
     shutdown_ = true;
   }
   changed_.notify_all();
+  idle_.notify_all();
   // Closing joins each reader thread; none holds our lock while it waits.
   for (ComSlot& slot : com_) {
     if (slot.connection) slot.connection->Close();
@@ -244,16 +245,25 @@ void SoftwarePc::HostReceived(int index, uint64_t generation, const uint8_t* dat
                               size_t size) {
   ComSlot& slot = com_[index];
   std::unique_lock<std::mutex> lock(mutex_);
+  // The program is woken once for the chunk, not once per byte; before this thread waits
+  // for room, so that a program that drains only when woken is not left asleep.
+  uint64_t delivered = deliveries_;
+  const auto wakeProgram = [&] {
+    if (deliveries_ != delivered) idle_.notify_all();
+    delivered = deliveries_;
+  };
   for (size_t i = 0; i < size; ++i) {
+    if (slot.uart->ReceiveFull() && DrainExpected(index)) wakeProgram();
     changed_.wait(lock, [&] {
       return shutdown_ || !slot.uart->ReceiveFull() || !DrainExpected(index);
     });
-    if (shutdown_ || slot.generation != generation) return;
+    if (shutdown_ || slot.generation != generation) break;
     slot.uart->ReceiveFromLine(data[i]);
     UpdateIrqLines();
     changed_.notify_all();
-    DeliverInterrupts(lock, false);
+    DeliverInterrupts(lock, false, false);
   }
+  wakeProgram();
 }
 
 bool SoftwarePc::DrainExpected(int index) const {

@@ -113,8 +113,10 @@ class SoftwarePc {
   bool DrainExpected(int slot) const;  // with mutex_ held
   bool InHandler() const;              // with mutex_ held
   void WaitForNoHandler(std::unique_lock<std::mutex>& lock);
-  // Called with `lock` held on mutex_; runs handlers with it released.
-  void DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nested);
+  // Called with `lock` held on mutex_; runs handlers with it released. `wakeIdle`: wake
+  // the program idling in ReleaseTimeSlice when a handler ran (the reader thread wakes it
+  // once for a whole chunk of received bytes instead).
+  void DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nested, bool wakeIdle = true);
   void PumpKeys();
 
   PcConfig config_;
@@ -124,6 +126,9 @@ class SoftwarePc {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  // Only for the program idling in ReleaseTimeSlice: notified when handlers have run, not
+  // at every register access, so that a received byte costs the program no extra wake-up.
+  std::condition_variable idle_;
   PicPair pic_;
   std::array<InterruptHandler, 256> vectors_{};
   bool interruptsOn_ = true;

@@ -57,9 +57,11 @@ bool SoftwarePc::InterruptsEnabled() const {
   return interruptsOn_;
 }
 
-void SoftwarePc::DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nested) {
+void SoftwarePc::DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nested,
+                                   bool wakeIdle) {
   if (delivering_ && !(nested && InHandler())) return;  // the thread delivering sees it
   const bool outer = !delivering_;
+  const uint64_t deliveredBefore = deliveries_;
   if (outer) {
     delivering_ = true;
     deliveringThread_ = std::this_thread::get_id();
@@ -80,6 +82,7 @@ void SoftwarePc::DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nest
     delivering_ = false;
     deliveringThread_ = std::thread::id();
     changed_.notify_all();
+    if (wakeIdle && deliveries_ != deliveredBefore) idle_.notify_all();
   }
 }
 
@@ -91,7 +94,7 @@ void SoftwarePc::ReleaseTimeSlice() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     const int64_t deadline = std::min(StartOfTick(TicksAt(clock_.Now()) + 1), transmitter);
-    clock_.WaitUntil(lock, changed_, deadline,
+    clock_.WaitUntil(lock, idle_, deadline,
                      [&] { return deliveries_ != deliveriesSeenIdle_ || shutdown_; });
     deliveriesSeenIdle_ = deliveries_;
   }

@@ -1,0 +1,118 @@
+#include "sim/paced_line.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace zz::sim {
+namespace {
+
+// A line on a clock of its own: what the PC sends becomes readable at given times (and
+// says so), every sleep ends `lateness` after it was asked to (as a loaded host's do),
+// and each write is recorded with the time it was made.
+class ClockedLine final : public ControlLine {
+ public:
+  struct Sent {
+    Micros at;
+    size_t size;
+  };
+
+  ClockedLine(uint32_t rate, Micros lateness) : rate_(rate), lateness_(lateness) {}
+
+  void PcWritesAt(Micros at, uint8_t byte) { fromPc_.push_back({at, byte}); }
+
+  Read ReadByte(Micros timeout) override {
+    if (fromPc_.empty() || fromPc_.front().first > now_ + timeout) {
+      now_ += timeout;
+      return {Status::kTimeout};
+    }
+    const auto [ready, byte] = fromPc_.front();
+    fromPc_.pop_front();
+    now_ = std::max(now_, ready);
+    return {Status::kByte, byte, ready};
+  }
+  bool Write(std::span<const uint8_t> bytes) override {
+    sent_.push_back({now_, bytes.size()});
+    return true;
+  }
+  uint32_t PcRate() override { return rate_; }
+  Micros Now() override { return now_; }
+  bool SleepUntil(Micros time) override {
+    if (time > now_) now_ = time + lateness_;
+    return true;
+  }
+
+  const std::vector<Sent>& sent() const { return sent_; }
+
+ private:
+  uint32_t rate_;
+  Micros lateness_;
+  Micros now_ = 0;
+  std::deque<std::pair<Micros, uint8_t>> fromPc_;
+  std::vector<Sent> sent_;
+};
+
+constexpr Micros kByteAt115200 = 86;  // 10 bits at 115200 baud, in whole microseconds
+constexpr Micros kByteAt9600 = 1041;
+
+TEST(PacedLineTest, SendsInGroupsWhoseLastByteLeavesOnTime) {
+  struct Case {
+    uint32_t rate;
+    size_t size;
+    std::vector<size_t> groups;
+  } cases[] = {
+      {115200, 1, {1}},
+      {115200, 2, {2}},
+      {115200, 64, {64}},
+      {115200, 130, {2, 64, 64}},
+      {9600, 2, {2}},
+      {9600, 16, {2, 7, 7}},  // 8 ms of line time hold 7 bytes at 9600
+      {300, 3, {1, 1, 1}},    // a byte takes longer than a group may wait
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " baud, " << c.size << " bytes");
+    ClockedLine inner(c.rate, 0);
+    PacedLine line(inner, 9600);
+    const Micros byteTime = 10'000'000 / c.rate;
+    ASSERT_TRUE(line.Write(std::vector<uint8_t>(c.size, 0x55)));
+    std::vector<size_t> groups;
+    size_t before = 0;
+    for (const ClockedLine::Sent& sent : inner.sent()) {
+      groups.push_back(sent.size);
+      before += sent.size;
+      // Each group goes when the turn of its last byte has come, not earlier.
+      EXPECT_EQ(sent.at, static_cast<Micros>(before - 1) * byteTime);
+    }
+    EXPECT_EQ(groups, c.groups);
+    EXPECT_EQ(inner.Now(), static_cast<Micros>(c.size) * byteTime);
+  }
+}
+
+TEST(PacedLineTest, BytesWaitingOnABusyLineTakeOneByteTimeEachDespiteLateSleeps) {
+  ClockedLine inner(115200, 40);
+  PacedLine line(inner, 9600);
+  for (int i = 0; i < 50; ++i) inner.PcWritesAt(1, static_cast<uint8_t>(i));
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(line.ReadByte(1'000'000).byte, i);
+  // One sleep's lateness at the end, not fifty.
+  EXPECT_EQ(inner.Now(), 1 + 50 * kByteAt115200 + 40);
+}
+
+TEST(PacedLineTest, AByteAfterAQuietSpellOrAfterOwnBytesTakesItsByteTimeFromThen) {
+  ClockedLine inner(9600, 0);
+  PacedLine line(inner, 9600);
+  inner.PcWritesAt(50'000, 0x05);
+  ASSERT_EQ(line.ReadByte(1'000'000).status, ControlLine::Status::kByte);
+  EXPECT_EQ(inner.Now(), 50'000 + kByteAt9600);
+
+  // The answer to our two bytes was written while they were still on the line: it
+  // cannot come in before they have gone.
+  const Micros start = inner.Now();
+  inner.PcWritesAt(start + 10, 0x04);
+  ASSERT_TRUE(line.Write(std::vector<uint8_t>{0x10, 0x30}));
+  ASSERT_EQ(line.ReadByte(1'000'000).byte, 0x04);
+  EXPECT_EQ(inner.Now(), start + 3 * kByteAt9600);
+}
+
+}  // namespace
+}  // namespace zz::sim
