@@ -117,7 +117,7 @@ def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     quick = "--quick" in sys.argv
     tools = Tools(build)
-    fast, slow = (150 * 1024, 20 * 1024) if quick else (2 * 1024 * 1024, 200 * 1024)
+    fast, slow = (100 * 1024, 12 * 1024) if quick else (2 * 1024 * 1024, 200 * 1024)
     work = tempfile.mkdtemp()
     try:
         print(f"{'':<34} {'payload':>12} {'transfer':>10} {'throughput':>11} "

@@ -2,12 +2,16 @@
 # Runs every benchmark in bench/ against one build and prints their tables.
 #   bench/run.sh [--quick] [BUILD_DIR]
 # The whole-process comparisons come first: each side runs as a process on the same
-# input in the same run, and ratios are medians of paired runs. --quick takes smaller
-# inputs, N up to 5 000 and 5 pairs (about a minute); the full run takes a few minutes.
+# input in the same run, and ratios are medians of paired runs. Then the line: backup and
+# restore against a paced qmxsim beside the protocol's maximum, and the scaling of a scan,
+# a backup and a restore with the number of control files. --quick takes smaller inputs
+# (about three minutes); the full run takes about half an hour.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+quick=""
 if [ "${1:-}" = "--quick" ]; then
   shift
+  quick=--quick
   export RUNS=${RUNS:-5} SIZE_MB=${SIZE_MB:-20} COUNTS=${COUNTS:-"1000 5000"}
 else
   export RUNS=${RUNS:-7} SIZE_MB=${SIZE_MB:-200} COUNTS=${COUNTS:-"1000 5000 20000"}
@@ -28,6 +32,12 @@ section "adding many small files: the time per file as N grows" \
   "$here/file_count_scaling.sh" "$build"
 section "the HC01 codec alone, in memory (not a whole run), beside a 16-bit compress process" \
   "$here/hc01_compare.sh" "$build"
+section "backup and restore on a paced line, beside the protocol's maximum (targets: 99 %, CPU < 5 %)" \
+  python3 "$here/line_throughput.py" "$build" $quick
+section "scan, backup and restore of many control files: the time per file as N grows" \
+  python3 "$here/control_file_scaling.py" "$build" $quick
+section "reordering a restore list (BigO: N lg N or N, not N^2)" \
+  "$build/bench/restore_order_bench"
 section "serial turnaround (targets: median turnaround < 200 us, idle wait < 2 % CPU)" \
   "$build/bench/serial_turnaround_bench" --benchmark_counters_tabular=true
 echo "== qmxsim_cost_bench (targets: median answer < 200 us, idle < 2 % CPU)"; "$build/bench/qmxsim_cost_bench" --benchmark_counters_tabular=true || status=1

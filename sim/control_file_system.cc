@@ -51,6 +51,12 @@ bool ControlFileSystem::Inside(const fs::path& path) const {
 
 fs::path ControlFileSystem::Find(const fs::path& directory, const std::string& name) const {
   std::error_code error;
+  // The exact spelling needs no walk through the directory: a fetch from a directory of
+  // thousands of files must not read it all for every file.
+  if (Visible(name) && name.find('/') == std::string::npos &&
+      fs::exists(fs::symlink_status(directory / name, error))) {
+    return directory / name;
+  }
   fs::path exact;
   fs::path other;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
