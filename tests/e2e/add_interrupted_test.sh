@@ -3,12 +3,7 @@
 # path with the files so far stored; kill -9 and three SIGINTs end it on the spot. After
 # each, the archive reads as before the run or with the files added so far, its list
 # names no file that is not in it, and every earlier file extracts.
-set -u
-bin=${ZIZEZAZ:?path of zizezaz}
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures+1)); }
+source "$(dirname "$0")/test_run.sh"
 
 mkdir pc
 printf 'first\n' > pc/a.h

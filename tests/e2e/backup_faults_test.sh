@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # Faults that qmxsim injects into a backup get the reactions of the failure tables, and
 # every file stored before stays in a readable archive.
-set -u
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_support.sh"
-trap 'stop_sims; rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/qmxsim.sh"
 make_control root
 export ZIZEZAZ_COM1=$work/com1
 

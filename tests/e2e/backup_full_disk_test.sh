@@ -4,11 +4,7 @@
 # every file stored before, readable by extract, with the list beside it. A list that
 # cannot be written ends the run with exit code 3, and the archive is still whole: the
 # list rebuilt from it gives the files back.
-set -u
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_support.sh"
-trap 'stop_sims; rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/qmxsim.sh"
 mkdir -p root/QMX root/SYS root/PLC disk
 printf 'small\n' > root/QMX/A.H
 head -c 20000 /dev/urandom > root/QMX/B.CYC   # packs to more than its estimate

@@ -2,11 +2,7 @@
 # SIGTERM and SIGINT during a backup stop it as Escape does, and Escape itself on a real
 # terminal (tmux) in window mode: the run ends normally with the aborted message, the list
 # is written, the archive holds the files before, and the terminal is given back as it was.
-set -u
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_support.sh"
-trap 'stop_sims; rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/qmxsim.sh"
 mkdir -p root/QMX root/SYS root/PLC
 printf 'G0\nM30\n' > root/QMX/A.H
 seq 1 8000 | sed 's/^/N/' > root/QMX/Z.H       # about 50 kB: seconds at the paced rate

@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
 # Backups over the other kinds of line: RFC 2217 through a real ser2net, raw TCP, two
 # controls on two ports at once; a port already in use is refused naming the device.
-set -u
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_support.sh"
+source "$(dirname "$0")/qmxsim.sh"
 ser2net_pid=
-trap '[ -n "$ser2net_pid" ] && kill $ser2net_pid 2>/dev/null; stop_sims; rm -rf "$work"' EXIT
-cd "$work"
+trap '[ -n "$ser2net_pid" ] && kill $ser2net_pid 2>/dev/null; at_exit' EXIT
 make_control root
 files='QMX:\A.H QMX:\EMPTY.H QMX:\P.CYC QMX:\PROG\LONG.H QMX:\PROG\DEEP\D.H'
 

@@ -2,11 +2,7 @@
 # A control that falls silent in the middle of a file: the PC waits for the answer no
 # longer than its answer time-out, logs in again twice in vain and stops fatally, with
 # the files stored before in a readable archive.
-set -u
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_support.sh"
-trap 'stop_sims; rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/qmxsim.sh"
 make_control root
 export ZIZEZAZ_COM1=$work/com1
 export ZIZEZAZ_ANSWER_TIMEOUT=1

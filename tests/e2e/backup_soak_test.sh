@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # A backup of more than 1 MB from a control whose line damages about one block in a
 # hundred, both ways: every stored file equals the control's.
-set -u
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_support.sh"
-trap 'stop_sims; rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/qmxsim.sh"
 mkdir -p root/QMX/BIN root/SYS root/PLC
 for i in 1 2 3 4; do head -c 300000 /dev/urandom > "root/QMX/BIN/F$i.CYC"; done
 seq 1 20000 | sed 's/^/N/;s/$/ G01 X1 Y2/' > root/QMX/TEXT.H

@@ -2,11 +2,7 @@
 # Backups and a scan of a qmxsim control over a pty: every stored file equals the
 # control's (unpacked where packed; text with LF line ends), and the list files have
 # the form of their run mode line by line, the date aside.
-set -u
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_support.sh"
-trap 'stop_sims; rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/qmxsim.sh"
 make_control root
 start_sim com1 --root root --baud 38400 || exit 1
 export ZIZEZAZ_COM1=$work/com1

@@ -2,13 +2,8 @@
 # The "DISK1\" mode (media as directories beside the program's) is chosen by where the
 # program's file is, not by how it was started: run through PATH from a directory named
 # DISK1, zizezaz asks for a missing medium and takes the answer instead of looping.
-set -u
-bin=${ZIZEZAZ:?path of zizezaz}
+source "$(dirname "$0")/test_run.sh"
 writer=${ZZ_BUILD_DIR:?build dir}/tests/e2e/media_writer
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures+1)); }
 
 mkdir -p drive pc DISK1 path taken
 export ZIZEZAZ_DRIVE_A="$work/drive,freesize=3000"

@@ -3,14 +3,9 @@
 # transfer path with the medium prompt answered on stdin while the medium's directory is
 # swapped, is extracted by zizezaz: a file that spans media comes out whole, plain and
 # packed.
-set -u
-bin=${ZIZEZAZ:?path of zizezaz}
+source "$(dirname "$0")/test_run.sh"
 writer=${ZZ_BUILD_DIR:?build dir}/tests/e2e/media_writer
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/media_swap.sh"
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures+1)); }
 
 mkdir -p drive media pc out
 export ZIZEZAZ_DRIVE_A="$work/drive,freesize=3000"

@@ -5,12 +5,8 @@
 # are masked. A change that is meant to alter the output regenerates the digests with
 #   ZZ_UPDATE_GOLDEN=1 ctest -R offline_bytes
 # and shows the change in the commit.
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
-bin=${ZIZEZAZ:?path of zizezaz}
+source "$(dirname "$0")/test_run.sh"
 golden=$here/golden/offline_bytes.sha256
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-cd "$work"
 run() { "$bin" "$@" </dev/null >>"$work/run.log" 2>&1; }
 
 # --- the fixture: small NC programs, text with every kind of line end, CR LF pairs

@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # The offline run modes on real files: add (plain and packed), extract, reconstruct,
 # tilt, and replacing a file by adding one of the same name.
-set -u
-bin=${ZIZEZAZ:?path of zizezaz}
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures+1)); }
+source "$(dirname "$0")/test_run.sh"
 run() { "$bin" "$@" </dev/null >>"$work/run.log" 2>&1; }
 expect_rc() { local want=$1; shift; run "$@"; local rc=$?; [ $rc -eq "$want" ] || fail "zizezaz $*: exit $rc, want $want"; }
 crlf() { printf '%s\r\n' "$@"; }

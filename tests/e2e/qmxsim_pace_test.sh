@@ -2,24 +2,17 @@
 # With --pace, qmxsim sends at the line rate: a backup of 12 000 bytes of text at 38400 baud
 # cannot take less than the line time of its data (10 bit times a byte), and the file
 # still arrives whole.
-set -u
-bin=${ZIZEZAZ:?path of zizezaz}
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_session.sh"
-trap 'stop_sim; rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/qmxsim.sh"
 
 mkdir -p tree/SYS tree/PLC tree/QMX
 head -c 9000 /dev/urandom | base64 -w 79 > tree/QMX/DATA.H   # 12 000 bytes of text
-"$sim" --root tree --pty "$work/paced.pty" --baud 38400 --pace >"$work/paced.out" 2>&1 &
-sim_pid=$!
-for i in $(seq 400); do grep -q '^ready' paced.out 2>/dev/null && break; sleep 0.05; done
-export ZIZEZAZ_COM1="$work/paced.pty"
+start_sim paced --root tree --baud 38400 --pace || exit 1
+export ZIZEZAZ_COM1="$work/paced"
 
 start=$(date +%s%N)
 "$bin" B QMX: N B38400 </dev/null >run.log 2>&1 || { echo "FAIL: backup exit $?"; cat run.log; exit 1; }
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-stop_sim
+stop_sims
 
 floor_ms=$(( 12000 * 10 * 1000 / 38400 ))
 if [ "$elapsed_ms" -lt "$floor_ms" ]; then

@@ -3,38 +3,31 @@
 # again; an error telegram for one file is reported in the .ERR and the rest are
 # restored; Escape and SIGTERM during a transfer stop the restore with the .ERR
 # written.
-set -u
-bin=${ZIZEZAZ:?path of zizezaz}
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_session.sh"
-trap 'stop_sim; rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures+1)); }
+source "$(dirname "$0")/qmxsim.sh"
 
 mkdir -p tree/QMX/PROG
 printf 'new a\n' > tree/QMX/PROG/A.H
 printf 'new b\n' > tree/QMX/PROG/B.H
 head -c 60000 /dev/urandom > tree/QMX/PROG/Z.CYC
-start_sim source tree
+serve source tree
 "$bin" B N B115200 </dev/null >backup.log 2>&1 || fail "backup exit $?"
-stop_sim
+stop_sims
 
 # The control refuses to open an existing file until it is deleted.
 mkdir -p got/QMX/PROG
 printf 'old a\n' > got/QMX/PROG/A.H
-start_sim refuse got --refuse-existing
+serve refuse got --refuse-existing
 "$bin" B R B115200 </dev/null >refuse.out 2>&1 || fail "existing file: exit $?"
-stop_sim
+stop_sims
 diff -r tree got >/dev/null || fail "existing file: restored tree differs"
 grep -qE ' PC +C_FD .*"QMX:\\PROG\\A.H"' refuse.log || fail "existing file was not deleted"
 [ "$(grep -c 'Fehler:' B.ERR)" -eq 0 ] || fail "existing file: errors in the .ERR"
 
 # An error telegram for one file.
 rm -rf got B.ERR
-start_sim error got '--error-for=QMX:\PROG\A.H=53'
+serve error got '--error-for=QMX:\PROG\A.H=53'
 "$bin" B R B115200 </dev/null >error.out 2>&1 || fail "error telegram: exit $?"
-stop_sim
+stop_sims
 [ -f got/QMX/PROG/A.H ] && fail "error telegram: the refused file is there"
 cmp -s tree/QMX/PROG/B.H got/QMX/PROG/B.H || fail "error telegram: the next file is missing"
 grep -q 'QMX:\\PROG\\A.H' B.ERR && grep -q 'Fehler' B.ERR || fail "error telegram: not in the .ERR"
@@ -43,7 +36,7 @@ grep -q $'^QMX:\\\\PROG\\\\B.H\r$' B.ERR || fail "error telegram: the next file 
 # Escape as the first key, and SIGTERM while the big file travels at the line rate.
 for how in escape sigterm; do
   rm -rf got B.ERR
-  start_sim "$how" got --pace
+  serve "$how" got --pace
   if [ $how = escape ]; then
     printf '\033' | "$bin" B R B115200 >"$how.out" 2>&1
     rc=$?
@@ -55,7 +48,7 @@ for how in escape sigterm; do
     wait $pid
     rc=$?
   fi
-  stop_sim
+  stop_sims
   [ $rc -eq 0 ] || fail "$how: exit $rc"
   grep -q "abgebrochen" B.ERR || fail "$how: .ERR does not say the transfer was aborted"
   grep -q 'TRANSFER STATISTICS' B.ERR || fail "$how: .ERR not finished"

@@ -3,15 +3,8 @@
 # medium prompts answered on stdin, once without changing the floppy. The system file is
 # the first entry and runs onto the second floppy, so the list changes medium right
 # after it; every file still comes back.
-set -u
-bin=${ZIZEZAZ:?path of zizezaz}
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_session.sh"
+source "$(dirname "$0")/qmxsim.sh"
 source "$(dirname "$0")/media_swap.sh"
-trap 'stop_sim; rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures+1)); }
 
 mkdir -p drive media tree/SYS tree/PLC tree/QMX/PROG
 export ZIZEZAZ_DRIVE_A="$work/drive,freesize=4000"
@@ -21,9 +14,9 @@ head -c 2200 /dev/urandom | base64 -w 60 > tree/QMX/PROG/BIG.H
 printf 'G0\nM30\n' > tree/QMX/PROG/A.H
 head -c 1500 /dev/urandom > tree/QMX/T.CYC
 
-start_sim source tree
+serve source tree
 with_media "$bin" 'A:\B' F N B115200
-stop_sim
+stop_sims
 [ "$rc" -eq 0 ] || fail "backup exit $rc"
 last=$current
 [ "$last" -ge 3 ] || fail "backup used only $last media"
@@ -31,9 +24,9 @@ grep -q $'^SYS:\\\\NCDATA.SYS\t\t' drive/B.LST || fail "list lacks the system fi
 # The system file ends the first medium's section.
 awk '/^\[MEDIUM\]/{m++} /NCDATA/{print m}' drive/B.LST | grep -qx 1 || fail "system file not on the first medium"
 
-start_sim target got --reset-time 1
+serve target got --reset-time 1
 wrong_once=1 with_media "$bin" 'A:\B' R B115200 Y Z1
-stop_sim
+stop_sims
 [ "$rc" -eq 0 ] || fail "restore exit $rc"
 # The last floppy is in the drive and stays there at the first prompt, so 1 is asked
 # for again; the system file runs onto 2, the reset follows, and the other files are

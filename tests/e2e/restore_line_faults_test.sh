@@ -3,31 +3,24 @@
 # and when that fails it stops with the .ERR written and exit code 2. A reset that takes
 # longer than the wait after it: the restore logs in again 10 seconds later and
 # finishes.
-set -u
-bin=${ZIZEZAZ:?path of zizezaz}
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_session.sh"
-trap 'stop_sim; rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures+1)); }
+source "$(dirname "$0")/qmxsim.sh"
 
 mkdir -p tree/SYS tree/QMX
 printf 'N1\n' > tree/SYS/NCDATA.SYS
 printf 'a\n' > tree/QMX/A.H
 head -c 8000 /dev/urandom > tree/QMX/Z.CYC
-start_sim source tree
+serve source tree
 "$bin" B F B115200 </dev/null >backup.log 2>&1 || fail "backup exit $?"
-stop_sim
+stop_sims
 
 # The control goes away in the middle of a file sent at the line rate.
 printf '%s\r\n' 'QMX BACKUP List File - Version 1.0' '[BACKUPLIST]' 'QMX:\Z.CYC		8000' > Z.LST
 cp B.BCK Z.BCK
-start_sim gone got --pace
+serve gone got --pace
 "$bin" Z R B115200 </dev/null >gone.out 2>&1 &
 pid=$!
 for i in $(seq 400); do grep -qE ' PC +S_FL ' gone.log 2>/dev/null && break; sleep 0.05; done
-stop_sim
+stop_sims
 wait $pid
 rc=$?
 [ $rc -eq 2 ] || fail "dead line: exit $rc, want 2"
@@ -36,9 +29,9 @@ grep -q 'Fehler:' Z.ERR || fail "dead line: .ERR lacks the link error: $(cat Z.E
 
 # A reset that keeps the control silent for 4 seconds, after a wait of 2.
 rm -rf got
-start_sim slow got --reset-time 4
+serve slow got --reset-time 4
 "$bin" B R B115200 Y Z1 </dev/null >slow.out 2>&1 || fail "slow reset: exit $?"
-stop_sim
+stop_sims
 diff -r tree got >/dev/null || fail "slow reset: restored tree differs"
 # The control drops what comes while it resets, so the first login after the wait
 # fails unseen; the restore still finishes.

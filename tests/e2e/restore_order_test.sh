@@ -3,28 +3,21 @@
 # its files: the control is reset there, automatically on a control that can do it,
 # and by the operator switching it off and on (the power-cycle prompt) on one that
 # cannot.
-set -u
-bin=${ZIZEZAZ:?path of zizezaz}
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_session.sh"
-trap 'stop_sim; rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures+1)); }
+source "$(dirname "$0")/qmxsim.sh"
 
 mkdir -p tree/QMX
 printf 'a\n' > tree/QMX/A.H
 printf 'b\n' > tree/QMX/B.H
-start_sim source tree
+serve source tree
 "$bin" B N B115200 </dev/null >backup.log 2>&1 || fail "backup exit $?"
-stop_sim
+stop_sims
 printf '%s\r\n' 'QMX BACKUP List File - Version 1.0' '[BACKUPLIST]' 'QMX:\A.H		2' \
   '[ACTION]' 'WaitAfterReset 1' 'reset' '[BACKUPLIST]' 'QMX:\B.H		2' > B.LST
 
 # Automatic: the list's RESET asks for confirmation (Y answers it) and resets there.
-start_sim auto got --reset-time 1
+serve auto got --reset-time 1
 "$bin" B R B115200 Y </dev/null >auto.out 2>&1 || fail "automatic: exit $?"
-stop_sim
+stop_sims
 order=$(sent_order "$work/auto.log")
 [ "$order" = 'QMX:\A.H RESET QMX:\B.H ' ] || fail "automatic: order on the control: $order"
 diff -r tree got >/dev/null || fail "automatic: restored tree differs"
@@ -33,7 +26,7 @@ grep -q "Automatischer QMX-Reset" auto.out || fail "automatic: no reset shown"
 # Power cycle: a control without the automatic reset; the operator switches it off and
 # on (SIGUSR1 to qmxsim) before answering W.
 rm -rf got
-start_sim manual got --features 10 --reset power --reset-time 1
+serve manual got --features 10 --reset power --reset-time 1
 coproc RUN { "$bin" B R B115200 Y 2>&1; }
 pid=$RUN_PID
 text=""
@@ -49,7 +42,7 @@ while IFS= read -r -d ':' chunk <&"${RUN[0]}"; do
 done
 wait "$pid"
 rc=$?
-stop_sim
+stop_sims
 [ $rc -eq 0 ] || fail "power cycle: exit $rc"
 [ $asked -eq 1 ] || fail "power cycle: asked $asked times"
 order=$(sent_order "$work/manual.log")

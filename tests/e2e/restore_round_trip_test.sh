@@ -3,14 +3,7 @@
 # byte: plain (one partition) and packed (the full disk, whose system file is sent
 # first and followed by the control's reset); text, binary and empty files,
 # subdirectories. Answering no at the confirmation sends nothing.
-set -u
-bin=${ZIZEZAZ:?path of zizezaz}
-work=$(mktemp -d)
-source "$(dirname "$0")/qmxsim_session.sh"
-trap 'stop_sim; rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures+1)); }
+source "$(dirname "$0")/qmxsim.sh"
 run() { "$bin" "$@" >>"$work/run.log" 2>&1; }
 
 mkdir -p tree/SYS tree/PLC tree/QMX/PROG/SUB
@@ -26,16 +19,16 @@ printf 'dos\r\nlines\r\n' > tree/QMX/DOS.H
 for kind in plain packed; do
   rm -rf got want B.BCK B.LST B.ERR
   if [ $kind = plain ]; then what=(QMX: N); else what=(F); fi
-  start_sim source tree
+  serve source tree
   run B "${what[@]}" B115200 </dev/null || fail "$kind: backup exit $?"
-  stop_sim
+  stop_sims
   magic=$(head -c 29 B.BCK)
   [ $kind = packed ] && [ "$magic" != "QMX PACKED BACKUP File - V1.0" ] && fail "packed: archive '$magic'"
   [ $kind = plain ] && [ "$magic" != "QMX BACKUP File - Version 1.0" ] && fail "plain: archive '$magic'"
 
-  start_sim "target-$kind" got --reset-time 1
+  serve "target-$kind" got --reset-time 1
   run B R B115200 Y Z1 </dev/null || fail "$kind: restore exit $?"
-  stop_sim
+  stop_sims
   mkdir -p want && cp -r tree/. want/
   if [ $kind = plain ]; then
     rm -rf want/SYS/* want/PLC/*
@@ -54,10 +47,10 @@ done
 
 # Answering no at the confirmation: nothing is sent, the protocol says why.
 rm -rf got B.ERR
-start_sim declined got
+serve declined got
 printf 'n' | run B R B115200
 rc=$?
-stop_sim
+stop_sims
 [ $rc -eq 2 ] || fail "declined restore: exit $rc, want 2"
 [ -z "$(find got -type f)" ] || fail "declined restore sent files: $(find got -type f)"
 grep -q "abgebrochen" B.ERR || fail "declined restore: .ERR does not say it was aborted"

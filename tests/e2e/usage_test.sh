@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # Every help request and every invalid command line prints the right usage screen
 # byte for byte, exits 1, and writes nothing.
-set -u
-here=$(cd "$(dirname "$0")" && pwd)
-bin=${ZIZEZAZ:?path of zizezaz}
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
+source "$(dirname "$0")/test_run.sh"
 
 check() {  # screen, then the arguments
   local screen=$1; shift

@@ -1,19 +1,24 @@
-# Shared by the e2e tests that run zizezaz against qmxsim (sourced, not a test itself).
-# Needs $work (a scratch directory). Provides: start_sim NAME ARGS... (starts qmxsim on a
-# pty at $work/NAME, waits for its ready line), stop_sims, fail, the failure count, and
-# make_control DIR (a small control tree: text, binary, .CYC, empty, subdirectory).
+# Shared by the e2e tests that run zizezaz against qmxsim (sourced, not a test itself):
+# the set-up of test_run.sh, and qmxsim instances that end with the test.
+#   start_sim NAME ARGS...  qmxsim on the pty $work/NAME with the switches ARGS, its log
+#                           in $work/NAME.log; waits for its ready line. $sim_pid is
+#                           the last one started.
+#   serve NAME ROOT [ARGS...]  start_sim serving ROOT at 115200 baud, COM1 pointed at it.
+#   stop_sims               stops every qmxsim started.
+#   make_control DIR        a small control tree: text, binary, .CYC, empty, subdirectory.
+source "$(dirname "${BASH_SOURCE[0]}")/test_run.sh"
 sim=${QMXSIM:-${ZZ_BUILD_DIR:?build dir}/sim/qmxsim}
-bin=${ZIZEZAZ:?path of zizezaz}
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures+1)); }
 sim_pids=()
+sim_pid=""
+at_exit() { stop_sims; rm -rf "$work"; }
 
 start_sim() {
   local name=$1; shift
   rm -f "$work/$name.ready"
   "$sim" --pty "$work/$name" --log "$work/$name.log" "$@" > "$work/$name.ready" 2>"$work/$name.err" &
-  sim_pids+=($!)
-  for _ in $(seq 1 200); do
+  sim_pid=$!
+  sim_pids+=($sim_pid)
+  for _ in $(seq 1 400); do
     grep -q '^ready' "$work/$name.ready" 2>/dev/null && return 0
     sleep 0.05
   done
@@ -21,10 +26,20 @@ start_sim() {
   return 1
 }
 
+serve() {
+  local name=$1 root=$2
+  shift 2
+  mkdir -p "$root"
+  start_sim "$name" --root "$root" --baud 115200 "$@" || exit 1
+  export ZIZEZAZ_COM1="$work/$name"
+}
+
 stop_sims() {
-  for pid in "${sim_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  local pid
+  for pid in "${sim_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
   for pid in "${sim_pids[@]}"; do wait "$pid" 2>/dev/null; done
   sim_pids=()
+  sim_pid=""
 }
 
 make_control() {
@@ -66,3 +81,10 @@ stored_files() {
   done
 }
 all='QMX:\A.H QMX:\EMPTY.H QMX:\P.CYC QMX:\PROG\LONG.H QMX:\PROG\DEEP\D.H '
+
+# The files the PC sent to the control, from a qmxsim log, in order, with RESET for each
+# reset command between them.
+sent_order() {
+  awk '/ PC +C_FL /{ match($0, /"[^"]*"$/); printf "%s ", substr($0, RSTART + 1, RLENGTH - 2) }
+       / PC +C_CC 6 bytes +00 01$/{ printf "RESET " }' "$1"
+}
