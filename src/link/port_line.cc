@@ -13,7 +13,7 @@ constexpr int32_t kHighestBaud = 115200;
 constexpr int32_t kLowestNonZeroBaud = 2;
 
 int16_t SetModemBit(PortHandle handle, int16_t how, uint8_t bit) {
-  SerialPort* port = OpenPort(handle);
+  SerialPort* port = FindOpenPort(handle);
   if (!port) return kPortNotOpen;
   if (how < kLineOff || how > kLineQuery) return kPortBadParameter;
   const uint8_t mcr = pc::IoRead8(port->base + kRegMcr);
@@ -25,7 +25,7 @@ int16_t SetModemBit(PortHandle handle, int16_t how, uint8_t bit) {
 
 int16_t PortSetLine(PortHandle handle, int32_t baud, int16_t dataBits, char parity,
                     int16_t stopBits) {
-  SerialPort* port = OpenPort(handle);
+  SerialPort* port = FindOpenPort(handle);
   if (!port) return kPortNotOpen;
   if (baud < 0 || baud > kHighestBaud || (baud != 0 && baud < kLowestNonZeroBaud)) {
     return kPortBadParameter;
@@ -59,7 +59,7 @@ int16_t PortSetLine(PortHandle handle, int32_t baud, int16_t dataBits, char pari
 }
 
 int16_t PortGetLine(PortHandle handle, PortLine& line) {
-  SerialPort* port = OpenPort(handle);
+  SerialPort* port = FindOpenPort(handle);
   if (!port) return kPortNotOpen;
   const uint8_t lcr = pc::IoRead8(port->base + kRegLcr);
   line.dataBits = static_cast<int16_t>(5 + (lcr & kLcrWordLength));
@@ -84,7 +84,7 @@ int16_t PortGetLine(PortHandle handle, PortLine& line) {
 }
 
 void PortRestoreLine(PortHandle handle) {
-  SerialPort* port = OpenPort(handle);
+  SerialPort* port = FindOpenPort(handle);
   if (!port) return;
   PortSetLine(handle, port->savedBaud, port->savedDataBits, port->savedParity,
               port->savedStopBits);

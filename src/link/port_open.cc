@@ -136,7 +136,7 @@ int16_t PortOpen(std::string_view name, uint16_t vector) {
 }
 
 int16_t PortClose(PortHandle handle) {
-  SerialPort* found = OpenPort(handle);
+  SerialPort* found = FindOpenPort(handle);
   if (!found) return kPortNotOpen;
   SerialPort& port = *found;
   pc::IoWrite8(port.base + kRegIer, 0x00);

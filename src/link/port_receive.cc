@@ -41,7 +41,7 @@ bool RingEmpty(const SerialPort& port) {
 pc::InterruptHandler PortInterruptEntry(PortHandle handle) { return kEntries[handle]; }
 
 int16_t PortGetChar(PortHandle handle, uint8_t& byte, uint16_t timeoutTicks) {
-  SerialPort* port = OpenPort(handle);
+  SerialPort* port = FindOpenPort(handle);
   if (!port) return kPortNotOpen;
   if (RingEmpty(*port)) {
     TickTimer timer;
@@ -66,7 +66,7 @@ int16_t PortGetChar(PortHandle handle, uint8_t& byte, uint16_t timeoutTicks) {
 // No flow control: XON/XOFF are data and CTS is not looked at. The wait for the
 // transmitter is bounded, so that a dead connection ends in an error, not a hang.
 int16_t PortPutChar(PortHandle handle, uint8_t byte) {
-  SerialPort* port = OpenPort(handle);
+  SerialPort* port = FindOpenPort(handle);
   if (!port) return kPortNotOpen;
   if (!(pc::IoRead8(port->base + kRegLsr) & kLsrTransmitterEmpty)) {
     TickTimer timer;
@@ -81,19 +81,19 @@ int16_t PortPutChar(PortHandle handle, uint8_t byte) {
 }
 
 int16_t PortFlushInput(PortHandle handle) {
-  SerialPort* port = OpenPort(handle);
+  SerialPort* port = FindOpenPort(handle);
   if (!port) return kPortNotOpen;
   FlushRing(*port);
   return 0;
 }
 
 bool PortInputEmpty(PortHandle handle) {
-  SerialPort* port = OpenPort(handle);
+  SerialPort* port = FindOpenPort(handle);
   return !port || RingEmpty(*port);
 }
 
 bool PortOverrun(PortHandle handle) {
-  SerialPort* port = OpenPort(handle);
+  SerialPort* port = FindOpenPort(handle);
   return port && (pc::IoRead8(port->base + kRegLsr) & kLsrOverrun);
 }
 

@@ -24,7 +24,7 @@ void MakeRecordsFresh(PortRecords& records) {
 
 PortRecords& PortTable() { return OnePerRun<PortRecords, PortRecords, &MakeRecordsFresh>(); }
 
-SerialPort* OpenPort(PortHandle handle) {
+SerialPort* FindOpenPort(PortHandle handle) {
   if (handle < 0 || handle >= kPortCount) return nullptr;
   SerialPort& port = PortTable()[handle];
   return port.open ? &port : nullptr;
@@ -39,10 +39,10 @@ void FlushRing(SerialPort& port) {
 
 void ResetPortTable() { MakeRecordsFresh(PortTable()); }
 
-bool PortIsOpen(PortHandle handle) { return OpenPort(handle) != nullptr; }
+bool PortIsOpen(PortHandle handle) { return FindOpenPort(handle) != nullptr; }
 
 UartType PortUartType(PortHandle handle) {
-  SerialPort* port = OpenPort(handle);
+  SerialPort* port = FindOpenPort(handle);
   return port ? port->uartType : kUartNone;
 }
 

@@ -36,7 +36,7 @@ inline constexpr int kPortCount = 4;
 
 std::array<SerialPort, kPortCount>& PortTable();
 // The record of an open port, or null.
-SerialPort* OpenPort(PortHandle handle);
+SerialPort* FindOpenPort(PortHandle handle);
 // Empties the ring buffer with interrupts off (the routine may not run meanwhile).
 void FlushRing(SerialPort& port);
 // Forgets every record, for tests: only when no interrupt routine can run any more
