@@ -95,8 +95,9 @@ ResultCode LinkReceiveBlock(std::span<uint8_t> buffer, size_t& length);
 // The same for a block whose ENQ has already been read (after a send collision).
 ResultCode LinkReceiveAfterEnq(std::span<uint8_t> buffer, size_t& length);
 
-// 1 when no received byte waits, 0 when one does, 13 when the port is not open.
-ResultCode LinkInputEmpty();
+bool LinkIsOpen();
+// Whether no received byte waits; a port that is not open holds none.
+bool LinkInputEmpty();
 // The port's UART type, or 13 when the port is not open.
 int LinkUartType();
 

@@ -162,7 +162,8 @@ TEST_F(LinkOpenTest, CloseRestoresTheLineThenClosesOnce) {
   EXPECT_EQ(LinkClose(), kLinkNotOpen);
   OpenLink();
   EXPECT_EQ(LinkUartType(), 3);
-  EXPECT_EQ(LinkInputEmpty(), 1);
+  EXPECT_TRUE(LinkIsOpen());
+  EXPECT_TRUE(LinkInputEmpty());
   EXPECT_EQ(LinkClose(), kResultOk);
   EXPECT_EQ(port.Restores(), 1);
   EXPECT_EQ(port.Closes(), 1);

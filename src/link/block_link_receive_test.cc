@@ -309,7 +309,8 @@ TEST_P(LinkReceiveTest, AfterEnqLostCheckByteIsTimeoutAtOnce) {
 TEST_P(LinkReceiveTest, ReceiveOnAClosedLinkIsNotOpen) {
   EXPECT_EQ(Receive(), kLinkNotOpen);
   EXPECT_EQ(ReceiveAfterEnq(), kLinkNotOpen);
-  EXPECT_EQ(LinkInputEmpty(), kLinkNotOpen);
+  EXPECT_FALSE(LinkIsOpen());
+  EXPECT_TRUE(LinkInputEmpty());
   EXPECT_EQ(LinkUartType(), kLinkNotOpen);
 }
 

@@ -55,7 +55,7 @@ TEST_P(LinkSendTest, EnqAnsweredWithEnqIsACollisionWithoutEot) {
   EXPECT_EQ(LinkSendBlock(kTOk), kLinkCollision);
   ExpectScriptDone();
   EXPECT_EQ(SentByPc(), kWireEnq);
-  EXPECT_EQ(LinkInputEmpty(), 1) << "the control's ENQ is consumed";
+  EXPECT_TRUE(LinkInputEmpty()) << "the control's ENQ is consumed";
 }
 
 TEST_P(LinkSendTest, AcknowledgementInAnswerToEnqIsAWrongControlAfterEot) {

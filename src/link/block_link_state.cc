@@ -32,11 +32,12 @@ InstallSlot<LinkPort>& LinkPortSlot() {
   return slot;
 }
 
-ResultCode LinkInputEmpty() {
-  BlockLinkState& link = BlockLink();
+bool LinkIsOpen() { return CurrentLinkPort().IsOpen(BlockLink().handle); }
+
+bool LinkInputEmpty() {
+  const int handle = BlockLink().handle;
   LinkPort& port = CurrentLinkPort();
-  if (!port.IsOpen(link.handle)) return kLinkNotOpen;
-  return port.InputEmpty(link.handle) ? 1 : 0;
+  return !port.IsOpen(handle) || port.InputEmpty(handle);
 }
 
 int LinkUartType() {

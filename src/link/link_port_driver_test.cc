@@ -68,7 +68,7 @@ TEST_F(DriverLinkTest, PortInUseCannotBeOpened) {
   connections_.Refuse(1, "/dev/ttyS0: in use");
   int32_t baud = 9600;
   EXPECT_EQ(LinkOpen("COM1", 0, baud, 'N'), kLinkCannotOpen);
-  EXPECT_EQ(LinkInputEmpty(), kLinkNotOpen);
+  EXPECT_FALSE(LinkIsOpen());
 }
 
 }  // namespace

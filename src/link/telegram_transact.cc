@@ -36,20 +36,21 @@ ResultCode SendThroughCollisions(std::span<const uint8_t> telegram) {
   }
 }
 
-// 0 once a received byte waits; 8 when the control stays silent.
+// 0 once a received byte waits; 8 when the control stays silent, 13 when the port is
+// not open.
 ResultCode AwaitAnswerStart() {
-  ResultCode empty = LinkInputEmpty();
-  if (empty == 0) return kResultOk;
+  if (!LinkIsOpen()) return kLinkNotOpen;
+  if (!LinkInputEmpty()) return kResultOk;
   LinkPort& port = CurrentLinkPort();
   LinkStopwatch stopwatch(port);
   const uint16_t limit = BlockLink().settings.answerTimeout;
-  while ((empty = LinkInputEmpty()) == 1) {
+  while (LinkIsOpen() && LinkInputEmpty()) {
     const uint16_t elapsed = stopwatch.ElapsedTicks();
     if (elapsed > kEscapeAfterTicks && port.EscapePressed()) return kTelegramUserAbort;
     if (elapsed > limit) return kLinkNoAnswer;
     port.ReleaseTimeSlice();
   }
-  return empty == 0 ? kResultOk : empty;
+  return LinkIsOpen() ? kResultOk : kLinkNotOpen;
 }
 
 }  // namespace
