@@ -93,7 +93,8 @@ std::unique_ptr<WireTrace> WireTrace::OpenFile(const std::string& path,
   return trace;
 }
 
-WireTrace::WireTrace(LineSink sink, Clock clock) : sink_(std::move(sink)), clock_(std::move(clock)) {}
+WireTrace::WireTrace(LineSink sink, SecondsSinceStart secondsSinceStart)
+    : sink_(std::move(sink)), secondsSinceStart_(std::move(secondsSinceStart)) {}
 
 WireTrace::~WireTrace() { Flush(); }
 
@@ -104,7 +105,7 @@ void WireTrace::Received(const uint8_t* data, size_t size) { Bytes(Side::kContro
 void WireTrace::Note(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   FlushBurstLocked();
-  EmitLocked(clock_(), Side::kPc, text);
+  EmitLocked(secondsSinceStart_(), Side::kPc, text);
 }
 
 void WireTrace::Flush() {
@@ -114,7 +115,7 @@ void WireTrace::Flush() {
 
 void WireTrace::Bytes(Side side, const uint8_t* data, size_t size) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const double now = clock_();
+  const double now = secondsSinceStart_();
   Direction& direction = side == Side::kPc ? pc_ : control_;
   for (size_t i = 0; i < size; ++i) {
     const bool joins = burstOpen_ && burstSide_ == side &&

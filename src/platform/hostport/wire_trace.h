@@ -27,14 +27,14 @@ namespace zz::hostport {
 class WireTrace {
  public:
   using LineSink = std::function<void(const std::string& line)>;  // without newline
-  using Clock = std::function<double()>;                          // seconds since start
+  using SecondsSinceStart = std::function<double()>;
 
   // Appends to `path` (created when absent); null and `error` set when it cannot.
   static std::unique_ptr<WireTrace> OpenFile(const std::string& path,
                                              const std::string& description,
                                              std::string* error);
 
-  WireTrace(LineSink sink, Clock clock);
+  WireTrace(LineSink sink, SecondsSinceStart secondsSinceStart);
   ~WireTrace();
 
   void Sent(const uint8_t* data, size_t size);
@@ -58,7 +58,7 @@ class WireTrace {
 
   std::mutex mutex_;
   LineSink sink_;
-  Clock clock_;
+  SecondsSinceStart secondsSinceStart_;
   Direction pc_;
   Direction control_;
   // The open line of bytes.
