@@ -16,13 +16,13 @@ namespace {
 
 struct FuzzDrive {
   zz::dos::ScopedTempDirectory dir;
-  std::unique_ptr<zz::dos::HostFiles> files;
+  std::unique_ptr<zz::dos::HostFileSystem> files;
   std::unique_ptr<zz::dos::ScopedFileSystem> use;
 
   FuzzDrive() {
     zz::dos::DriveTable drives;
     drives.Map('D', dir.path());
-    files = std::make_unique<zz::dos::HostFiles>(drives);
+    files = std::make_unique<zz::dos::HostFileSystem>(drives);
     use = std::make_unique<zz::dos::ScopedFileSystem>(*files);
   }
 };
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(zz::LoadListFile("D:\\fuzz.lst") == 0);
   std::string line;
   size_t taken = 0;
-  bool last = zz::CurrentReadList().lines.empty();
+  bool last = zz::TheReadList().lines.empty();
   while (!last) {
     last = zz::TakeListLine(line);
     ++taken;
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(line.back() != ' ' && line.back() != '\t');
   }
   Check(taken <= size);
-  Check(zz::CurrentReadList().lines.empty());
+  Check(zz::TheReadList().lines.empty());
   zz::DiscardReadList();
   return 0;
 }

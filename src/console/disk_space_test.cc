@@ -11,7 +11,7 @@ namespace {
 // Drives with chosen free space; the current drive is D:.
 class ChosenSpace : public dos::FileSystemWrapper {
  public:
-  ChosenSpace() : FileSystemWrapper(dos::HostFileSystem()) {}
+  ChosenSpace() : FileSystemWrapper(dos::TheHostFileSystem()) {}
   std::optional<uint32_t> FreeBytes(int drive) override {
     auto found = free.find(drive);
     if (found == free.end()) return std::nullopt;

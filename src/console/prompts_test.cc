@@ -154,7 +154,7 @@ TEST_F(Prompts, WindowPromptAtEndOfInputAborts) {
 // Remembers directory changes instead of making them.
 class DirectoryRecorder : public dos::FileSystemWrapper {
  public:
-  DirectoryRecorder() : FileSystemWrapper(dos::HostFileSystem()) {}
+  DirectoryRecorder() : FileSystemWrapper(dos::TheHostFileSystem()) {}
   bool ChangeDirectory(std::string_view path) override {
     changes.emplace_back(path);
     return false;

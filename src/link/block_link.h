@@ -62,7 +62,7 @@ BlockLinkState& BlockLink();
 void ResetBlockLink();
 // The operations the link runs on: the port driver unless another port was installed.
 InstallSlot<LinkPort>& LinkPortSlot();
-inline LinkPort& CurrentLinkPort() { return LinkPortSlot().Get(); }
+inline LinkPort& TheLinkPort() { return LinkPortSlot().Get(); }
 
 // Puts a port in place of the driver for as long as it lives (tests, fuzzing); the link
 // state is reset on entry and exit.

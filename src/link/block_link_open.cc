@@ -18,7 +18,7 @@ uint16_t VectorOfIrq(int irq) {
 // Leaves the UART as it was found and the link without a port.
 void CloseAfterFailure() {
   BlockLinkState& link = BlockLink();
-  LinkPort& port = CurrentLinkPort();
+  LinkPort& port = TheLinkPort();
   port.RestoreLine(link.handle);
   port.Close(link.handle);
   link.handle = kNoLinkHandle;
@@ -35,7 +35,7 @@ uint16_t BlockTimeLimitForRate(int32_t baud) {
 
 ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char parity) {
   BlockLinkState& link = BlockLink();
-  LinkPort& port = CurrentLinkPort();
+  LinkPort& port = TheLinkPort();
   // IRQs end at 15; anything above would name a vector past the slave controller.
   if (irq < 0 || irq > 15) return kLinkBadSettings;
   link.settings = BlockLinkSettings{};
@@ -83,7 +83,7 @@ ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char pari
 
 ResultCode LinkClose() {
   BlockLinkState& link = BlockLink();
-  LinkPort& port = CurrentLinkPort();
+  LinkPort& port = TheLinkPort();
   if (!port.IsOpen(link.handle)) return kLinkNotOpen;
   port.RestoreLine(link.handle);
   port.Close(link.handle);

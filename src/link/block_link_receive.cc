@@ -54,7 +54,7 @@ ResultCode AwaitTextStart(int attempt, bool& retry) {
   LinkByte byte = ReadLinkByte(link.settings.characterTimeout);
   if (byte.IsNothing()) {
     if (attempt == kAttempts) return kLinkNoTextStart;
-    CurrentLinkPort().DelayMilliseconds(link.settings.retryDelay);
+    TheLinkPort().DelayMilliseconds(link.settings.retryDelay);
     retry = true;
     return kResultOk;
   }
@@ -74,7 +74,7 @@ struct Text {
 // The text up to DLE ETX. Bytes beyond the buffer are counted and dropped.
 Text ReadText(std::span<uint8_t> buffer, ReceiveMode mode) {
   BlockLinkState& link = BlockLink();
-  LinkStopwatch stopwatch(CurrentLinkPort());
+  LinkStopwatch stopwatch(TheLinkPort());
   Text text;
   for (;;) {
     LinkByte byte = ReadLinkByte(link.settings.characterTimeout);
@@ -112,7 +112,7 @@ ResultCode AwaitEot() {
 
 ResultCode Receive(std::span<uint8_t> buffer, size_t& length, ReceiveMode mode) {
   BlockLinkState& link = BlockLink();
-  LinkPort& port = CurrentLinkPort();
+  LinkPort& port = TheLinkPort();
   if (!port.IsOpen(link.handle)) return kLinkNotOpen;
   if (!mode.afterEnq) {
     if (ResultCode request = AwaitRequest(); request != kResultOk) return request;

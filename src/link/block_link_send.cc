@@ -24,7 +24,7 @@ ResultCode Connect() {
     if (answer.IsData(kEnq)) return kLinkCollision;
     // Garbage: give the line time to settle. After a time-out the wait was enough.
     if (!answer.IsNothing() && attempt < kTries) {
-      CurrentLinkPort().DelayMilliseconds(link.settings.retryDelay);
+      TheLinkPort().DelayMilliseconds(link.settings.retryDelay);
     }
   }
   return kLinkNoAnswer;
@@ -60,7 +60,7 @@ ResultCode LinkSendBlock(std::span<const uint8_t> text) {
         return answer.IsNothing() ? kLinkTimeout : kLinkNoAcknowledge;
       } else {
         // Ask the receiver to repeat its acknowledgement.
-        if (!answer.IsNothing()) CurrentLinkPort().DelayMilliseconds(link.settings.retryDelay);
+        if (!answer.IsNothing()) TheLinkPort().DelayMilliseconds(link.settings.retryDelay);
         if (!SendPlainByte(kEnq)) return kLinkNotOpen;
       }
     }

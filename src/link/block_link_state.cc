@@ -32,17 +32,17 @@ InstallSlot<LinkPort>& LinkPortSlot() {
   return slot;
 }
 
-bool LinkIsOpen() { return CurrentLinkPort().IsOpen(BlockLink().handle); }
+bool LinkIsOpen() { return TheLinkPort().IsOpen(BlockLink().handle); }
 
 bool LinkInputEmpty() {
   const int handle = BlockLink().handle;
-  LinkPort& port = CurrentLinkPort();
+  LinkPort& port = TheLinkPort();
   return !port.IsOpen(handle) || port.InputEmpty(handle);
 }
 
 int LinkUartType() {
   BlockLinkState& link = BlockLink();
-  LinkPort& port = CurrentLinkPort();
+  LinkPort& port = TheLinkPort();
   if (!port.IsOpen(link.handle)) return kLinkNotOpen;
   return port.UartType(link.handle);
 }

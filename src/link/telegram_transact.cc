@@ -41,7 +41,7 @@ ResultCode SendThroughCollisions(std::span<const uint8_t> telegram) {
 ResultCode AwaitAnswerStart() {
   if (!LinkIsOpen()) return kLinkNotOpen;
   if (!LinkInputEmpty()) return kResultOk;
-  LinkPort& port = CurrentLinkPort();
+  LinkPort& port = TheLinkPort();
   LinkStopwatch stopwatch(port);
   const uint16_t limit = BlockLink().settings.answerTimeout;
   while (LinkIsOpen() && LinkInputEmpty()) {

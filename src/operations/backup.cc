@@ -89,7 +89,7 @@ void BackupScanListLines() {
   enum class Section { kNone, kPath, kDirectories, kList } section = Section::kNone;
   std::string line;
   size_t copiedLines = 0;
-  bool last = CurrentReadList().lines.empty();
+  bool last = TheReadList().lines.empty();
   while (!last) {
     last = TakeListLine(line);
     if (line.starts_with("[")) {
@@ -194,7 +194,7 @@ int BackupFromScanList(bool isKernelDump) {
   ShowOperation(OperationLabel::kBackup);
   if (!isKernelDump) {
     std::string first;
-    if (!CurrentReadList().lines.empty()) TakeListLine(first);
+    if (!TheReadList().lines.empty()) TakeListLine(first);
     if (first != list_file::kScanHeader) {
       const std::string& name =
           program.scanFileName.empty() ? program.listFileName : program.scanFileName;

@@ -113,7 +113,7 @@ void CheckControlPath() {
 }
 
 int WaitOrEscape(uint32_t seconds) {
-  LinkPort& port = CurrentLinkPort();
+  LinkPort& port = TheLinkPort();
   // Summed from the tick count's low word, so that waits past its wrap measure true.
   uint16_t last = port.TickCount();
   uint64_t elapsed = 0;

@@ -92,7 +92,7 @@ std::optional<ListedFile> FindListedFile(std::string_view argument) {
   unsigned medium = 0;
   std::optional<ListedFile> found;
   std::string line;
-  while (!CurrentReadList().lines.empty()) {
+  while (!TheReadList().lines.empty()) {
     TakeListLine(line);
     const bool lineAfterMatch = std::exchange(afterMatch, false);
     if (mediumFollows) {

@@ -81,7 +81,7 @@ int ScanDirectory(const std::string& path, bool transferPass) {
       continue;
     }
     int stop = BackupOneFile(file, entry.size);
-    if (CurrentLinkPort().EscapePressed()) stop = 1;
+    if (TheLinkPort().EscapePressed()) stop = 1;
     if (stop != 0) return 1;
   }
   if (!program.HasOption(kOptSubdirectories)) return 0;

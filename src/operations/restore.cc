@@ -42,7 +42,7 @@ bool AutomaticReset() {
 MediumNumber LastMediumOfList() {
   MediumNumber last = 0;
   bool mediumFollows = false;
-  for (const std::string& line : CurrentReadList().lines) {
+  for (const std::string& line : TheReadList().lines) {
     if (mediumFollows && !line.starts_with('[')) {
       last = std::max<MediumNumber>(last, list_file::MediumNumberOfLine(line));
     }
@@ -85,7 +85,7 @@ class Restore {
     ShowOperation(OperationLabel::kTransfer);
 
     std::string line;
-    bool last = CurrentReadList().lines.empty();
+    bool last = TheReadList().lines.empty();
     while (!last && !stop_) {
       last = TakeListLine(line);
       Handle(line);

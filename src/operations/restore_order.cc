@@ -152,6 +152,6 @@ bool IsSystemEntry(std::string_view entry) {
 
 int BuildRestoreOrder(std::deque<std::string>& lines) { return RestoreOrder(lines).Build(); }
 
-int BuildRestoreOrder() { return BuildRestoreOrder(CurrentReadList().lines); }
+int BuildRestoreOrder() { return BuildRestoreOrder(TheReadList().lines); }
 
 }  // namespace zz

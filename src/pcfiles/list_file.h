@@ -22,7 +22,7 @@ struct ReadList {
   std::deque<std::string> lines;
 };
 
-ReadList& CurrentReadList();
+ReadList& TheReadList();
 
 // 0 loaded, 1 the file cannot be opened, 2 out of memory (the lines read so far stay).
 int LoadListFile(std::string_view name);

@@ -24,12 +24,12 @@ std::string_view NormalisedPiece(std::string_view piece) {
 
 }  // namespace
 
-ReadList& CurrentReadList() { return OnePerRun<ReadList>(); }
+ReadList& TheReadList() { return OnePerRun<ReadList>(); }
 
 int LoadListFile(std::string_view name) {
   std::unique_ptr<dos::Stream> file = dos::Files().Open(name, "rt");
   if (!file) return 1;
-  std::deque<std::string>& lines = CurrentReadList().lines;
+  std::deque<std::string>& lines = TheReadList().lines;
   std::string piece;
   try {
     while (ReadTextLine(*file, piece, kListPieceLength)) {
@@ -44,7 +44,7 @@ int LoadListFile(std::string_view name) {
 }
 
 bool TakeListLine(std::string& line) {
-  std::deque<std::string>& lines = CurrentReadList().lines;
+  std::deque<std::string>& lines = TheReadList().lines;
   if (lines.empty()) {
     line.clear();
     return true;
@@ -54,6 +54,6 @@ bool TakeListLine(std::string& line) {
   return lines.empty();
 }
 
-void DiscardReadList() { CurrentReadList().lines.clear(); }
+void DiscardReadList() { TheReadList().lines.clear(); }
 
 }  // namespace zz

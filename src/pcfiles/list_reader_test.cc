@@ -8,7 +8,7 @@ namespace {
 std::vector<std::string> TakeAll() {
   std::vector<std::string> lines;
   std::string line;
-  if (CurrentReadList().lines.empty()) return lines;
+  if (TheReadList().lines.empty()) return lines;
   bool last = false;
   while (!last) {
     last = TakeListLine(line);
@@ -50,7 +50,7 @@ TEST_F(ListReaderTest, ReadsLongLinesInPiecesOf254) {
 TEST_F(ListReaderTest, EmptyFilesGiveNoLinesAndMissingOnesFail) {
   ASSERT_TRUE(dos::WriteHostFile(tmp_.File("E.LST"), "; nothing\r\n \r\n\x1A"));
   EXPECT_EQ(LoadListFile("D:\\E.LST"), 0);
-  EXPECT_TRUE(CurrentReadList().lines.empty());
+  EXPECT_TRUE(TheReadList().lines.empty());
   std::string line = "stale";
   EXPECT_TRUE(TakeListLine(line));
   EXPECT_EQ(line, "");
@@ -69,7 +69,7 @@ TEST_F(ListReaderTest, LoadingAppendsAndDiscardFreesTheRest) {
   EXPECT_EQ(TakeAll(), (std::vector<std::string>{"b", "c"}));
   EXPECT_EQ(LoadListFile("D:\\ONE.LST"), 0);
   DiscardReadList();
-  EXPECT_TRUE(CurrentReadList().lines.empty());
+  EXPECT_TRUE(TheReadList().lines.empty());
 }
 
 TEST_F(ListReaderTest, OnlyACtrlZThatEndsTheFileIsDropped) {

@@ -107,7 +107,7 @@ ResultCode ReadControlDirectory(ControlDirectoryList& list, uint16_t& count, uin
     result = TakeRecords(answer.Data(), list, records, sum);
     if (result == kResultOutOfMemory) return BreakOff(result, kResultOutOfMemory);
     if (result != kResultOk) return BreakOff(result, kTelegramFormatError);
-    if (CurrentLinkPort().EscapePressed()) return BreakOff(kResultAborted, kResultAborted);
+    if (TheLinkPort().EscapePressed()) return BreakOff(kResultAborted, kResultAborted);
     answer.ExpectAny();
     result = answer.Exchange(TelegramRequest("T_OK"));
     if (result != kResultOk) return result;

@@ -8,7 +8,7 @@ namespace zz {
 
 bool TransferProgress(uint32_t bytesOfFile) {
   ShowProgress(Program().transferredSize + bytesOfFile);
-  return CurrentLinkPort().EscapePressed();
+  return TheLinkPort().EscapePressed();
 }
 
 }  // namespace zz

@@ -35,7 +35,7 @@ ResultCode Logout(std::string_view user) {
   if (!user.empty()) request.Text(user, kMaxUserNameLength);
   const ResultCode result = ExchangeForOk(request);
   // The control needs a moment to close the login before the next one.
-  CurrentLinkPort().DelayMilliseconds(kLogoutSettleMilliseconds);
+  TheLinkPort().DelayMilliseconds(kLogoutSettleMilliseconds);
   if (result == kResultOk) SetMaxTelegramLength(kDefaultMaxTelegramLength);
   return result;
 }

@@ -146,7 +146,7 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
   }
 
   dos::ScopedTempDirectory tmp_{dos::ScopedTempDirectory::Place::kMemory};
-  dos::HostFiles host_;
+  dos::HostFileSystem host_;
   dos::FaultInjectingFileSystem files_;
   dos::ScopedFileSystem useFiles_;
   terminal::RecordingScreen screen_;

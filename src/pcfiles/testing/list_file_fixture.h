@@ -50,7 +50,7 @@ class ListFileTest : public ::testing::Test, private zz::testing::FreshRunState 
   }
 
   dos::ScopedTempDirectory tmp_;
-  dos::HostFiles host_;
+  dos::HostFileSystem host_;
   dos::FaultInjectingFileSystem files_;
   dos::ScopedFileSystem useFiles_;
   terminal::RecordingScreen screen_;

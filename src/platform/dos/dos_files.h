@@ -149,7 +149,7 @@ InstallSlot<FileSystem>& FileSystemSlot();
 inline FileSystem& Files() { return FileSystemSlot().Get(); }
 
 // The real host file system, as configured by the environment.
-FileSystem& HostFileSystem();
+FileSystem& TheHostFileSystem();
 
 // Installs `replacement` for its lifetime.
 class ScopedFileSystem : public ScopedInstall<FileSystem> {

@@ -12,24 +12,28 @@ namespace {
 
 // Made from the environment on first use; a reset makes it read the environment again.
 struct HostTag {};
-std::unique_ptr<HostFiles>& Host() { return OnePerRun<std::unique_ptr<HostFiles>, HostTag>(); }
+std::unique_ptr<HostFileSystem>& Host() {
+  return OnePerRun<std::unique_ptr<HostFileSystem>, HostTag>();
+}
 
 }  // namespace
 
-FileSystem& HostFileSystem() {
-  std::unique_ptr<HostFiles>& host = Host();
-  if (!host) host = std::make_unique<HostFiles>(DriveTable::FromEnvironment());
+FileSystem& TheHostFileSystem() {
+  std::unique_ptr<HostFileSystem>& host = Host();
+  if (!host) host = std::make_unique<HostFileSystem>(DriveTable::FromEnvironment());
   return *host;
 }
 
-void ReloadHostFileSystem() { Host() = std::make_unique<HostFiles>(DriveTable::FromEnvironment()); }
+void ReloadHostFileSystem() {
+  Host() = std::make_unique<HostFileSystem>(DriveTable::FromEnvironment());
+}
 
 void ForgetHostNames() {
   if (Host()) Host()->ForgetHostNames();
 }
 
 InstallSlot<FileSystem>& FileSystemSlot() {
-  static InstallSlot<FileSystem> slot(&HostFileSystem);
+  static InstallSlot<FileSystem> slot(&TheHostFileSystem);
   return slot;
 }
 

@@ -83,13 +83,13 @@ std::string DriveLetterForm(int drive, std::string_view rest) {
 
 }  // namespace
 
-HostFiles::HostFiles(DriveTable drives) : drives_(std::move(drives)) {}
+HostFileSystem::HostFileSystem(DriveTable drives) : drives_(std::move(drives)) {}
 
-ResolvedPath HostFiles::Resolve(std::string_view path, LastComponent last) {
+ResolvedPath HostFileSystem::Resolve(std::string_view path, LastComponent last) {
   return ResolveDosPath(path, DriveContext{drives_, currentDrive_, directories_, &names_}, last);
 }
 
-std::unique_ptr<Stream> HostFiles::Open(std::string_view path, std::string_view mode,
+std::unique_ptr<Stream> HostFileSystem::Open(std::string_view path, std::string_view mode,
                                         Error* error) {
   std::optional<OpenMode> parsed = ParseOpenMode(mode);
   if (!parsed) {
@@ -136,19 +136,19 @@ std::unique_ptr<Stream> HostFiles::Open(std::string_view path, std::string_view 
   return std::make_unique<HostStream>(fd, *parsed, std::move(limit));
 }
 
-bool HostFiles::Exists(std::string_view path) {
+bool HostFileSystem::Exists(std::string_view path) {
   ResolvedPath resolved = Resolve(path);
   return resolved.error == Error::kNone && resolved.exists;
 }
 
-bool HostFiles::Remove(std::string_view path) {
+bool HostFileSystem::Remove(std::string_view path) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.error != Error::kNone || unlink(resolved.hostPath.c_str()) != 0) return false;
   names_.EntryChanged(ParentOf(resolved.hostPath));
   return true;
 }
 
-std::vector<FoundFile> HostFiles::FindOne(std::string_view path, uint8_t attributes) {
+std::vector<FoundFile> HostFileSystem::FindOne(std::string_view path, uint8_t attributes) {
   std::vector<FoundFile> found;
   ResolvedPath resolved = Resolve(path, LastComponent::kAsSpelled);
   if (resolved.error != Error::kNone) return found;
@@ -162,7 +162,7 @@ std::vector<FoundFile> HostFiles::FindOne(std::string_view path, uint8_t attribu
   return found;
 }
 
-std::vector<FoundFile> HostFiles::Find(std::string_view pattern, uint8_t attributes) {
+std::vector<FoundFile> HostFileSystem::Find(std::string_view pattern, uint8_t attributes) {
   auto [dirPart, namePattern] = SplitLastComponent(pattern);
   std::vector<FoundFile> found;
   if (namePattern.empty()) return found;
@@ -189,7 +189,7 @@ std::vector<FoundFile> HostFiles::Find(std::string_view pattern, uint8_t attribu
   return found;
 }
 
-bool HostFiles::ChangeDrive(int drive) {
+bool HostFileSystem::ChangeDrive(int drive) {
   const DriveMapping* mapping = drives_.Find(drive);
   if (mapping == nullptr) return false;
   if (drive == currentDrive_) return true;
@@ -204,7 +204,7 @@ bool HostFiles::ChangeDrive(int drive) {
   return true;
 }
 
-std::string HostFiles::DosFormOf(const std::string& hostDir) const {
+std::string HostFileSystem::DosFormOf(const std::string& hostDir) const {
   auto form = [&](int drive) -> std::optional<std::string> {
     const DriveMapping* mapping = drives_.Find(drive);
     if (mapping == nullptr) return std::nullopt;
@@ -241,11 +241,11 @@ std::string HostFiles::DosFormOf(const std::string& hostDir) const {
   return DriveLetterForm(currentDrive_, "\\");
 }
 
-std::string HostFiles::CurrentDirectory() {
+std::string HostFileSystem::CurrentDirectory() {
   return Cp437FromUtf8(DosFormOf(names_.CurrentDirectory()));
 }
 
-bool HostFiles::ChangeDirectory(std::string_view path) {
+bool HostFileSystem::ChangeDirectory(std::string_view path) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.error != Error::kNone || !HostIsDirectory(resolved.hostPath)) return false;
   if (resolved.drive != currentDrive_) {
@@ -266,7 +266,7 @@ std::optional<uint32_t> Reported(std::optional<uint64_t> free) {
 
 }  // namespace
 
-std::optional<uint32_t> HostFiles::FreeBytes(int drive) {
+std::optional<uint32_t> HostFileSystem::FreeBytes(int drive) {
   const DriveMapping* mapping = drives_.Find(drive);
   if (mapping == nullptr) return std::nullopt;
   const std::string& remembered = directories_[drive - 1];
@@ -274,7 +274,7 @@ std::optional<uint32_t> HostFiles::FreeBytes(int drive) {
   return Reported(DriveFreeBytes(*mapping, here));
 }
 
-std::optional<uint32_t> HostFiles::FreeBytesFor(std::string_view path) {
+std::optional<uint32_t> HostFileSystem::FreeBytesFor(std::string_view path) {
   const ResolvedPath resolved = Resolve(path);
   if (resolved.error != Error::kNone || resolved.mapping == nullptr) {
     return FreeBytes(DriveOfPath(path));
@@ -282,7 +282,7 @@ std::optional<uint32_t> HostFiles::FreeBytesFor(std::string_view path) {
   return Reported(DriveFreeBytes(*resolved.mapping, NearestHostDirectory(resolved.hostPath)));
 }
 
-LocalTime HostFiles::Now() {
+LocalTime HostFileSystem::Now() {
   std::time_t now = std::time(nullptr);
   std::tm parts{};
   localtime_r(&now, &parts);
@@ -297,12 +297,12 @@ LocalTime HostFiles::Now() {
   return result;
 }
 
-std::string HostFiles::HostPath(std::string_view path) {
+std::string HostFileSystem::HostPath(std::string_view path) {
   ResolvedPath resolved = Resolve(path);
   return resolved.error == Error::kNone ? resolved.hostPath : std::string(path);
 }
 
-bool HostFiles::SameFile(std::string_view a, std::string_view b) {
+bool HostFileSystem::SameFile(std::string_view a, std::string_view b) {
   const ResolvedPath first = Resolve(a);
   const ResolvedPath second = Resolve(b);
   if (first.error != Error::kNone || second.error != Error::kNone) return false;

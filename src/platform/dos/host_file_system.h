@@ -16,9 +16,9 @@
 
 namespace zz::dos {
 
-class HostFiles final : public FileSystem {
+class HostFileSystem final : public FileSystem {
  public:
-  explicit HostFiles(DriveTable drives);
+  explicit HostFileSystem(DriveTable drives);
 
   std::unique_ptr<Stream> Open(std::string_view path, std::string_view mode,
                                Error* error = nullptr) override;

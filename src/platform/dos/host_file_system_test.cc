@@ -44,7 +44,7 @@ class HostFilesTest : public ::testing::Test {
 
   ScopedTempDirectory tmp_;
   ScopedHostDirectory home_;
-  HostFiles files_;
+  HostFileSystem files_;
 };
 
 TEST_F(HostFilesTest, FindAppliesDosPatternsAndAttributes) {

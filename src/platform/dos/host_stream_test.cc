@@ -32,7 +32,7 @@ class HostStreamTest : public ::testing::Test {
   }
 
   ScopedTempDirectory tmp_;
-  HostFiles files_;
+  HostFileSystem files_;
 };
 
 TEST_F(HostStreamTest, TextModeWritesCrLfAndReadsItBack) {

@@ -67,7 +67,7 @@ class ServicesTest : public LinkLineTest {
   }
 
   dos::ScopedTempDirectory tmp_;
-  dos::HostFiles host_;
+  dos::HostFileSystem host_;
   dos::FaultInjectingFileSystem files_;
   dos::ScopedFileSystem useFiles_{files_};
   terminal::RecordingScreen screen_;

@@ -115,7 +115,7 @@ class FaultInjectingStream final : public Stream {
 }  // namespace
 
 FaultInjectingFileSystem::FaultInjectingFileSystem()
-    : FaultInjectingFileSystem(HostFileSystem()) {}
+    : FaultInjectingFileSystem(TheHostFileSystem()) {}
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& target)
     : FileSystemWrapper(target) {}

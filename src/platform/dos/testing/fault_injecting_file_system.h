@@ -1,6 +1,6 @@
 // A test double that forwards to a real file system and injects faults.
 //
-//   FaultInjectingFileSystem files;            // over HostFileSystem()
+//   FaultInjectingFileSystem files;            // over TheHostFileSystem()
 //   ScopedFileSystem use(files);               // Files() is now `files`
 //   files.FailWrite(3, Error::kDiskFull);      // the 3rd Write call from now fails
 //   files.SetFreeBytes(1, 1000);               // Files().FreeBytes(1) says 1000
@@ -34,7 +34,7 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
  public:
   enum class Persistence { kOnce, kPersistent };
 
-  FaultInjectingFileSystem();  // over HostFileSystem()
+  FaultInjectingFileSystem();  // over TheHostFileSystem()
   explicit FaultInjectingFileSystem(FileSystem& target);
 
   // The `nth` Write call from now on (1 = the next one) fails with `error`.

@@ -34,7 +34,7 @@ class FaultInjectionTest : public ::testing::Test {
   }
 
   ScopedTempDirectory tmp_;
-  HostFiles host_;
+  HostFileSystem host_;
   FaultInjectingFileSystem files_;
   ScopedFileSystem use_;
 };
@@ -113,7 +113,7 @@ TEST(FileSystemRegistry, ScopedReplacementNestsAndDriveOfPathUsesIt) {
   ScopedTempDirectory tmp;
   DriveTable drives;
   drives.Map('D', tmp.path());
-  HostFiles outer(drives);
+  HostFileSystem outer(drives);
   {
     ScopedFileSystem useOuter(outer);
     EXPECT_EQ(&Files(), &outer);
@@ -139,13 +139,13 @@ TEST(FileSystemRegistry, HostFileSystemReadsTheDriveVariables) {
   ASSERT_EQ(setenv("ZIZEZAZ_DRIVE_B", (tmp.path() + ",freesize=4096").c_str(), 1), 0);
   ASSERT_EQ(setenv("ZIZEZAZ_DRIVE_E", "", 1), 0);  // malformed: left unmapped
   ReloadHostFileSystem();
-  EXPECT_EQ(HostFileSystem().FreeBytes(2), 4096u);
-  EXPECT_FALSE(HostFileSystem().FreeBytes(5));
-  EXPECT_EQ(HostFileSystem().HostPath("B:\\X.BCK"), tmp.File("X.BCK"));
+  EXPECT_EQ(TheHostFileSystem().FreeBytes(2), 4096u);
+  EXPECT_FALSE(TheHostFileSystem().FreeBytes(5));
+  EXPECT_EQ(TheHostFileSystem().HostPath("B:\\X.BCK"), tmp.File("X.BCK"));
   unsetenv("ZIZEZAZ_DRIVE_B");
   unsetenv("ZIZEZAZ_DRIVE_E");
   ReloadHostFileSystem();
-  EXPECT_FALSE(HostFileSystem().FreeBytes(2));
+  EXPECT_FALSE(TheHostFileSystem().FreeBytes(2));
 }
 
 TEST_F(FaultInjectionTest, StopAtAWriteEndsTheProcessLosingWhatWasBuffered) {

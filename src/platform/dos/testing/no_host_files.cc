@@ -1,7 +1,7 @@
 // In a test binary the host file system is never the fallback of `Files()`: a test that
 // forgot to install a file system stops here, saying so, instead of reading or writing
 // the host's files where the program's paths lead. A test that means the host's files
-// installs `HostFileSystem()` itself. Linked into every binary that links this library
+// installs `TheHostFileSystem()` itself. Linked into every binary that links this library
 // (see the CMake description).
 #include <cstdio>
 #include <cstdlib>
