@@ -119,8 +119,8 @@ int RunAddFiles() {
 
   const bool compress = program.HasOption(kOptCompress);
   switch (OpenArchive(program.backupFileName, compress ? kUpdatePacked : kUpdatePlain)) {
-    case kOpenOk: break;
-    case kOpenMediumFull: FatalExit(0, operation_texts::ArchiveMediumFull());
+    case OpenArchiveResult::kOk: break;
+    case OpenArchiveResult::kMediumFull: FatalExit(0, operation_texts::ArchiveMediumFull());
     default: FatalExit(0, operation_texts::ArchiveDamaged());
   }
   if (ReadDirectory() != 0) FatalExit(0, operation_texts::DirectoryUnreadable());

@@ -30,7 +30,7 @@ bool AskForMediumWithPart(const WantedPart& part, uint32_t& size, uint16_t& cont
   for (;;) {
     if (AskForMedium(part.medium) != 0) return false;
     // The inserted medium may hold no archive, another one, or the wrong part: ask again.
-    if (OpenArchive(Program().backupFileName, kReadPlain) != kOpenOk) continue;
+    if (OpenArchive(Program().backupFileName, kReadPlain) != OpenArchiveResult::kOk) continue;
     if (FindEntry(part.path, size, continued) == 0 && HoldsPart(part, continued, seen)) {
       seen.push_back(*CurrentArchiveShape());
       return true;

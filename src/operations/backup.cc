@@ -34,7 +34,7 @@ bool Saved(TransferKind kind) {
 void CreateBackupArchive() {
   CreateArchiveState();
   const uint16_t mode = BackupIsPacked() ? kCreatePacked : kCreatePlain;
-  if (OpenArchive(Program().backupFileName, mode) != kOpenOk) {
+  if (OpenArchive(Program().backupFileName, mode) != OpenArchiveResult::kOk) {
     FatalExit(0, operation_texts::ArchiveCannotBeCreated());
   }
 }

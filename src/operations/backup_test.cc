@@ -56,7 +56,7 @@ class BackupTest : public ServicesTest {
   }
   void OpenBackupArchive(std::string_view path = "D:\\B.BCK") {
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive(path, kCreatePlain), kOpenOk);
+    ASSERT_EQ(OpenArchive(path, kCreatePlain), OpenArchiveResult::kOk);
   }
 };
 ZZ_ON_BOTH_LINES(BackupTest);

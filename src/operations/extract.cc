@@ -274,10 +274,10 @@ int ExtractFile() {
   }
   CreateArchiveState();
   switch (OpenArchive(program.backupFileName, kReadPlain)) {
-    case kOpenOk: break;
-    case kOpenFailed:
+    case OpenArchiveResult::kOk: break;
+    case OpenArchiveResult::kFailed:
       FatalExit(0, operation_texts::ArchiveCannotBeOpened(program.backupFileName));
-    case kOpenNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
+    case OpenArchiveResult::kNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
     default: FatalExit(0, operation_texts::NotEnoughMemory());
   }
   std::optional<ListedFile> listed = FindListedFile(program.fileArgument);

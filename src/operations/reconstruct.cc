@@ -22,7 +22,7 @@ int ReconstructList() {
   AppendProtocolLine(LinePiece(list_file::kPath));
   AppendProtocolLine(LinePiece(list_file::kPathReconstructed));
   AppendProtocolLine(LinePiece(list_file::kBackupList));
-  if (OpenArchive(program.backupFileName, kReadPlain) != kOpenOk) {
+  if (OpenArchive(program.backupFileName, kReadPlain) != OpenArchiveResult::kOk) {
     FatalExit(0, operation_texts::ArchiveCannotBeCreated());
   }
   int read = ReadDirectory();
@@ -46,7 +46,7 @@ int TiltFile() {
   AppendListDirect("\n; " + RunDateText());
   AppendListDirect(list_file::kCommentFileTilt);
   AppendListDirect(list_file::kBackupList);
-  if (OpenArchive(program.backupFileName, kUpdateExisting) != kOpenOk) {
+  if (OpenArchive(program.backupFileName, kUpdateExisting) != OpenArchiveResult::kOk) {
     FatalExit(0, operation_texts::ArchiveCannotBeCreated());
   }
   ShowCurrentFile(program.fileArgument);

@@ -54,10 +54,10 @@ MediumNumber LastMediumOfList() {
 void OpenArchiveOrExit() {
   ProgramState& program = Program();
   switch (OpenArchive(program.backupFileName, kReadPlain)) {
-    case kOpenOk: return;
-    case kOpenFailed:
+    case OpenArchiveResult::kOk: return;
+    case OpenArchiveResult::kFailed:
       FatalExit(0, operation_texts::ArchiveCannotBeOpened(program.backupFileName));
-    case kOpenNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
+    case OpenArchiveResult::kNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
     default: FatalExit(0, operation_texts::NotEnoughMemory());
   }
 }
@@ -230,7 +230,8 @@ class Restore {
           rc = kResultAborted;
           break;
         }
-        rc = OpenArchive(Program().backupFileName, kReadPlain);
+        // The next try sends from the medium; one that cannot be opened shows there.
+        OpenArchive(Program().backupFileName, kReadPlain);
         Archive().mediumNumber = medium_;
         continue;  // a medium change uses up no try
       }

@@ -42,7 +42,7 @@ class RestoreTest : public ServicesTest {
   // Writes D:\B.BCK of `files`; the last one continues on the next medium when asked.
   static void WriteArchive(const Files& files, bool lastContinues = false) {
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
     for (size_t i = 0; i < files.size(); ++i) {
       StartArchiveFile(files[i].first);
       ASSERT_TRUE(WriteArchiveData(files[i].second.data(), files[i].second.size()));

@@ -16,16 +16,16 @@ namespace zz {
 // Medium 1, nothing changed, directory size 0, empty directory; closes an open file.
 void CreateArchiveState();
 
-enum OpenArchiveResult : int {
-  kOpenOk = 0,
-  kOpenFailed = 1,     // cannot open or create (mode 9: no such file)
-  kOpenNotArchive = 2, // the header is neither magic
-  kOpenNoState = 3,
-  kOpenMediumFull = 4,  // a new file's header did not fit; nothing is left behind
+enum class OpenArchiveResult {
+  kOk = 0,
+  kFailed = 1,      // cannot open or create (mode 9: no such file)
+  kNotArchive = 2,  // the header is neither magic
+  kNoState = 3,
+  kMediumFull = 4,  // a new file's header did not fit; nothing is left behind
 };
 // Opens `path` as `mode` says (see ArchiveMode). A newly created file gets its header;
 // the free space of its drive is taken as the room of the medium.
-int OpenArchive(std::string_view path, uint16_t mode);
+OpenArchiveResult OpenArchive(std::string_view path, uint16_t mode);
 uint16_t GetArchiveMode();
 bool ArchivePacked();  // modes 2, 4, 6, 8
 uint32_t CurrentFileSize();

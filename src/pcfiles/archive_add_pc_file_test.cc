@@ -24,7 +24,8 @@ TEST_F(AddPcFileTest, PlainAndPackedFilesAreReadAsText) {
     SCOPED_TRACE(packed);
     CreateArchiveState();
     host_.Remove("D:\\B.BCK");
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", packed ? kUpdatePacked : kUpdatePlain), kOpenOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", packed ? kUpdatePacked : kUpdatePlain),
+              OpenArchiveResult::kOk);
     ASSERT_EQ(ReadDirectory(), 0);
     ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A.H", packed), kAddPcFileOk);
     ASSERT_EQ(AddPcFile("D:\\EMPTY.TXT", "QMX:\\E.H", packed), kAddPcFileOk);
@@ -40,7 +41,7 @@ TEST_F(AddPcFileTest, PlainAndPackedFilesAreReadAsText) {
 
 TEST_F(AddPcFileTest, MissingPcFileAddsNothing) {
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), OpenArchiveResult::kOk);
   EXPECT_EQ(AddPcFile("D:\\NONE.TXT", "QMX:\\N", false), kAddPcFileCannotOpen);
   EXPECT_TRUE(Archive().directory.empty());
 }
@@ -51,7 +52,7 @@ TEST_F(AddPcFileTest, ReplacingMarksTheOlderCopyNotTheNewOne) {
   Put("D:\\A.TXT", "new");
   Put("D:\\C.TXT", "cee");
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePacked), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePacked), OpenArchiveResult::kOk);
   EXPECT_EQ(GetArchiveMode(), kUpdatePlain);
   ASSERT_EQ(ReadDirectory(), 0);
   ASSERT_EQ(AddPcFile("D:\\C.TXT", "QMX:\\C", false), kAddPcFileOk);
@@ -76,7 +77,7 @@ TEST_F(AddPcFileTest, FailedWriteStoresNoEntryAndIsOverwritten) {
     SCOPED_TRACE(packed);
     host_.Remove("D:\\B.BCK");
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), kOpenOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), OpenArchiveResult::kOk);
     files_.FailWrite(1, dos::Error::kDiskFull);
     EXPECT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", packed), kAddPcFileNotStored);
     EXPECT_TRUE(Archive().directory.empty());
@@ -90,7 +91,7 @@ TEST_F(AddPcFileTest, FailedWriteStoresNoEntryAndIsOverwritten) {
 TEST_F(AddPcFileTest, LongTargetNamesAreCutToTheFormatsLimit) {
   Put("D:\\A.TXT", "x");
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), OpenArchiveResult::kOk);
   ASSERT_EQ(AddPcFile("D:\\A.TXT", std::string(100, 'N'), false), kAddPcFileOk);
   EXPECT_EQ(Archive().directory[0].name, std::string(79, 'N'));
   EXPECT_EQ(Archive().directorySize, 79u + 11u);
@@ -113,7 +114,7 @@ TEST_F(AddPcFileTest, AnArchiveNeverPassesFourGiB) {
   Put("D:\\BIG.TXT", std::string(300, 'x'));
   Put("D:\\TINY.TXT", "y");
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), OpenArchiveResult::kOk);
   ASSERT_EQ(ReadDirectory(), 0);
   EXPECT_EQ(AddPcFile("D:\\BIG.TXT", "QMX:\\BIG", false), kAddPcFileTooLarge);
   EXPECT_EQ(Archive().directory.size(), 1u);
@@ -121,7 +122,7 @@ TEST_F(AddPcFileTest, AnArchiveNeverPassesFourGiB) {
   ASSERT_EQ(WriteDirectory(), 0);
   CloseArchive();
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
   ASSERT_EQ(ReadDirectory(), 0);
   ASSERT_EQ(Archive().directory.size(), 2u);
   EXPECT_EQ(Archive().directory[1].name, "QMX:\\TINY");

@@ -14,7 +14,7 @@ using ArchiveDirectoryTest = ArchiveTest;
 // Backs up (name, data) pairs into D:\B.BCK.
 void WriteArchive(std::initializer_list<std::pair<const char*, std::string>> files) {
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
   for (const auto& [name, data] : files) {
     StartArchiveFile(name);
     ASSERT_TRUE(WriteArchiveData(data.data(), data.size()));
@@ -36,7 +36,7 @@ std::string DataOf(std::string_view name) {
 TEST_F(ArchiveDirectoryTest, EmptyFileHasSizeZeroAtTheNextFilesOffset) {
   WriteArchive({{"QMX:\\E", ""}, {"QMX:\\F", "xy"}, {"QMX:\\G", ""}});
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
   ASSERT_EQ(ReadDirectory(), archive::kDirectoryComplete);
   const auto& d = Archive().directory;
   ASSERT_EQ(d.size(), 3u);
@@ -53,7 +53,7 @@ TEST_F(ArchiveDirectoryTest, DuplicateNamesFirstLiveOneWins) {
   WriteArchive({{"QMX:\\A", "one"}, {"QMX:\\B", "bee"}, {"QMX:\\A", "two"}});
   const size_t length = Bytes("D:\\B.BCK").size();
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdateExisting), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdateExisting), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf("QMX:\\A"), "one");
   Archive().file->Seek(40, dos::SeekFrom::kStart);
   EXPECT_EQ(TiltEntry("QMX:\\A"), kTiltOk);
@@ -72,7 +72,7 @@ TEST_F(ArchiveDirectoryTest, DuplicateNamesFirstLiveOneWins) {
 
   // The rebuilt directory still holds the deleted entries, marked.
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
   ASSERT_EQ(ReadDirectory(), 0);
   ASSERT_EQ(Archive().directory.size(), 3u);
   EXPECT_TRUE(Archive().directory[0].Deleted());
@@ -96,7 +96,7 @@ TEST_F(ArchiveDirectoryTest, ReadingStopsAfterAContinuedEntry) {
                                               Record(35, 4, 1, "QMX:\\BIG") +
                                               Record(39, 0, 0, "QMX:\\NEVER")));
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
   EXPECT_EQ(ReadDirectory(), archive::kDirectoryContinued);
   ASSERT_EQ(Archive().directory.size(), 2u);
   EXPECT_EQ(Archive().directory[1].name, "QMX:\\BIG");
@@ -129,7 +129,7 @@ TEST_F(ArchiveDirectoryTest, DamagedDirectories) {
     SCOPED_TRACE(c.what);
     Put("D:\\B.BCK", c.file);
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
     EXPECT_EQ(ReadDirectory(), c.result);
     EXPECT_EQ(Archive().directory.size(), c.entries);
     uint32_t size;
@@ -143,7 +143,7 @@ TEST_F(ArchiveDirectoryTest, LookupsPassOverAnOverlongName) {
   Put("D:\\B.BCK", ArchiveBytes("abc", Record(33, 1, 0, std::string(120, 'L')) +
                                            Record(34, 2, 0, "QMX:\\B")));
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdateExisting), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdateExisting), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf(std::string(79, 'L')), "<none>");
   EXPECT_EQ(DataOf("QMX:\\B"), "bc");
   EXPECT_EQ(TiltEntry("QMX:\\B"), kTiltOk);
@@ -154,12 +154,12 @@ TEST_F(ArchiveDirectoryTest, ReadModeLookupsTakeTheFirstLiveEntryOfTheFileOpenNo
                                             Record(34, 1, 0, "QMX:\\A") +
                                             Record(35, 2, 0, "QMX:\\A")));
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf("QMX:\\A"), "b");
   EXPECT_EQ(DataOf("QMX:\\A"), "b");
   // Another medium in the drive: its own directory counts.
   Put("D:\\B.BCK", ArchiveBytes("xy", Record(33, 2, 0, "QMX:\\A")));
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf("QMX:\\A"), "xy");
 }
 
@@ -167,7 +167,7 @@ TEST_F(ArchiveDirectoryTest, UpdatingAnUnfinishedArchiveAppendsBehindItsData) {
   Put("D:\\B.BCK", ArchiveBytes("orphaned", "", false, "0000"));
   Put("D:\\NEW.TXT", "new\r\n");
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), OpenArchiveResult::kOk);
   ASSERT_EQ(ReadDirectory(), 0);
   ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), kAddPcFileOk);
   ASSERT_EQ(WriteDirectory(), 0);

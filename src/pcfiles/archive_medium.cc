@@ -65,7 +65,7 @@ int ReserveSpace(uint16_t length) {
   for (;;) {
     if (AskForMedium(a.mediumNumber) != 0) return 1;
     if (SameMediumOffered(path)) continue;
-    if (OpenArchive(path, mode) != kOpenOk) continue;
+    if (OpenArchive(path, mode) != OpenArchiveResult::kOk) continue;
     if (Fits(length, a.freeSpace, false)) {
       a.freeSpace -= length;
       break;

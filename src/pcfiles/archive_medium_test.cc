@@ -16,7 +16,7 @@ class ReserveSpaceTest : public ArchiveTest {
   void StartBackup(uint32_t free) {
     files_.SetFreeBytes(kFloppy, free);
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("A:\\B.BCK", kCreatePlain), kOpenOk);
+    ASSERT_EQ(OpenArchive("A:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
     StartArchiveFile("QMX:\\S");
     ASSERT_EQ(ReserveSpace(10), 0);
     ASSERT_TRUE(WriteArchiveData("0123456789", 10));
@@ -96,7 +96,7 @@ TEST_F(ReserveSpaceTest, BlockSpreadsTheFileOverTwoMedia) {
   // Medium 1 read back ends with the continued entry.
   dos::WriteHostFile(tmp_.File("floppy/B.BCK"), Shelf("medium1"));
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("A:\\B.BCK", kReadPlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("A:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
   EXPECT_EQ(ReadDirectory(), archive::kDirectoryContinued);
   EXPECT_EQ(Archive().directory.size(), 2u);
 }

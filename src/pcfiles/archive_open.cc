@@ -34,21 +34,21 @@ bool WriteHeader(dos::Stream& file, bool packed) {
 
 }  // namespace
 
-int OpenArchive(std::string_view path, uint16_t mode) {
+OpenArchiveResult OpenArchive(std::string_view path, uint16_t mode) {
   BackupArchive& a = Archive();
-  if (!a.created) return kOpenNoState;
+  if (!a.created) return OpenArchiveResult::kNoState;
   CloseArchive();
   a.name = std::string(path);
   a.mode = mode;
   // An update that died left its undo record: the archive goes back to how it was.
-  if (!archive::RecoverArchive(path)) return kOpenFailed;
+  if (!archive::RecoverArchive(path)) return OpenArchiveResult::kFailed;
   if (mode == kUpdatePlain || mode == kUpdatePacked) {
     if (!dos::Files().Exists(path)) a.mode = mode == kUpdatePlain ? kCreatedPlain : kCreatedPacked;
   } else if (mode == kUpdateExisting && !dos::Files().Exists(path)) {
-    return kOpenFailed;
+    return OpenArchiveResult::kFailed;
   }
   a.file = dos::Files().Open(path, StreamMode(a.mode));
-  if (!a.file) return kOpenFailed;
+  if (!a.file) return OpenArchiveResult::kFailed;
   a.file->SetBufferSize(archive::kStreamBufferSize);
   a.freeSpace = FreeBytesOnDrive(path);
 
@@ -64,11 +64,11 @@ int OpenArchive(std::string_view path, uint16_t mode) {
         const bool full = a.file->LastError() == dos::Error::kDiskFull;
         CloseArchive();
         dos::Files().Remove(path);
-        return full ? kOpenMediumFull : kOpenFailed;
+        return full ? OpenArchiveResult::kMediumFull : OpenArchiveResult::kFailed;
       }
       a.committedDirectoryOffset = archive::kUnfinishedOffsetValue;
       a.freeSpace -= archive::kHeaderSize;
-      return kOpenOk;
+      return OpenArchiveResult::kOk;
     }
     default:
       break;
@@ -84,10 +84,10 @@ int OpenArchive(std::string_view path, uint16_t mode) {
       a.mode = update ? kUpdatePlain : kReadPlain;
     } else {
       CloseArchive();
-      return kOpenNotArchive;
+      return OpenArchiveResult::kNotArchive;
     }
   }
-  return kOpenOk;
+  return OpenArchiveResult::kOk;
 }
 
 bool CloseArchive() {

@@ -11,7 +11,7 @@ using OpenArchiveTest = ArchiveTest;
 
 TEST_F(OpenArchiveTest, NewEmptyArchiveIsHeaderWithOffset33) {
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
   EXPECT_EQ(WriteDirectory(), 0);
   EXPECT_TRUE(CloseArchive());
   EXPECT_EQ(Bytes("D:\\B.BCK"), std::string(archive::kPlainMagic) + U32(33));
@@ -19,7 +19,7 @@ TEST_F(OpenArchiveTest, NewEmptyArchiveIsHeaderWithOffset33) {
 
 TEST_F(OpenArchiveTest, PlainArchiveOfOneFileByteForByte) {
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
   StartArchiveFile("QMX:\\A.H");
   ASSERT_TRUE(WriteArchiveData("AB\n", 3));
   EXPECT_EQ(CurrentFileSize(), 3u);
@@ -34,7 +34,7 @@ TEST_F(OpenArchiveTest, PlainArchiveOfOneFileByteForByte) {
   ASSERT_EQ(expected.size(), 55u);
   EXPECT_EQ(Bytes("D:\\B.BCK"), expected);
 
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
   EXPECT_EQ(GetArchiveMode(), kReadPlain);
   uint32_t size = 0;
   uint16_t continued = 9;
@@ -50,26 +50,27 @@ TEST_F(OpenArchiveTest, PlainArchiveOfOneFileByteForByte) {
 TEST_F(OpenArchiveTest, ModesAndHeaderChecks) {
   const std::string plain = ArchiveBytes("", "");
   const std::string packed = ArchiveBytes("", "", true);
+  using enum OpenArchiveResult;
   struct Case {
     const char* what;
     std::optional<std::string> file;  // none: no such file
     uint16_t mode;
-    int result;
+    OpenArchiveResult result;
     uint16_t modeAfter;
   } cases[] = {
-      {"read plain", plain, kReadPlain, kOpenOk, kReadPlain},
-      {"read finds packed", packed, kReadPlain, kOpenOk, kReadPacked},
-      {"read packed unchecked", "garbage", kReadPacked, kOpenOk, kReadPacked},
-      {"read garbage", "garbage", kReadPlain, kOpenNotArchive, kReadPlain},
-      {"read short file", "QMX", kReadPlain, kOpenNotArchive, kReadPlain},
-      {"read missing", std::nullopt, kReadPlain, kOpenFailed, kReadPlain},
-      {"update plain finds packed", packed, kUpdatePlain, kOpenOk, kUpdatePacked},
-      {"update packed finds plain", plain, kUpdatePacked, kOpenOk, kUpdatePlain},
-      {"update garbage", "garbage", kUpdatePacked, kOpenNotArchive, kUpdatePacked},
-      {"update plain missing", std::nullopt, kUpdatePlain, kOpenOk, kCreatedPlain},
-      {"update packed missing", std::nullopt, kUpdatePacked, kOpenOk, kCreatedPacked},
-      {"existing unchecked", "garbage", kUpdateExisting, kOpenOk, kUpdateExisting},
-      {"existing missing", std::nullopt, kUpdateExisting, kOpenFailed, kUpdateExisting},
+      {"read plain", plain, kReadPlain, kOk, kReadPlain},
+      {"read finds packed", packed, kReadPlain, kOk, kReadPacked},
+      {"read packed unchecked", "garbage", kReadPacked, kOk, kReadPacked},
+      {"read garbage", "garbage", kReadPlain, kNotArchive, kReadPlain},
+      {"read short file", "QMX", kReadPlain, kNotArchive, kReadPlain},
+      {"read missing", std::nullopt, kReadPlain, kFailed, kReadPlain},
+      {"update plain finds packed", packed, kUpdatePlain, kOk, kUpdatePacked},
+      {"update packed finds plain", plain, kUpdatePacked, kOk, kUpdatePlain},
+      {"update garbage", "garbage", kUpdatePacked, kNotArchive, kUpdatePacked},
+      {"update plain missing", std::nullopt, kUpdatePlain, kOk, kCreatedPlain},
+      {"update packed missing", std::nullopt, kUpdatePacked, kOk, kCreatedPacked},
+      {"existing unchecked", "garbage", kUpdateExisting, kOk, kUpdateExisting},
+      {"existing missing", std::nullopt, kUpdateExisting, kFailed, kUpdateExisting},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,18 +91,18 @@ TEST_F(OpenArchiveTest, ModesAndHeaderChecks) {
 }
 
 TEST_F(OpenArchiveTest, WithoutStateOrWhereNothingCanBeCreated) {
-  EXPECT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenNoState);
+  EXPECT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kNoState);
   CreateArchiveState();
-  EXPECT_EQ(OpenArchive("Q:\\B.BCK", kCreatePlain), kOpenFailed);  // no medium
+  EXPECT_EQ(OpenArchive("Q:\\B.BCK", kCreatePlain), OpenArchiveResult::kFailed);  // no medium
   // A header that does not fit leaves no stub behind, and says why.
   struct Case {
     dos::Error error;
     uint16_t mode;
-    int result;
+    OpenArchiveResult result;
   } cases[] = {
-      {dos::Error::kDiskFull, kCreatePacked, kOpenMediumFull},
-      {dos::Error::kDiskFull, kUpdatePlain, kOpenMediumFull},
-      {dos::Error::kIo, kCreatePlain, kOpenFailed},
+      {dos::Error::kDiskFull, kCreatePacked, OpenArchiveResult::kMediumFull},
+      {dos::Error::kDiskFull, kUpdatePlain, OpenArchiveResult::kMediumFull},
+      {dos::Error::kIo, kCreatePlain, OpenArchiveResult::kFailed},
   };
   for (const Case& c : cases) {
     files_.FailWrite(1, c.error, dos::FaultInjectingFileSystem::Persistence::kPersistent);
@@ -114,7 +115,7 @@ TEST_F(OpenArchiveTest, WithoutStateOrWhereNothingCanBeCreated) {
 TEST_F(OpenArchiveTest, CreationTakesTheHeaderFromTheFreeSpace) {
   files_.SetFreeBytes(4, 1000);
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePacked), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePacked), OpenArchiveResult::kOk);
   EXPECT_EQ(Archive().freeSpace, 1000u - 33u);
   EXPECT_TRUE(ArchivePacked());
 }
@@ -136,7 +137,7 @@ TEST_F(OpenArchiveTest, StreamIsBufferedWith8192Bytes) {
   MemoryFiles memory(files_);
   dos::ScopedFileSystem use(memory);
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
   ASSERT_NE(memory.last, nullptr);
   EXPECT_EQ(memory.last->bufferSize(), 8192u);
   CloseArchive();
@@ -144,14 +145,14 @@ TEST_F(OpenArchiveTest, StreamIsBufferedWith8192Bytes) {
 
 TEST_F(OpenArchiveTest, UnfinishedArchiveKeepsAsciiOffsetAndReadsEmpty) {
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
   StartArchiveFile("QMX:\\A.H");
   WriteArchiveData("data", 4);
   AddEntry(0);
   CloseArchive();  // the run broke off before the directory
   EXPECT_EQ(Bytes("D:\\B.BCK").substr(29, 4), "0000");
 
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
   Archive().directory.clear();
   EXPECT_EQ(ReadDirectory(), archive::kDirectoryComplete);
   EXPECT_TRUE(Archive().directory.empty());

@@ -13,7 +13,7 @@ class ControlFileFetchTest : public ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
   }
   // Closes the archive and gives its bytes after the header, directory included.
   std::string Finish() {

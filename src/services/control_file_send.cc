@@ -84,7 +84,7 @@ class ArchivedFile {
     ++archive.mediumNumber;
     if (AskForMedium(archive.mediumNumber) != 0) return kResultAborted;
     // Read mode checks the header, so that another kind of file is not taken.
-    if (OpenArchive(name, kReadPlain) != kOpenOk) return missing;
+    if (OpenArchive(name, kReadPlain) != OpenArchiveResult::kOk) return missing;
     return FindEntry(path_, remaining_, continued_) == 0 ? kResultOk : missing;
   }
 

@@ -36,7 +36,7 @@ class SendFixture : public ServicesTest {
   // asked.
   static void WriteArchive(const Files& files, bool lastContinues = false) {
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), kOpenOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
     for (size_t i = 0; i < files.size(); ++i) {
       StartArchiveFile(files[i].first);
       ASSERT_TRUE(WriteArchiveData(files[i].second.data(), files[i].second.size()));
@@ -47,7 +47,7 @@ class SendFixture : public ServicesTest {
   }
   static void OpenForSending() {
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), kOpenOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
   }
   void OpenForSending(const Files& files, bool lastContinues = false) {
     WriteArchive(files, lastContinues);

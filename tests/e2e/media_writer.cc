@@ -56,7 +56,7 @@ int Run(int argc, char** argv) {
   }
   zz::CreateArchiveState();
   if (zz::OpenArchive(program.backupFileName, packed ? zz::kCreatePacked : zz::kCreatePlain) !=
-      0) {
+      zz::OpenArchiveResult::kOk) {
     std::fprintf(stderr, "cannot create %s\n", argv[1]);
     return 1;
   }
