@@ -9,7 +9,8 @@ namespace zz::hc01 {
 
 namespace {
 
-constexpr size_t kOutputSize = 16 * 1024;
+// Output goes to the sink in pieces this large, so that a file sink writes rarely.
+constexpr size_t kOutputSize = 64 * 1024;
 // A slot holds the string it stands for (prefix code << 8 | suffix byte, 20 bits) above
 // its code (12 bits), so that a probe is one load and one compare. No string has
 // prefix 4095: defining code 4095 restarts the dictionary at once.
@@ -151,7 +152,9 @@ bool Packer::Feed(std::span<const uint8_t> input) {
       w = v;
     }
     outUsed_ = static_cast<size_t>(out - tables_->output);
-    if (!FlushOutput()) break;
+    // Handed on once half full, so that the sink gets few large pieces; Finish hands on
+    // the rest.
+    if (outUsed_ >= kOutputSize / 2 && !FlushOutput()) break;
   }
   string_ = w;
   nextCode_ = nextCode;

@@ -1,5 +1,5 @@
 // The HC01 encoder as a push interface: feed input in pieces of any size, then Finish.
-// Output goes to a ByteSink in large pieces. The tables (about 90 KB) belong to one
+// Output goes to a ByteSink in large pieces. The tables (about 140 KB) belong to one
 // packer; memory does not grow with the input. A packer can code one stream after the
 // other (Begin), emptying only the table slots the last one used, so that many small
 // files cost what they use and not a fresh table each.
@@ -24,7 +24,8 @@ class Packer {
   Packer(const Packer&) = delete;
   Packer& operator=(const Packer&) = delete;
 
-  // False when the sink refused bytes; the packer is then spent.
+  // False when the sink refused bytes; the packer is then spent. Output may wait in the
+  // packer until Finish.
   bool Feed(std::span<const uint8_t> input);
   // Writes the last code and the partial byte. An input without a single byte gives no
   // output at all. False when the sink refused bytes.

@@ -14,7 +14,9 @@ namespace zz {
 
 namespace {
 
-constexpr size_t kReadSize = 16 * 1024;
+// Large reads keep the system calls few; below the allocator's mmap threshold, so that a
+// run of many small files does not map and unmap a buffer for each.
+constexpr size_t kReadSize = 64 * 1024;
 
 // A short read is the end of the source only when the stream says so.
 bool ReadFailed(const dos::Stream& stream, size_t got, size_t asked) {
