@@ -1,7 +1,7 @@
 // The block link to the control: opens the port (probing the rate when none is given),
 // carries one block at a time in either direction with the handshake of block_format.h,
 // and counts the transmission trouble of received blocks for the list file's statistics.
-// Results are `ResultCode`s (texts in result_text.h). One link per run: `BlockLink()`.
+// Results are `ResultCode`s (texts in common/result_text.h). One link per run: `BlockLink()`.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include "common/protocol_list.h"
 #include "console/console.h"
 #include "link/block_link.h"
-#include "link/result_text.h"
+#include "common/result_text.h"
 #include "operations/control_connection.h"
 #include "operations/file_classification.h"
 #include "operations/operation_texts.h"

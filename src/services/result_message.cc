@@ -1,6 +1,6 @@
 #include "services/result_message.h"
 
-#include "link/result_text.h"
+#include "common/result_text.h"
 #include "link/telegram_state.h"
 
 namespace zz {

@@ -1,4 +1,4 @@
-#include "link/result_text.h"
+#include "common/result_text.h"
 
 #include <array>
 #include <string>
