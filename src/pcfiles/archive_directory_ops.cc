@@ -104,8 +104,11 @@ int WriteDirectory() {
   if ((longer && !a.file->Truncate()) || !a.file->Sync()) return 1;
   const uint32_t offset = static_cast<uint32_t>(start);
   if (!SwitchDirectoryOffset(*a.file, offset, a.committedDirectoryOffset)) return 1;
-  // Dropping the undo record is what puts an update in force.
-  if (a.updateInForce && !archive::DropUndoRecord(a.name)) return 1;
+  // Dropping the undo record is what puts an update in force; a new archive's name is
+  // made durable with its first directory.
+  if (a.updateInForce ? !archive::DropUndoRecord(a.name) : !dos::Files().SyncDirectoryOf(a.name)) {
+    return 1;
+  }
   a.updateInForce = false;
   a.committedDirectoryOffset = offset;
   return a.file->Seek(end, dos::SeekFrom::kStart) ? 0 : 1;

@@ -99,8 +99,10 @@ bool SaveUndoRecord(std::string_view archivePath, dos::Stream& archive,
   PutLe(bytes, Fnv1a(bytes), 8);
   std::unique_ptr<dos::Stream> file = dos::Files().Open(UndoRecordName(archivePath), "wb");
   if (!file) return false;
-  // Close syncs: the record is on the disk before the archive changes.
-  const bool saved = file->Write(bytes) == bytes.size() && file->Close();
+  // Close syncs, and the directory sync makes the record's name durable: the record is
+  // on the disk before the archive changes.
+  const bool saved = file->Write(bytes) == bytes.size() && file->Close() &&
+                     dos::Files().SyncDirectoryOf(UndoRecordName(archivePath));
   if (!saved) dos::Files().Remove(UndoRecordName(archivePath));
   return saved;
 }
@@ -122,7 +124,10 @@ bool RecoverArchive(std::string_view archivePath) {
 
 bool DropUndoRecord(std::string_view archivePath) {
   const std::string name = UndoRecordName(archivePath);
-  return dos::Files().Remove(name) || !dos::Files().Exists(name);
+  // Synced, so that a power loss cannot bring back a record that would undo a finished
+  // update at the next open.
+  return (dos::Files().Remove(name) || !dos::Files().Exists(name)) &&
+         dos::Files().SyncDirectoryOf(name);
 }
 
 }  // namespace zz::archive

@@ -19,6 +19,7 @@ constexpr uint32_t kRoomTrustedWithoutALook = 1024 * 1024;
 
 struct DirectListState {
   std::unique_ptr<dos::Stream> list;
+  std::string path;
   // The free space of the list's drive at the last look, less what was appended since.
   uint32_t room = 0;
   bool looked = false;
@@ -44,7 +45,8 @@ namespace {
 int OpenList(std::string_view baseName, std::string_view mode) {
   DirectListState& state = DirectList();
   if (state.list) state.list->Close();
-  state.list = dos::Files().Open(ReplaceExtension(baseName, ".LST"), mode);
+  state.path = ReplaceExtension(baseName, ".LST");
+  state.list = dos::Files().Open(state.path, mode);
   state.looked = false;
   return state.list ? 0 : 1;
 }
@@ -69,7 +71,8 @@ bool CloseListDirect() {
   if (!state.list) return true;
   bool ok = state.list->Close();
   state.list.reset();
-  return ok;
+  // A list created by this run is there after a power loss too.
+  return dos::Files().SyncDirectoryOf(state.path) && ok;
 }
 
 }  // namespace zz

@@ -107,6 +107,9 @@ int WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
   }
   if (result == 0 && (!wroteAny || !endsInLineBreak) && file->Write("\n") != 1) result = 1;
   if (!file->Close()) result = 1;
+  // The file's name is made durable too: a list that vanishes with a power loss would
+  // leave stored files unlisted.
+  if (result == 0 && !dos::Files().SyncDirectoryOf(fileName)) result = 1;
   return result;
 }
 

@@ -116,6 +116,10 @@ class FileSystem {
                                        Error* error = nullptr) = 0;
   virtual bool Exists(std::string_view path) = 0;
   virtual bool Remove(std::string_view path) = 0;
+  // Makes the creation or removal of the file `path` durable (an fsync of the directory
+  // that holds it), so that after a power loss a removed file stays removed and a created
+  // one stays there. False when the directory cannot be synced.
+  virtual bool SyncDirectoryOf(std::string_view path) = 0;
   // Find-first/next: the entries of the pattern's directory whose names match its last
   // component by DOS wildcard rules ('*', '?', name and extension matched apart).
   // Entries with hidden, system or directory attributes are included only when
@@ -168,6 +172,7 @@ class FileSystemWrapper : public FileSystem {
   }
   bool Exists(std::string_view path) override { return target_.Exists(path); }
   bool Remove(std::string_view path) override { return target_.Remove(path); }
+  bool SyncDirectoryOf(std::string_view path) override { return target_.SyncDirectoryOf(path); }
   std::vector<FoundFile> Find(std::string_view pattern, uint8_t attributes) override {
     return target_.Find(pattern, attributes);
   }

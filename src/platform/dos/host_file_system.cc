@@ -148,6 +148,17 @@ bool HostFileSystem::Remove(std::string_view path) {
   return true;
 }
 
+bool HostFileSystem::SyncDirectoryOf(std::string_view path) {
+  ResolvedPath resolved = Resolve(path, LastComponent::kAsSpelled);
+  if (resolved.error != Error::kNone) return false;
+  const int directory = open(ParentOf(resolved.hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return false;
+  // Some file systems cannot sync a directory; their entries are as durable as they get.
+  const bool synced = fsync(directory) == 0 || errno == EINVAL || errno == ENOTSUP;
+  close(directory);
+  return synced;
+}
+
 std::vector<FoundFile> HostFileSystem::FindOne(std::string_view path, uint8_t attributes) {
   std::vector<FoundFile> found;
   ResolvedPath resolved = Resolve(path, LastComponent::kAsSpelled);

@@ -142,6 +142,10 @@ void FaultInjectingFileSystem::FailClose(Error error, std::string_view pathPart)
   state_->closeErrorPath = std::string(pathPart);
 }
 
+void FaultInjectingFileSystem::FailDirectorySync(std::string_view pathPart) {
+  directorySyncFailures_.emplace_back(pathPart);
+}
+
 void FaultInjectingFileSystem::SetFreeBytes(int drive, std::optional<uint32_t> bytes) {
   freeBytes_[drive] = bytes;
 }
@@ -154,6 +158,7 @@ void FaultInjectingFileSystem::ClearFaults() {
   state_->failingForGood = false;
   state_->closeError.reset();
   openFailures_.clear();
+  directorySyncFailures_.clear();
   freeBytes_.clear();
   now_.reset();
 }
@@ -171,6 +176,17 @@ std::unique_ptr<Stream> FaultInjectingFileSystem::Open(std::string_view path,
   std::unique_ptr<Stream> inner = target().Open(path, mode, error);
   if (!inner) return nullptr;
   return std::make_unique<FaultInjectingStream>(std::move(inner), state_, path);
+}
+
+bool FaultInjectingFileSystem::SyncDirectoryOf(std::string_view path) {
+  directorySyncs_.push_back({std::string(path), state_->writesSeen});
+  for (const std::string& part : directorySyncFailures_) {
+    if (ContainsIgnoringCase(path, part)) {
+      ++state_->faultsInjected;
+      return false;
+    }
+  }
+  return target().SyncDirectoryOf(path);
 }
 
 std::optional<uint32_t> FaultInjectingFileSystem::FreeBytes(int drive) {

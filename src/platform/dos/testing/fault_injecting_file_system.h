@@ -49,6 +49,8 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   // inner stream is still closed. With `pathPart`, only streams whose path contains it
   // (ASCII case ignored).
   void FailClose(Error error, std::string_view pathPart = {});
+  // Directory syncs for paths containing `pathPart` (ASCII case ignored) fail.
+  void FailDirectorySync(std::string_view pathPart);
   // What FreeBytes(drive) answers; std::nullopt as `bytes` means "no medium".
   void SetFreeBytes(int drive, std::optional<uint32_t> bytes);
   void SetNow(const LocalTime& time);
@@ -59,9 +61,16 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
   int FaultsInjected() const { return state_->faultsInjected; }
   // The paths handed to Open, in order, for assertions on what was touched.
   const std::vector<std::string>& OpenedPaths() const { return state_->openedPaths; }
+  // The paths handed to SyncDirectoryOf, in order, each with the writes seen by then.
+  struct DirectorySync {
+    std::string path;
+    int writesBefore = 0;
+  };
+  const std::vector<DirectorySync>& DirectorySyncs() const { return directorySyncs_; }
 
   std::unique_ptr<Stream> Open(std::string_view path, std::string_view mode,
                                Error* error = nullptr) override;
+  bool SyncDirectoryOf(std::string_view path) override;
   std::optional<uint32_t> FreeBytes(int drive) override;
   std::optional<uint32_t> FreeBytesFor(std::string_view path) override;
   LocalTime Now() override;
@@ -84,6 +93,8 @@ class FaultInjectingFileSystem : public FileSystemWrapper {
  private:
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::vector<std::pair<std::string, Error>> openFailures_;
+  std::vector<std::string> directorySyncFailures_;
+  std::vector<DirectorySync> directorySyncs_;
   std::map<int, std::optional<uint32_t>> freeBytes_;
   std::optional<LocalTime> now_;
 };
