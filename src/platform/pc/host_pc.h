@@ -13,6 +13,8 @@ class HostPc {
   SoftwarePc& Machine() { return pc_; }
 
  private:
+  // Members end in reverse order, so this order is the shutdown order: the install ends
+  // before the PC it names goes, and the PC before the clock it runs on.
   RealClock clock_;
   SoftwarePc pc_;
   ScopedPc use_;

@@ -129,6 +129,24 @@ class SoftwarePc {
   // Only for the program idling in ReleaseTimeSlice: notified when handlers have run, not
   // at every register access, so that a received byte costs the program no extra wake-up.
   std::condition_variable idle_;
+  // Interrupt delivery; everything from here to shutdown_ is guarded by mutex_.
+  // - One thread delivers at a time: the outermost DeliverInterrupts sets delivering_ and
+  //   names itself in deliveringThread_, and runs each handler with mutex_ released. A
+  //   call inside a handler (InterruptsOn) delivers on the same thread, which lets higher
+  //   priorities in; any other thread that finds delivering_ set leaves the request to
+  //   the delivering thread's loop, which looks at the controller again after each handler.
+  // - interruptsOn_ is the program's interrupt flag, interruptsOffBy_ the thread that
+  //   cleared it. A handler's own InterruptsOff/On leave it alone: the processor gives the
+  //   program its flag back when the handler returns.
+  // - quiesceRequests_ counts the threads in WaitForNoHandler (a vector being replaced,
+  //   interrupts being turned off), which wait for the running handler to return; while it
+  //   is not 0 an outer delivery stops after its current handler, so they cannot starve.
+  // - deliveries_ counts the handlers run; ReleaseTimeSlice returns once it has moved past
+  //   deliveriesSeenIdle_, at the next tick, or at the next transmitter change.
+  // - DrainExpected: a reader thread with a byte for a full receive buffer waits only when
+  //   another thread is bound to drain it (a handler running elsewhere, interrupts turned
+  //   off by the program, a quiesce under way); otherwise waiting could never end, and the
+  //   byte goes to the line as on a real UART (an overrun if the buffer is still full).
   PicPair pic_;
   std::array<InterruptHandler, 256> vectors_{};
   bool interruptsOn_ = true;
