@@ -11,6 +11,7 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
+#include "common/testing/exit_code_of.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "pcfiles/list_file.h"
@@ -60,12 +61,7 @@ class RestoreTest : public ServicesTest {
 
   // The restore's exit code, or none when it returned (with its result checked).
   static std::optional<int> Run() {
-    try {
-      EXPECT_EQ(RunRestore(), 0);
-    } catch (const ProgramExit& exit) {
-      return exit.exitCode;
-    }
-    return std::nullopt;
+    return ExitCodeOf([] { EXPECT_EQ(RunRestore(), 0); });
   }
 
   // A text file that the control takes: directory, C_FL, one S_FL, T_FD.

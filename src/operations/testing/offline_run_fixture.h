@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/testing/fresh_run_state.h"
+#include "common/testing/exit_code_of.h"
 #include "charset/cp437.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
@@ -57,16 +58,6 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
     return drives;
   }
   static constexpr uint64_t kSmallMedium = 20;
-
-  // The exit code `action` ended the program with; none when it returned.
-  static std::optional<int> ExitCodeOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const ProgramExit& exit) {
-      return exit.exitCode;
-    }
-    return std::nullopt;
-  }
 
   // Adds the files of the add list `addList` (a DOS path).
   std::optional<int> RunAdd(std::string_view addList) {

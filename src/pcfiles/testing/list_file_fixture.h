@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/testing/fresh_run_state.h"
+#include "common/testing/exit_code_of.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
@@ -33,16 +34,6 @@ class ListFileTest : public ::testing::Test, private zz::testing::FreshRunState 
     dos::DriveTable drives;
     drives.Map('D', tmp_.path());
     return drives;
-  }
-
-  // The exit code `action` ended the program with; none when it returned.
-  static std::optional<int> ExitCodeOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const ProgramExit& exit) {
-      return exit.exitCode;
-    }
-    return std::nullopt;
   }
 
   std::string HostFile(std::string_view name) {
