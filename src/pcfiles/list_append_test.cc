@@ -29,6 +29,18 @@ TEST_F(ListAppendTest, AppendsUnchangedToTheListBesideTheArchive) {
             "; Following file replaced:\r\nQMX:\\100%s.H\t\t12\r\n");
 }
 
+TEST_F(ListAppendTest, ClosingMakesTheListsNameDurable) {
+  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), 0);
+  AppendListDirect("x\n");
+  EXPECT_TRUE(CloseListDirect());
+  ASSERT_EQ(files_.DirectorySyncs().size(), 1u);
+  EXPECT_EQ(files_.DirectorySyncs()[0].path, "D:\\B00.LST");
+
+  files_.FailDirectorySync(".LST");
+  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), 0);
+  EXPECT_FALSE(CloseListDirect());
+}
+
 TEST_F(ListAppendTest, CreatesAMissingListAndFailsWithoutMedium) {
   ASSERT_EQ(OpenListForAppend("D:\\NEW.BCK"), 0);
   AppendListDirect("x\n");

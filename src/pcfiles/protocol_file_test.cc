@@ -206,5 +206,18 @@ TEST_F(ProtocolFileTest, AFailedWriteStopsTheFileThere) {
   EXPECT_EQ(Write(kModeBackup), 1);  // data not on disk is no success
 }
 
+// A list whose name a power loss could take away is no success either.
+TEST_F(ProtocolFileTest, TheFilesNameIsMadeDurable) {
+  AppendPieces({list_file::kListFileHeader});
+  EXPECT_EQ(Write(kModeBackup), 0);
+  ASSERT_FALSE(files_.DirectorySyncs().empty());
+  EXPECT_TRUE(files_.DirectorySyncs().back().path.ends_with("B00.LST"))
+      << files_.DirectorySyncs().back().path;
+
+  files_.FailDirectorySync(".LST");
+  AppendPieces({list_file::kListFileHeader});
+  EXPECT_EQ(Write(kModeBackup), 1);
+}
+
 }  // namespace
 }  // namespace zz
