@@ -300,5 +300,15 @@ TEST_F(AddFilesTest, EscapeKeepsWhatWasAddedAndEndsAsAborted) {
   EXPECT_EQ(Extracted("QMX:\\A.H"), Crlf(kOldA));
 }
 
+// A stopped run whose list then cannot be finished ends as the list failure, 3.
+TEST_F(AddFilesTest, EscapeWithAListThatCannotBeFinishedEndsWithExitCode3) {
+  UseArchive(true);
+  keys_.Add(terminal::kEscapeKey);
+  files_.FailClose(dos::Error::kDiskFull, ".LST");
+  EXPECT_EQ(Add("D:\\FIRST.ADD"), 3);
+  files_.ClearFaults();
+  EXPECT_EQ(Reconstructed(), (std::set<std::string>{"QMX:\\A.H"})) << "the first file is stored";
+}
+
 }  // namespace
 }  // namespace zz
