@@ -1,11 +1,211 @@
-// Receiving one block: the PC is the receiver.
-#include "link/block_format.h"
 #include "link/block_link.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "base/run_state.h"
+#include "link/block_format.h"
 #include "link/link_byte.h"
 #include "link/link_stopwatch.h"
 
 namespace zz {
 
+uint16_t BlockLinkSettings::AnswerTimeoutFromEnvironment() {
+  constexpr uint16_t kDefaultSeconds = 20;
+  constexpr unsigned long kMaxSeconds = 3600;  // the tick count's low word wraps after it
+  unsigned long seconds = kDefaultSeconds;
+  if (const char* text = std::getenv("ZIZEZAZ_ANSWER_TIMEOUT"); text != nullptr && *text != 0) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*end == 0 && value > 0) seconds = value < kMaxSeconds ? value : kMaxSeconds;
+  }
+  return static_cast<uint16_t>(seconds * 18);
+}
+
+namespace {
+BlockLinkState& Instance() { return OnePerRun<BlockLinkState>(); }
+}  // namespace
+
+BlockLinkState& BlockLink() { return Instance(); }
+
+void ResetBlockLink() { Instance() = BlockLinkState{}; }
+
+InstallSlot<LinkPort>& LinkPortSlot() {
+  static InstallSlot<LinkPort> slot(&DriverLinkPort);
+  return slot;
+}
+
+bool LinkIsOpen() { return TheLinkPort().IsOpen(BlockLink().handle); }
+
+bool LinkInputEmpty() {
+  const int handle = BlockLink().handle;
+  LinkPort& port = TheLinkPort();
+  return !port.IsOpen(handle) || port.InputEmpty(handle);
+}
+
+int LinkUartType() {
+  BlockLinkState& link = BlockLink();
+  LinkPort& port = TheLinkPort();
+  if (!port.IsOpen(link.handle)) return kLinkNotOpen;
+  return port.UartType(link.handle);
+}
+
+TransferStatistics LinkGetStatistics() { return BlockLink().statistics; }
+
+void LinkClearStatistics() { BlockLink().statistics = TransferStatistics{}; }
+
+// Opening and closing the link, with the rate search.
+namespace {
+
+constexpr int kAlreadyOpen = -1;
+constexpr uint16_t kProbeTimeout = 2;  // ticks for the DLE '0' to a probing ENQ
+
+uint16_t VectorOfIrq(int irq) {
+  if (irq == 0) return 0;
+  return static_cast<uint16_t>(irq < 8 ? irq + 0x08 : irq + 0x68);
+}
+
+// Leaves the UART as it was found and the link without a port.
+void CloseAfterFailure() {
+  BlockLinkState& link = BlockLink();
+  LinkPort& port = TheLinkPort();
+  port.RestoreLine(link.handle);
+  port.Close(link.handle);
+  link.handle = kNoLinkHandle;
+}
+
+// Shorter limits once the rate is known to carry a full text quickly.
+uint16_t BlockTimeLimitForRate(int32_t baud) {
+  if (baud >= 38400) return 18;
+  if (baud >= 9600) return 54;
+  return 180;
+}
+
+}  // namespace
+
+ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char parity) {
+  BlockLinkState& link = BlockLink();
+  LinkPort& port = TheLinkPort();
+  // IRQs end at 15; anything above would name a vector past the slave controller.
+  if (irq < 0 || irq > 15) return kLinkBadSettings;
+  link.settings = BlockLinkSettings{};
+
+  int opened = port.Open(portName, VectorOfIrq(irq));
+  if (opened == kAlreadyOpen) {
+    // The port is the link's own from an earlier open: go on with it. Opened by
+    // anyone else, it is not ours to use.
+    if (link.handle == kNoLinkHandle || !port.IsOpen(link.handle)) return kLinkCannotOpen;
+  } else if (opened < 0) {
+    link.handle = kNoLinkHandle;
+    return kLinkCannotOpen;
+  } else {
+    link.handle = opened;
+  }
+  port.SetDtr(link.handle, 1);
+  port.SetRts(link.handle, 1);
+
+  if (baud != 0) {
+    if (port.SetLine(link.handle, baud, 8, parity, 1) != 0) {
+      CloseAfterFailure();
+      return kLinkBadSettings;
+    }
+    return kResultOk;
+  }
+
+  // Each SetLine empties the receive buffer, so every probe starts clean. The control's
+  // DLE '0' is not followed by a block: the first real block brings its own ENQ.
+  for (int32_t rate : kRateSearchTable) {
+    baud = rate;
+    if (port.SetLine(link.handle, rate, 8, parity, 1) != 0) {
+      CloseAfterFailure();
+      return kLinkBadSettings;
+    }
+    if (!SendPlainByte(kEnq)) break;
+    if (ReadLinkByte(kProbeTimeout).IsControl(kAckReady)) {
+      link.settings.blockTimeLimit = BlockTimeLimitForRate(rate);
+      return kResultOk;
+    }
+  }
+  baud = 0;
+  CloseAfterFailure();
+  return kLinkNoAnswer;
+}
+
+ResultCode LinkClose() {
+  BlockLinkState& link = BlockLink();
+  LinkPort& port = TheLinkPort();
+  if (!port.IsOpen(link.handle)) return kLinkNotOpen;
+  port.RestoreLine(link.handle);
+  port.Close(link.handle);
+  link.handle = kNoLinkHandle;
+  return kResultOk;
+}
+
+// Sending one block: the PC is the sender.
+namespace {
+
+constexpr int kTries = 3;
+
+// ENQ until the control is ready: 0 ready, else the result of the send.
+ResultCode Connect() {
+  BlockLinkState& link = BlockLink();
+  for (int attempt = 1; attempt <= kTries; ++attempt) {
+    if (!SendPlainByte(kEnq)) return kLinkNotOpen;
+    LinkByte answer = ReadLinkByte(link.settings.characterTimeout);
+    if (answer.IsControl(kAckReady)) return kResultOk;
+    if (answer.IsControl(kAckBlock) || answer.IsData(kNak)) {
+      SendPlainByte(kEot);
+      return kLinkBadControl;
+    }
+    // The control wants to send at the same moment; its ENQ is consumed here.
+    if (answer.IsData(kEnq)) return kLinkCollision;
+    // Garbage: give the line time to settle. After a time-out the wait was enough.
+    if (!answer.IsNothing() && attempt < kTries) {
+      TheLinkPort().DelayMilliseconds(link.settings.retryDelay);
+    }
+  }
+  return kLinkNoAnswer;
+}
+
+bool Transmit(std::span<const uint8_t> text) {
+  if (!SendLinkByte(LinkByteClass::kControl, kStx)) return false;
+  for (uint8_t byte : text) {
+    if (!SendLinkByte(LinkByteClass::kData, byte)) return false;
+  }
+  if (!SendLinkByte(LinkByteClass::kControl, kEtx)) return false;
+  return SendPlainByte(BlockCheck(text));
+}
+
+}  // namespace
+
+ResultCode LinkSendBlock(std::span<const uint8_t> text) {
+  BlockLinkState& link = BlockLink();
+  if (ResultCode connected = Connect(); connected != kResultOk) return connected;
+
+  for (int transmission = 1; transmission <= kTries; ++transmission) {
+    if (!Transmit(text)) return kLinkNotOpen;
+    bool repeat = false;
+    for (int wait = 1; wait <= kTries && !repeat; ++wait) {
+      LinkByte answer = ReadLinkByte(link.settings.acknowledgeTimeout);
+      if (answer.IsControl(kAckBlock)) {
+        SendPlainByte(kEot);
+        return kResultOk;
+      }
+      if (answer.IsData(kNak)) {
+        repeat = true;
+      } else if (wait == kTries) {
+        return answer.IsNothing() ? kLinkTimeout : kLinkNoAcknowledge;
+      } else {
+        // Ask the receiver to repeat its acknowledgement.
+        if (!answer.IsNothing()) TheLinkPort().DelayMilliseconds(link.settings.retryDelay);
+        if (!SendPlainByte(kEnq)) return kLinkNotOpen;
+      }
+    }
+  }
+  return kLinkThreeNaks;
+}
+
+// Receiving one block: the PC is the receiver.
 namespace {
 
 constexpr int kAttempts = 3;

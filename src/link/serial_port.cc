@@ -1,15 +1,18 @@
-// Opening and closing a COM port: finding and classifying the UART, programming it,
-// installing the interrupt routine and unmasking its IRQ; and undoing all of it.
+#include "link/serial_port.h"
+
 #include <cctype>
 #include <string>
 
 #include "charset/ascii_case.h"
 #include "link/port_table.h"
+#include "link/tick_timer.h"
 #include "link/uart_registers.h"
 #include "platform/pc/pc_operations.h"
 
 namespace zz {
 
+// Opening and closing a COM port: finding and classifying the UART, programming it,
+// installing the interrupt routine and unmasking its IRQ; and undoing all of it.
 namespace {
 
 constexpr size_t kNameLength = 10;
@@ -158,6 +161,146 @@ int16_t PortClose(PortHandle handle) {
     if (!otherChanged) pc::IoWrite8(kPicMasterCommand, kPicIrq7Lowest);
   }
   return 0;
+}
+
+// The receive interrupt routine and the ring buffer it fills; sending and the buffer
+// operations of the program's side.
+namespace {
+
+// One byte per interrupt: no IIR or LSR read, nothing waited for.
+void PortReceiveInterrupt(SerialPort& port) {
+  pc::InterruptsOn();  // let devices of higher priority in
+  const uint8_t byte = pc::IoRead8(port.base + kRegData);
+  const uint16_t write = port.writeIndex.load(std::memory_order_relaxed);
+  const uint16_t next = static_cast<uint16_t>((write + 1) % port.bufferSize);
+  if (next != port.readIndex.load(std::memory_order_acquire)) {
+    port.buffer[write] = byte;
+    port.writeIndex.store(next, std::memory_order_release);
+  }  // a full buffer drops the byte; the block check finds the loss
+  pc::IoWrite8(kPicMasterCommand, kPicEndOfInterrupt);
+  if (port.vector > kLastMasterVector) pc::IoWrite8(kPicSlaveCommand, kPicEndOfInterrupt);
+}
+
+template <int kHandle>
+void InterruptEntry() {
+  PortReceiveInterrupt(PortTable()[kHandle]);
+}
+
+constexpr std::array<pc::InterruptHandler, kPortCount> kEntries = {
+    &InterruptEntry<0>, &InterruptEntry<1>, &InterruptEntry<2>, &InterruptEntry<3>};
+
+bool RingEmpty(const SerialPort& port) {
+  return port.readIndex.load(std::memory_order_relaxed) ==
+         port.writeIndex.load(std::memory_order_acquire);
+}
+
+}  // namespace
+
+pc::InterruptHandler PortInterruptEntry(PortHandle handle) { return kEntries[handle]; }
+
+int16_t PortGetChar(PortHandle handle, uint8_t& byte, uint16_t timeoutTicks) {
+  SerialPort* port = FindOpenPort(handle);
+  if (!port) return kPortNotOpen;
+  if (RingEmpty(*port)) {
+    TickTimer timer;
+    TimerStart(timer);
+    for (;;) {
+      if (timer.elapsedTicks >= timeoutTicks) {
+        byte = 0;
+        return 0;
+      }
+      if (!RingEmpty(*port)) break;
+      pc::ReleaseTimeSlice();
+      TimerElapsed(timer);
+    }
+  }
+  const uint16_t read = port->readIndex.load(std::memory_order_relaxed);
+  byte = port->buffer[read];
+  port->readIndex.store(static_cast<uint16_t>((read + 1) % port->bufferSize),
+                        std::memory_order_release);
+  return 1;
+}
+
+// No flow control: XON/XOFF are data and CTS is not looked at. The wait for the
+// transmitter is bounded, so that a dead connection ends in an error, not a hang.
+int16_t PortPutChar(PortHandle handle, uint8_t byte) {
+  SerialPort* port = FindOpenPort(handle);
+  if (!port) return kPortNotOpen;
+  if (!(pc::IoRead8(port->base + kRegLsr) & kLsrTransmitterEmpty)) {
+    TickTimer timer;
+    TimerStart(timer);
+    do {
+      if (TimerElapsed(timer) >= kTransmitWaitTicks) return kPortTransmitterStuck;
+      pc::ReleaseTimeSlice();
+    } while (!(pc::IoRead8(port->base + kRegLsr) & kLsrTransmitterEmpty));
+  }
+  pc::IoWrite8(port->base + kRegData, byte);
+  return 0;
+}
+
+int16_t PortFlushInput(PortHandle handle) {
+  SerialPort* port = FindOpenPort(handle);
+  if (!port) return kPortNotOpen;
+  FlushRing(*port);
+  return 0;
+}
+
+bool PortInputEmpty(PortHandle handle) {
+  SerialPort* port = FindOpenPort(handle);
+  return !port || RingEmpty(*port);
+}
+
+bool PortOverrun(PortHandle handle) {
+  SerialPort* port = FindOpenPort(handle);
+  return port && (pc::IoRead8(port->base + kRegLsr) & kLsrOverrun);
+}
+
+// Finding out what sits at a COM port's address. Each step writes registers and reads
+// back what a UART of the class would hold; the first mismatch ends the test.
+UartType PortDetectUart(uint16_t base) {
+  auto in = [base](uint16_t reg) { return pc::IoRead8(base + reg); };
+  auto out = [base](uint16_t reg, uint8_t value) { pc::IoWrite8(base + reg, value); };
+
+  // LCR and, through the divisor latch, DLM hold what was written.
+  out(kRegLcr, 0xAA);
+  if (in(kRegLcr) != 0xAA) return kUartNone;
+  out(kRegIer, 0x55);
+  if (in(kRegIer) != 0x55) return kUartNone;
+  out(kRegLcr, 0x55);
+  if (in(kRegLcr) != 0x55) return kUartNone;
+  // IER keeps its four low bits (some chips all eight).
+  out(kRegIer, 0x55);
+  const uint8_t ier = in(kRegIer);
+  if (ier != 0x05 && ier != 0x55) return kUartNone;
+  out(kRegIirFcr, 0x00);
+  out(kRegIer, 0x00);
+  if (in(kRegIirFcr) != kIirNoInterrupt) return kUartNone;
+  // Loop-back: the modem inputs follow the outputs.
+  out(kRegMcr, 0xF5);
+  in(kRegMcr);
+  out(kRegMcr, 0x10);
+  in(kRegMsr);
+  if ((in(kRegMsr) & 0xF0) != 0x00) return kUartNone;
+  out(kRegMcr, 0x1F);
+  if ((in(kRegMsr) & 0xF0) != 0xF0) return kUartNone;
+  out(kRegMcr, kMcrDtr | kMcrRts);
+  // Scratch register: absent on the 8250.
+  out(kRegScratch, 0x55);
+  if (in(kRegScratch) != 0x55) return kUart8250;
+  out(kRegScratch, 0x00);
+  // A working FIFO reports itself in IIR's top bits.
+  out(kRegIirFcr, kFcrFifoTest);
+  if ((in(kRegIirFcr) & kIirFifoBits) != kIirFifoBits) return kUartNoFifo;
+  out(kRegIirFcr, 0x00);
+  out(kRegLcr, kLcrDivisorLatch);
+  out(kRegIirFcr, kFcrFifoOnClearTrigger1);
+  if (in(kRegIirFcr) == 0x07) {
+    out(kRegLcr, 0x00);
+    out(kRegIirFcr, 0x00);
+    return kUart16550Latched;
+  }
+  out(kRegLcr, 0x00);
+  return kUart16550;
 }
 
 }  // namespace zz

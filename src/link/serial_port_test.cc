@@ -1,9 +1,17 @@
+#include "link/serial_port.h"
+
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "link/testing/serial_port_fixture.h"
 #include "link/uart_registers.h"
+#include "platform/pc/transmitter.h"
 
 namespace zz {
+
 namespace {
 
 constexpr uint16_t kCom1 = 0x3F8;
@@ -225,4 +233,320 @@ TEST_F(SerialPortTest, SlaveVectorUnmasksTheSlaveAndEndsInterruptsOnBoth) {
 }
 
 }  // namespace
+
+namespace {
+
+class PortReceiveTest : public SerialPortTest {
+ protected:
+  void SetUp() override {
+    Make();
+    ASSERT_EQ(PortOpen("COM1", 0), 0);
+  }
+  std::vector<uint8_t> Drain() {
+    std::vector<uint8_t> out;
+    uint8_t byte;
+    while (PortGetChar(0, byte, 0) == 1) out.push_back(byte);
+    return out;
+  }
+};
+
+TEST_F(PortReceiveTest, BytesArriveInOrderThroughTheInterrupt) {
+  Com(1).Deliver({0x10, 0x02, 0xFF, 0x00});
+  EXPECT_EQ(Drain(), (std::vector<uint8_t>{0x10, 0x02, 0xFF, 0x00}));
+  EXPECT_TRUE(PortInputEmpty(0));
+}
+
+TEST_F(PortReceiveTest, FullRingDropsFurtherBytesAndKeepsTheRest) {
+  std::vector<uint8_t> data(kReceiveBufferSize);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
+  Com(1).Deliver(data);
+  const std::vector<uint8_t> got = Drain();
+  ASSERT_EQ(got.size(), kReceiveBufferSize - 1u);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
+  EXPECT_FALSE(PortOverrun(0)) << "the UART itself lost nothing";
+  Com(1).Deliver({0xAB});
+  EXPECT_EQ(Drain(), std::vector<uint8_t>{0xAB}) << "the ring works on after wrapping";
+}
+
+TEST_F(PortReceiveTest, TimeOutZeroReturnsAtOnce) {
+  uint8_t byte = 0x77;
+  const int64_t before = clock_.Now();
+  EXPECT_EQ(PortGetChar(0, byte, 0), 0);
+  EXPECT_EQ(byte, 0);
+  EXPECT_EQ(clock_.Now(), before);
+}
+
+TEST_F(PortReceiveTest, TimeOutWaitsItsTicksOnTheIdleCall) {
+  uint8_t byte = 1;
+  const int64_t startTick = pc::TicksAt(clock_.Now());
+  EXPECT_EQ(PortGetChar(0, byte, 18), 0);
+  EXPECT_EQ(byte, 0);
+  EXPECT_EQ(pc::TicksAt(clock_.Now()) - startTick, 18);
+  EXPECT_EQ(clock_.IdleCount(), 18u) << "one idle call per tick, no spinning";
+}
+
+TEST_F(PortReceiveTest, WaitEndsWhenAByteArrives) {
+  int idles = 0;
+  clock_.SetIdleHook([&](pc::DrivableClock& clock, int64_t deadline) {
+    if (++idles == 3) Com(1).Deliver({'!'});
+    clock.AdvanceTo(deadline);
+  });
+  uint8_t byte = 0;
+  EXPECT_EQ(PortGetChar(0, byte, 18), 1);
+  EXPECT_EQ(byte, '!');
+  EXPECT_EQ(idles, 3);
+}
+
+TEST_F(PortReceiveTest, OperationsOnAPortNotOpen) {
+  uint8_t byte = 5;
+  EXPECT_EQ(PortGetChar(1, byte, 0), kPortNotOpen);
+  EXPECT_EQ(PortPutChar(1, 'a'), kPortNotOpen);
+  EXPECT_EQ(PortFlushInput(-1), kPortNotOpen);
+  EXPECT_EQ(PortGetChar(4, byte, 0), kPortNotOpen);
+  EXPECT_TRUE(PortInputEmpty(2));
+  EXPECT_FALSE(PortOverrun(3));
+}
+
+TEST_F(PortReceiveTest, InterruptsOffHoldTheRoutineBack) {
+  pc::InterruptsOff();
+  Com(1).Deliver({1, 2, 3});
+  EXPECT_TRUE(PortInputEmpty(0));
+  pc::InterruptsOn();
+  EXPECT_EQ(Drain(), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(PortReceiveTest, UartOverrunIsReportedOnceAndClearedByReadingLsr) {
+  pc::InterruptsOff();
+  Com(1).Deliver(std::vector<uint8_t>(20, 'x'));
+  pc::InterruptsOn();
+  EXPECT_EQ(Drain().size(), 16u) << "the FIFO kept sixteen";
+  EXPECT_TRUE(PortOverrun(0));
+  EXPECT_FALSE(PortOverrun(0));
+
+  pc::InterruptsOff();
+  Com(1).Deliver(std::vector<uint8_t>(17, 'y'));
+  pc::InterruptsOn();
+  EXPECT_EQ(PortPutChar(0, 'z'), 0);
+  EXPECT_FALSE(PortOverrun(0)) << "sending read LSR and took the overrun with it";
+}
+
+TEST_F(PortReceiveTest, FlushDiscardsWhatWasReceived) {
+  Com(1).Deliver({1, 2});
+  EXPECT_EQ(PortFlushInput(0), 0);
+  EXPECT_TRUE(PortInputEmpty(0));
+  Com(1).Deliver({3});
+  EXPECT_EQ(Drain(), std::vector<uint8_t>{3});
+}
+
+TEST_F(PortReceiveTest, SentBytesReachTheLineUnchanged) {
+  for (uint8_t b : {0x11, 0x13, 0x10, 0x00, 0xFF}) EXPECT_EQ(PortPutChar(0, b), 0);
+  EXPECT_EQ(Com(1).TakeSent(), (std::vector<uint8_t>{0x11, 0x13, 0x10, 0x00, 0xFF}));
+}
+
+TEST_F(PortReceiveTest, LoopBackReturnsSentBytesThroughTheInterrupt) {
+  pc::IoWrite8(kCom1 + 4, pc::IoRead8(kCom1 + 4) | 0x10);
+  EXPECT_EQ(PortPutChar(0, 'L'), 0);
+  EXPECT_EQ(Drain(), std::vector<uint8_t>{'L'});
+  EXPECT_TRUE(Com(1).TakeSent().empty());
+}
+
+TEST_F(PortReceiveTest, DeadConnectionEndsTheTransmitWaitWithAnError) {
+  Com(1).FailWrites();
+  EXPECT_EQ(PortPutChar(0, 'a'), 0) << "the byte went to the UART";
+  const int64_t startTick = pc::TicksAt(clock_.Now());
+  EXPECT_EQ(PortPutChar(0, 'b'), kPortTransmitterStuck);
+  EXPECT_EQ(pc::TicksAt(clock_.Now()) - startTick, kTransmitWaitTicks);
+}
+
+// A reader thread streams bytes while the program reads them: nothing lost, nothing
+// doubled, in order. The program idles on the drivable clock; its idle hook waits for
+// the stream instead of letting the time-out run.
+TEST_F(PortReceiveTest, StreamFromTheReaderThreadArrivesComplete) {
+  std::vector<uint8_t> data(20000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + (i >> 8));
+  std::mutex mutex;
+  std::condition_variable cv;
+  size_t consumed = 0;
+  bool finished = false;
+  clock_.SetIdleHook([&](pc::DrivableClock&, int64_t) {
+    // Instead of passing time: wait until the reader made progress or is done.
+    std::unique_lock<std::mutex> lock(mutex);
+    cv.wait(lock, [&] { return finished || !PortInputEmpty(0); });
+  });
+  pc::testing::RecordingHostConnection& com1 = Com(1);
+  std::thread reader([&] {
+    for (size_t at = 0; at < data.size();) {
+      {
+        // Stay within the ring's room, as the control's block size and handshake do.
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [&] { return at - consumed < 3000; });
+      }
+      const size_t n = std::min<size_t>(500, data.size() - at);
+      com1.Deliver(std::vector<uint8_t>(data.begin() + at, data.begin() + at + n));
+      at += n;
+      { std::lock_guard<std::mutex> lock(mutex); }  // no wake-up lost between test and wait
+      cv.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    finished = true;
+    cv.notify_all();
+  });
+  std::vector<uint8_t> got;
+  uint8_t byte;
+  while (got.size() < data.size() && PortGetChar(0, byte, 18) == 1) {
+    got.push_back(byte);
+    if (got.size() % 100 == 0) {
+      std::lock_guard<std::mutex> lock(mutex);
+      consumed = got.size();
+      cv.notify_all();
+    }
+  }
+  reader.join();
+  EXPECT_EQ(got, data);
+  EXPECT_FALSE(PortOverrun(0));
+}
+
+}  // namespace
+
+// The port driver on host connections that fail, stall or take time to send: a dead
+// connection is opened anew by the next open of the port, a stalled one cannot hold
+// the program, and the transmitter is ready only when the line has sent the byte.
+namespace {
+
+using hostport::TransmitPacing;
+
+constexpr uint16_t kCom1Lsr = 0x3F8 + 5;
+constexpr uint8_t kThrEmpty = 0x20;
+constexpr uint8_t kTransmitterIdle = 0x40;
+
+class PortHostLineTest : public SerialPortTest {
+ protected:
+  void SetUp() override {
+    Make();
+    ASSERT_EQ(PortOpen("COM1", 0), 0);
+  }
+  uint8_t TransmitterBits() { return pc::IoRead8(kCom1Lsr) & (kThrEmpty | kTransmitterIdle); }
+};
+
+TEST_F(PortHostLineTest, ARefusedConnectionIsTriedAgainByTheNextOpen) {
+  ASSERT_EQ(PortClose(0), 0);
+  Make();
+  connections_.Refuse(1, "cannot connect to rfc2217 127.0.0.1:2000: connection refused");
+  const int opens = connections_.Opens(1);
+  EXPECT_EQ(PortOpen("COM1", 0), kPortNotUsable);
+  connections_.Accept(1);  // the server is back
+  clock_.AdvanceTicks(1);
+  EXPECT_EQ(PortOpen("COM1", 0), 0);
+  EXPECT_EQ(connections_.Opens(1), opens + 2);
+  EXPECT_EQ(pc_->ConnectionError(1), "");
+}
+
+TEST_F(PortHostLineTest, ADeadConnectionIsOpenedAnewByCloseAndOpen) {
+  ASSERT_EQ(PortSetLine(0, 4800, 8, 'N', 1), 0);
+  Com(1).FailWrites();
+  EXPECT_EQ(PortPutChar(0, 'a'), 0);
+  EXPECT_EQ(PortPutChar(0, 'b'), kPortTransmitterStuck) << "the refused byte never left";
+  ASSERT_EQ(PortClose(0), 0);
+  ASSERT_EQ(PortOpen("COM1", 0), 0);
+  EXPECT_EQ(connections_.Closes(1), 1);
+  ASSERT_EQ(connections_.Opens(1), 2);
+  pc::testing::RecordingHostConnection& fresh = Com(1);
+  ASSERT_FALSE(fresh.Lines().empty());
+  EXPECT_EQ(fresh.Lines().back().baud, 4800u) << "the new connection runs the line as set";
+  EXPECT_EQ(PortPutChar(0, 'c'), 0);
+  EXPECT_EQ(fresh.TakeSent(), std::vector<uint8_t>{'c'}) << "the refused byte is not sent later";
+  EXPECT_EQ(pc_->ConnectionError(1), "");
+}
+
+TEST_F(PortHostLineTest, AHealthyConnectionStaysOpenAcrossCloseAndOpen) {
+  ASSERT_EQ(PortClose(0), 0);
+  ASSERT_EQ(PortOpen("COM1", 0), 0);
+  EXPECT_EQ(connections_.Opens(1), 1);
+  EXPECT_EQ(connections_.Closes(1), 0);
+}
+
+TEST_F(PortHostLineTest, AConnectionThatStopsDrainingEndsTheSendWithinTheLimit) {
+  Com(1).Stall(true);
+  EXPECT_EQ(PortPutChar(0, 'a'), 0) << "the byte waits in the holding register";
+  const int64_t start = pc::TicksAt(clock_.Now());
+  EXPECT_EQ(PortPutChar(0, 'b'), kPortTransmitterStuck);
+  EXPECT_EQ(pc::TicksAt(clock_.Now()) - start, kTransmitWaitTicks);
+  EXPECT_TRUE(Com(1).TakeSent().empty());
+  Com(1).Stall(false);
+  EXPECT_EQ(PortPutChar(0, 'c'), 0);
+  EXPECT_EQ(Com(1).TakeSent(), (std::vector<uint8_t>{'a', 'c'}));
+}
+
+struct PacingCase {
+  const char* name;
+  TransmitPacing pacing;
+  int32_t baud;
+  int dataBits;
+  char parity;
+  int stopBits;
+  int64_t characterTime;  // what each byte after the first adds to the send
+};
+
+class PortPacingTest : public PortHostLineTest,
+                       public ::testing::WithParamInterface<PacingCase> {};
+
+// A telegram of 256 bytes takes its line time on the drivable clock where the
+// connection has a line, and no time at all where it has none.
+TEST_P(PortPacingTest, SendingTakesTheLineTimeOfTheBytes) {
+  const PacingCase& c = GetParam();
+  Com(1).SetPacing(c.pacing);
+  ASSERT_EQ(PortSetLine(0, c.baud, static_cast<int16_t>(c.dataBits), c.parity,
+                        static_cast<int16_t>(c.stopBits)),
+            0);
+  const int64_t start = clock_.Now();
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(PortPutChar(0, static_cast<uint8_t>(i)), 0);
+  // The first byte goes straight to the shift register, the second waits in the holding
+  // register, every further one waits for the line.
+  const int64_t spent = clock_.Now() - start;
+  EXPECT_GE(spent, 254 * c.characterTime);
+  EXPECT_LE(spent, 254 * c.characterTime + 254 * 200'000) << "at most one retry per byte";
+  if (c.characterTime == 0) {
+    EXPECT_EQ(Com(1).TakeSent().size(), 256u);
+    EXPECT_EQ(TransmitterBits(), kThrEmpty | kTransmitterIdle);
+    return;
+  }
+  EXPECT_EQ(Com(1).TakeSent().size(), 255u);
+  EXPECT_EQ(TransmitterBits(), 0) << "the last byte waits for the one on the line";
+  clock_.Advance(c.characterTime);
+  EXPECT_EQ(TransmitterBits(), kThrEmpty) << "the last byte is on the line";
+  EXPECT_EQ(Com(1).TakeSent().size(), 1u);
+  clock_.Advance(c.characterTime);
+  EXPECT_EQ(TransmitterBits(), kThrEmpty | kTransmitterIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PortPacingTest,
+    ::testing::Values(
+        PacingCase{"pty", TransmitPacing::kNone, 300, 8, 'N', 1, 0},
+        PacingCase{"server300_8N1", TransmitPacing::kCharacterTime, 300, 8, 'N', 1,
+                   10 * pc::kNanosecondsPerSecond / 300},
+        PacingCase{"server1200_7E2", TransmitPacing::kCharacterTime, 1200, 7, 'E', 2,
+                   11 * pc::kNanosecondsPerSecond / 1200},
+        PacingCase{"server115200_8N1", TransmitPacing::kCharacterTime, 115200, 8, 'N', 1,
+                   10 * pc::kNanosecondsPerSecond / 115200}),
+    [](const ::testing::TestParamInfo<PacingCase>& info) { return info.param.name; });
+
+TEST_F(PortHostLineTest, ADeviceTransmitterIsReadyWhenTheKernelQueueHasSentTheByte) {
+  Com(1).SetPacing(TransmitPacing::kOutputQueue);
+  ASSERT_EQ(PortSetLine(0, 9600, 8, 'N', 1), 0);
+  EXPECT_EQ(PortPutChar(0, 'a'), 0);
+  EXPECT_EQ(PortPutChar(0, 'b'), 0);
+  clock_.Advance(pc::CharacterTime({9600, 8, 'N', 1}));
+  EXPECT_EQ(TransmitterBits(), 0) << "the character time is over, the queue still holds 'a'";
+  EXPECT_EQ(Com(1).TakeSent(), std::vector<uint8_t>{'a'});
+  Com(1).EmptyOutputQueue();
+  EXPECT_EQ(TransmitterBits(), kThrEmpty) << "'b' went to the queue";
+  EXPECT_EQ(Com(1).TakeSent(), std::vector<uint8_t>{'b'});
+  clock_.Advance(pc::CharacterTime({9600, 8, 'N', 1}));
+  Com(1).EmptyOutputQueue();
+  EXPECT_EQ(TransmitterBits(), kThrEmpty | kTransmitterIdle);
+}
+
+}  // namespace
+
 }  // namespace zz
