@@ -11,6 +11,7 @@
 #include <atomic>
 #include <vector>
 
+#include "link/port_line.h"
 #include "link/port_table.h"
 #include "link/serial_port.h"
 #include "platform/hostport/testing/in_process_wire.h"

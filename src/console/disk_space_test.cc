@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/host_file_system.h"
 
 namespace zz {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "console/testing/console_fixture.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/host_file_system.h"
 #include "platform/terminal/pc_key_codes.h"
 
 namespace zz {

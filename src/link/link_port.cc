@@ -1,5 +1,7 @@
-#include "link/keyboard_poll.h"
 #include "link/link_port.h"
+
+#include "link/keyboard_poll.h"
+#include "link/port_line.h"
 #include "link/serial_port.h"
 #include "platform/pc/pc_operations.h"
 

@@ -1,4 +1,6 @@
 // Line settings (divisor and LCR) and the modem outputs DTR and RTS.
+#include "link/port_line.h"
+
 #include <cctype>
 
 #include "link/port_table.h"

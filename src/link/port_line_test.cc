@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "link/port_line.h"
 #include "link/testing/serial_port_fixture.h"
 
 namespace zz {

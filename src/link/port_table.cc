@@ -39,11 +39,4 @@ void FlushRing(SerialPort& port) {
 
 void ResetPortTable() { MakeRecordsFresh(PortTable()); }
 
-bool PortIsOpen(PortHandle handle) { return FindOpenPort(handle) != nullptr; }
-
-UartType PortUartType(PortHandle handle) {
-  SerialPort* port = FindOpenPort(handle);
-  return port ? port->uartType : kUartNone;
-}
-
 }  // namespace zz

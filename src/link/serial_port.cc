@@ -4,6 +4,7 @@
 #include <string>
 
 #include "charset/ascii_case.h"
+#include "link/port_line.h"
 #include "link/port_table.h"
 #include "link/tick_timer.h"
 #include "link/uart_registers.h"
@@ -65,6 +66,13 @@ int16_t Fail(SerialPort& port, int16_t code) {
 }
 
 }  // namespace
+
+bool PortIsOpen(PortHandle handle) { return FindOpenPort(handle) != nullptr; }
+
+UartType PortUartType(PortHandle handle) {
+  SerialPort* port = FindOpenPort(handle);
+  return port ? port->uartType : kUartNone;
+}
 
 int16_t PortOpen(std::string_view name, uint16_t vector) {
   const int number = ParsePortName(name);

@@ -32,26 +32,9 @@ inline constexpr uint16_t kReceiveBufferSize = 4096;
 // How long PortPutChar waits for the transmitter: a byte at 110 baud takes 5 ticks.
 inline constexpr uint16_t kTransmitWaitTicks = 18;
 
-struct PortLine {
-  int32_t baud = 0;
-  int16_t dataBits = 0;
-  char parity = 'N';
-  int16_t stopBits = 0;
-};
-
-// `how` of PortSetDtr and PortSetRts.
-inline constexpr int16_t kLineOff = 0;
-inline constexpr int16_t kLineOn = 1;
-inline constexpr int16_t kLineQuery = 2;
-
 // `vector`: 0 for the port's default, else 0x08..0x0F or 0x70..0x77.
 int16_t PortOpen(std::string_view name, uint16_t vector);
 int16_t PortClose(PortHandle handle);
-int16_t PortSetLine(PortHandle handle, int32_t baud, int16_t dataBits, char parity,
-                    int16_t stopBits);
-int16_t PortGetLine(PortHandle handle, PortLine& line);
-// The line settings and DTR/RTS found at open, set again.
-void PortRestoreLine(PortHandle handle);
 int16_t PortPutChar(PortHandle handle, uint8_t byte);
 // 1 byte taken, 0 time-out (byte set to 0), or kPortNotOpen.
 int16_t PortGetChar(PortHandle handle, uint8_t& byte, uint16_t timeoutTicks);
@@ -59,8 +42,6 @@ int16_t PortFlushInput(PortHandle handle);
 bool PortInputEmpty(PortHandle handle);
 // True when the UART reported an overrun since LSR was last read (reading clears it).
 bool PortOverrun(PortHandle handle);
-int16_t PortSetDtr(PortHandle handle, int16_t how);
-int16_t PortSetRts(PortHandle handle, int16_t how);
 UartType PortDetectUart(uint16_t base);
 
 bool PortIsOpen(PortHandle handle);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "link/port_line.h"
 #include "link/testing/serial_port_fixture.h"
 #include "link/uart_registers.h"
 #include "platform/pc/transmitter.h"

@@ -152,9 +152,6 @@ class FileSystem {
 InstallSlot<FileSystem>& FileSystemSlot();
 inline FileSystem& Files() { return FileSystemSlot().Get(); }
 
-// The real host file system, as configured by the environment.
-FileSystem& TheHostFileSystem();
-
 // Installs `replacement` for its lifetime.
 class ScopedFileSystem : public ScopedInstall<FileSystem> {
  public:

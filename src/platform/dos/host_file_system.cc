@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <memory>
 
+#include "base/run_state.h"
 #include "charset/ascii_case.h"
 #include "charset/cp437.h"
 #include "platform/dos/dos_wildcard.h"
@@ -323,6 +325,30 @@ bool HostFileSystem::SameFile(std::string_view a, std::string_view b) {
     return false;
   }
   return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+}
+
+namespace {
+
+// Made from the environment on first use; a reset makes it read the environment again.
+struct HostTag {};
+std::unique_ptr<HostFileSystem>& Host() {
+  return OnePerRun<std::unique_ptr<HostFileSystem>, HostTag>();
+}
+
+}  // namespace
+
+FileSystem& TheHostFileSystem() {
+  std::unique_ptr<HostFileSystem>& host = Host();
+  if (!host) host = std::make_unique<HostFileSystem>(DriveTable::FromEnvironment());
+  return *host;
+}
+
+void ReloadHostFileSystem() {
+  Host() = std::make_unique<HostFileSystem>(DriveTable::FromEnvironment());
+}
+
+void ForgetHostNames() {
+  if (Host()) Host()->ForgetHostNames();
 }
 
 }  // namespace zz::dos

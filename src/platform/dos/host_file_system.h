@@ -53,6 +53,9 @@ class HostFileSystem final : public FileSystem {
   HostNameCache names_;
 };
 
+// The real host file system, as configured by the environment.
+FileSystem& TheHostFileSystem();
+
 // Rebuilds the host file system from the environment, for tests that change the
 // ZIZEZAZ_DRIVE_<L> variables; the current drive becomes C: again.
 void ReloadHostFileSystem();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/dos/host_directory.h"
+#include "platform/dos/host_file_system.h"
 
 namespace zz::dos {
 
