@@ -2,8 +2,6 @@
 
 #include "base/run_state.h"
 #include "common/program_state.h"
-#include "console/console.h"
-#include "console/console_format.h"
 #include "console/console_texts.h"
 
 namespace zz {

@@ -35,3 +35,10 @@ void WriteAt(int column, int row, std::string_view cp437);
 void WriteField(int row, std::string_view cp437);
 
 }  // namespace zz::console
+
+namespace zz {
+
+// Drops the console's per-run state (dot counter, open window) for tests.
+void ResetConsole();
+
+}  // namespace zz

@@ -4,7 +4,14 @@
 #include <array>
 #include <string>
 
-#include "console/console.h"
+#include "console/status_display.h"
+
+namespace zz {
+
+// printf formatting into a string, for the format table below.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace zz
 
 namespace zz::console_texts {
 

@@ -1,8 +1,8 @@
-// Free space on the PC's drives.
+#include "console/disk_space.h"
+
 #include <algorithm>
 #include <cstdint>
 
-#include "console/console.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {

@@ -1,7 +1,7 @@
-// Shortening of long names for the window fields, and extension handling of DOS names.
+#include "console/file_names.h"
+
 #include <string>
 
-#include "console/console.h"
 
 namespace zz {
 

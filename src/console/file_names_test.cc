@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "console/console.h"
+#include "console/file_names.h"
+
 
 namespace zz {
 namespace {

@@ -1,10 +1,9 @@
-// Problem reports (counted, shown, recorded in the protocol) and the final message.
+#include "console/problem_report.h"
+
 #include <string>
 
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/console.h"
-#include "console/console_format.h"
 #include "console/console_state.h"
 #include "console/console_texts.h"
 

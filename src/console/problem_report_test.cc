@@ -2,12 +2,15 @@
 
 #include <vector>
 
+#include "console/problem_report.h"
 #include "console/testing/console_fixture.h"
 
 namespace zz {
 namespace {
 
+using LineMode = ConsoleTest;
 using ProblemReport = ConsoleTest;
+using StatusWindow = ConsoleTest;
 
 std::vector<std::string> Pieces() {
   std::vector<std::string> out;
@@ -36,6 +39,88 @@ TEST_F(ProblemReport, LongTextsAndNamesAreKeptWhole) {
 TEST_F(ProblemReport, PercentSignsInTextsAreNoFormat) {
   ReportProblem(ProblemKind::kError, "100 %s %n", "A%d.NC");
   EXPECT_EQ(Pieces(), (std::vector<std::string>{"\n; Datei : A%d.NC", "\n; Fehler: 100 %s %n"}));
+}
+
+TEST_F(LineMode, ProblemsArePrintedAndCounted) {
+  ReportProblem(ProblemKind::kError, Cp437("Datei nicht gefunden"));
+  ReportProblem(ProblemKind::kWarning, Cp437("Datei geändert"));
+  EXPECT_EQ(Lines(), "\nFehler: Datei nicht gefunden\nWarnung: Datei geändert");
+  EXPECT_EQ(Program().errorCount, 1);
+  EXPECT_EQ(Program().warningCount, 1);
+}
+
+TEST_F(LineMode, FinalMessages) {
+  struct Case {
+    uint16_t errors;
+    bool noProtocol;
+    const char* expected;
+    bool aborted = false;
+  } cases[] = {
+      {0, false, "\nKein Fehler aufgetreten\n"},
+      {0, true, "\nKein Fehler aufgetreten\n"},
+      {3, false, "\nFehler aufgetreten (siehe auch .ERR bzw. .LST Datei)\n"},
+      {3, true, "\nFehler aufgetreten\n"},
+      {0, false, "\nFehler aufgetreten (siehe auch .ERR bzw. .LST Datei)\n", true},
+  };
+  for (const Case& c : cases) {
+    terminal::RecordingScreen screen;
+    terminal::ScopedScreen use(screen);
+    Program().errorCount = c.errors;
+    Program().abortedFlag = c.aborted;
+    Program().warningCount = 7;  // never changes the message
+    ShowFinalMessage(c.noProtocol);
+    EXPECT_EQ(screen.LineOutput(), c.expected) << c.errors << " " << c.noProtocol;
+  }
+  EXPECT_EQ(keys_.ReadsAfterEnd(), 0);
+}
+
+TEST_F(StatusWindow, ProblemsAreCountedAtRow13AndNotShown) {
+  UseWindow(1);
+  for (int i = 0; i < 9; ++i) ReportProblem(ProblemKind::kError, "kaputt");
+  for (int i = 0; i < 2; ++i) ReportProblem(ProblemKind::kWarning, "schief");
+  EXPECT_EQ(Row(13), "Fehler:          9           Warnungen:       2");
+  for (int i = 9; i < 1234; ++i) ReportProblem(ProblemKind::kError, "kaputt");
+  EXPECT_EQ(At(18, 13, "1234"), "1234");
+  EXPECT_EQ(Program().errorCount, 1234);
+  EXPECT_EQ(Program().warningCount, 2);
+  EXPECT_TRUE(screen_.LineOutput().empty());
+}
+
+TEST_F(StatusWindow, FinalMessageWithErrorsIsCentredInBlinkingWhiteOnRed) {
+  UseWindow(1);
+  for (int i = 0; i < 9; ++i) ReportProblem(ProblemKind::kError, "kaputt");
+  ReportProblem(ProblemKind::kWarning, "schief");
+  ShowFinalMessage(false);
+  const std::string text = " Fehler: Beliebige Taste drücken ";  // 33: column 8
+  EXPECT_EQ(At(8, 15, text), text);
+  EXPECT_EQ(AttributeAt(8, 15), 0xCF);
+  EXPECT_EQ(AttributeAt(40, 15), 0xCF);
+  EXPECT_EQ(AttributeAt(7, 15), terminal::kDefaultAttribute);
+  EXPECT_EQ(Row(10), "");
+  EXPECT_TRUE(screen_.Closed());  // left standing, the cursor below it
+}
+
+TEST_F(StatusWindow, AbortedRunShowsTheAbortedForm) {
+  UseWindow(2);
+  ReportProblem(ProblemKind::kError, "abgebrochen");
+  Program().abortedFlag = true;
+  ShowFinalMessage(true);
+  const std::string text = " Abgebrochen: Beliebige Taste drücken ";  // 38: column 6
+  EXPECT_EQ(At(6, 20, text), text);
+  EXPECT_EQ(AttributeAt(6, 20), 0xCF);
+  EXPECT_EQ(Row(15), "");
+}
+
+TEST_F(StatusWindow, SuccessShowsFullProgressAndBlinkingBlueOnGrey) {
+  UseWindow(1);
+  ReportProblem(ProblemKind::kWarning, "schief");  // warnings do not count against it
+  ShowFinalMessage(false);
+  EXPECT_EQ(Row(10), "                 100 %");
+  EXPECT_EQ(AttributeAt(18, 10), terminal::kDefaultAttribute);
+  const std::string text = " Erfolg: Beliebige Taste drücken ";
+  EXPECT_EQ(At(8, 15, text), text);
+  EXPECT_EQ(AttributeAt(8, 15), 0xF1);
+  EXPECT_EQ(keys_.ReadsAfterEnd(), 0);  // no key awaited
 }
 
 }  // namespace

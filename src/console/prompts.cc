@@ -1,13 +1,10 @@
-// The four prompts. Each accepts the two keys named in its text (upper-cased); any
-// other key asks again. Escape (an interrupt signal too), or the end of the input,
-// gives the abort or no answer instead of a wait that nothing ends.
+#include "console/prompts.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/program_state.h"
-#include "console/console.h"
-#include "console/console_format.h"
 #include "console/console_state.h"
 #include "console/console_texts.h"
 #include "console/prompt_keys.h"

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "console/prompts.h"
 #include "console/testing/console_fixture.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/host_file_system.h"

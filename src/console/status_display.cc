@@ -1,12 +1,12 @@
-// The status display: banner, labels and values, progress; line mode or status window.
+#include "console/status_display.h"
+
 #include <algorithm>
 #include <string>
 
 #include "common/program_state.h"
-#include "console/console.h"
-#include "console/console_format.h"
 #include "console/console_state.h"
 #include "console/console_texts.h"
+#include "console/file_names.h"
 #include "platform/terminal/keys.h"
 
 namespace zz {

@@ -1,3 +1,258 @@
-#include "frame/program_entry.h"
+// The program: one run from the command line to the exit code. It runs the mode that the
+// command line selected, from the connection to the normal exit, and gives the two
+// exits the frame's part: what the fatal stop does before it ends the run, and the final
+// message of every finished run.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "charset/cp437.h"
+#include "common/program_exit.h"
+#include "common/program_state.h"
+#include "common/protocol_list.h"
+#include "console/console_texts.h"
+#include "console/disk_space.h"
+#include "console/file_names.h"
+#include "console/problem_report.h"
+#include "console/prompts.h"
+#include "console/status_display.h"
+#include "frame/command_line.h"
+#include "link/block_link.h"
+#include "operations/add_files.h"
+#include "operations/backup.h"
+#include "operations/control_connection.h"
+#include "operations/extract.h"
+#include "operations/operation_texts.h"
+#include "operations/partition_scan.h"
+#include "operations/reconstruct.h"
+#include "operations/restore.h"
+#include "operations/tilt.h"
+#include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
+#include "pcfiles/list_file.h"
+#include "pcfiles/list_file_texts.h"
+#include "pcfiles/protocol_file.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/host_pc.h"
+#include "services/login_telegrams.h"
+#include "services/result_message.h"
+
+namespace zz {
+
+namespace {
+
+// Texts of the program frame.
+namespace frame_texts {
+
+// Shared with the restore, which ends with it too.
+inline const std::string& Aborted() { return operation_texts::Aborted(); }
+inline const std::string& NotEnoughSpace() {  // a printf format with the kByte shortfall
+  static const std::string text =
+      Cp437("Nicht genügend Speicherkapazität (ca. %lu kByte freimachen!)");
+  return text;
+}
+
+}  // namespace frame_texts
+
+constexpr int kFirstFloppyDrive = 1;
+constexpr int kLastFloppyDrive = 2;
+
+bool WorksOnPcFilesOnly(uint16_t mode) {
+  return mode == kModeAdd || mode == kModeExtract || mode == kModeReconstruct ||
+         mode == kModeTilt;
+}
+
+// Runs the driver of an offline mode; returns its result.
+int RunOfflineDriver(ProgramState& program) {
+  switch (program.runMode) {
+    case kModeAdd:
+      AppendProtocolLine(list_file::kAddHeader);
+      AppendProtocolLine(LinePiece(list_file::kAddListFile));
+      AppendProtocolLine(LinePiece(program.fileArgument));
+      AppendProtocolLine(LinePiece(list_file::kAddFiles));
+      RunAddFiles();
+      return 0;  // the add run always writes its .ERR
+    case kModeExtract:
+      AppendProtocolLine(list_file::kExtractHeader);
+      AppendProtocolLine(LinePiece(list_file::kExtractFile));
+      ShowOperation(OperationLabel::kExtract);
+      ShowCurrentFile(program.fileArgument);
+      return ExtractFile();
+    case kModeReconstruct:
+      ShowOperation(OperationLabel::kReconstruct);
+      AppendProtocolLine(list_file::kListFileHeader);
+      return ReconstructList();
+    default:
+      ShowOperation(OperationLabel::kTilt);
+      return TiltFile();
+  }
+}
+
+// An existing archive is overwritten only when the operator agrees; a refusal logs
+// out and ends the run without a protocol.
+void ConfirmOverwrite(const ProgramState& program) {
+  if (!dos::Files().Exists(program.backupFileName) || AskOverwrite() != 0) return;
+  if (!program.WindowMode()) WriteText(frame_texts::Aborted() + "\n");
+  Disconnect();
+  EndProgram(0);
+}
+
+// Floppies are marked as the first medium; any other drive must have room for the
+// estimated archive.
+void PrepareTarget(ProgramState& program) {
+  const int drive = dos::DriveOfPath(program.backupFileName);
+  if (drive >= kFirstFloppyDrive && drive <= kLastFloppyDrive) {
+    AppendProtocolLine(LinePiece(list_file::kMedium));
+    AppendProtocolLine(LinePiece(list_file::MediumLine(1)));
+    return;
+  }
+  int32_t difference = 0;
+  if (CheckDiskSpace(drive, program.targetSize, difference, program.backupFileName) != 0) {
+    const unsigned long shortfall = (0u - static_cast<uint32_t>(difference)) / 1024;
+    FatalExit(0, Format(frame_texts::NotEnoughSpace().c_str(), shortfall));
+  }
+}
+
+int RunFullBackup(ProgramState& program) {
+  ConfirmOverwrite(program);
+  if (ScanPartitions(true) != 0) return 1;
+  ShowCurrentFile("");
+  PrepareTarget(program);
+  ShowOperation(OperationLabel::kTransfer);
+  AppendProtocolLine(LinePiece(list_file::kBackupList));
+  program.transferredSize = 0;
+  program.progressTotalSize = program.scanTotalSize;
+  if (RunBackupPass() != 0) return 1;
+  ShowSize(program.progressTotalSize);
+  SetFinalTargetSize(program.progressTotalSize);
+  return 0;
+}
+
+int RunListBackup(ProgramState& program) {
+  ConfirmOverwrite(program);
+  const bool kernelDump = program.runMode == kModeKernelDump;
+  if (!kernelDump) {
+    const std::string& scanFile =
+        program.scanFileName.empty() ? program.listFileName : program.scanFileName;
+    // A file only partly loaded for lack of memory is used as far as it came.
+    if (LoadListFile(scanFile) == 1) FatalExit(0, operation_texts::ScanFileMissing(scanFile));
+  }
+  program.progressTotalSize = 0;
+  return BackupFromScanList(kernelDump);
+}
+
+int RunOnlineDriver(ProgramState& program) {
+  switch (program.runMode) {
+    case kModeBackup:
+      return RunFullBackup(program);
+    case kModeScan:
+      return ScanPartitions(false);
+    case kModeScanListBackup:
+    case kModeKernelDump:
+      return RunListBackup(program);
+    default:
+      AppendProtocolLine(list_file::kRestoreHeader);
+      CheckControlPath();
+      return RunRestore();
+  }
+}
+
+void AppendTransferStatistics() {
+  const TransferStatistics statistics = LinkGetStatistics();
+  AppendProtocolLine(LinePiece(list_file::kTransferStatistics));
+  AppendProtocolLine(LinePiece(list_file::OverrunLine(statistics.overruns)));
+  AppendProtocolLine(LinePiece(list_file::BlockRetryLine(statistics.blockRetries)));
+}
+
+void WriteProtocol(const ProgramState& program) {
+  if (program.HasOption(kOptNoProtocol)) return;
+  ShowOperation(OperationLabel::kProtocol);
+  if (program.runMode == kModeTilt) {
+    CloseListDirect();
+  } else {
+    WriteProtocolFile(program.backupFileName, program.runMode);
+  }
+}
+
+// Runs the mode that the command line selected and ends through `FinishAndExit`.
+[[noreturn]] void RunSelectedMode() {
+  ProgramState& program = Program();
+  if (WorksOnPcFilesOnly(program.runMode)) {
+    if (RunOfflineDriver(program) == 0) WriteProtocol(program);
+    FinishAndExit(0);
+  }
+
+  // The PC with its COM ports on the host's connections, for as long as the run
+  // talks to the control; leaving the scope (every exit unwinds) closes them.
+  pc::HostPc hostPc;
+  LinkClearStatistics();
+  ShowOperation(OperationLabel::kConnecting);
+  Connect();
+  const int result = RunOnlineDriver(program);
+  if (result == 0) {
+    AppendTransferStatistics();
+    WriteProtocol(program);
+  }
+  Disconnect();
+  FinishAndExit(0);
+}
+
+bool OpensTheLink(uint16_t mode) {
+  return mode != kModeAdd && mode != kModeExtract && mode != kModeReconstruct && mode != kModeTilt;
+}
+
+// A reconstruction that failed keeps the list it would have replaced: a good list is
+// worth more than an error file, and the errors are on the screen.
+bool KeepsTheList(const ProgramState& program) {
+  return program.runMode == kModeReconstruct &&
+         dos::Files().Exists(ReplaceExtension(program.backupFileName, ".LST"));
+}
+
+void BeforeFatalExit(ResultCode code, std::string_view text) {
+  ProgramState& program = Program();
+  if (code != 0) {
+    ReportProblem(ProblemKind::kError, ResultMessage(code));
+    if (code == kResultAborted) program.abortedFlag = true;
+  } else if (!text.empty()) {
+    ReportProblem(ProblemKind::kError, text);
+  }
+  // A control that does not answer would only make the logout wait for nothing.
+  if (OpensTheLink(program.runMode)) {
+    if (code != kResultNoAnswer) Logout("");
+    LinkClose();
+  }
+  // Before the protocol, whose writing may itself end the run.
+  SaveDirectoryOfStoppedBackup();
+  if (!program.HasOption(kOptNoProtocol) && program.runMode != kModeTilt &&
+      !KeepsTheList(program)) {
+    ShowOperation(OperationLabel::kProtocol);
+    WriteProtocolFile(program.backupFileName, program.runMode);
+  }
+  CloseArchive();
+}
+
+void BeforeFinish() { ShowFinalMessage(Program().HasOption(kOptNoProtocol)); }
+
+void InstallExitSteps() { SetExitHandlers({BeforeFatalExit, BeforeFinish}); }
+
+// Runs the program and returns its exit code; every exit path unwinds to here.
+int RunProgram(int argc, char** argv) {
+  try {
+    InstallExitSteps();
+    ParseCommandLine(argc, argv);
+    OpenConsole();
+    RunSelectedMode();
+  } catch (const ProgramExit& exit) {
+    return exit.exitCode;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zizezaz: internal error: %s\n", error.what());
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace zz
 
 int main(int argc, char** argv) { return zz::RunProgram(argc, argv); }

@@ -6,7 +6,7 @@
 #include "charset/cp437.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
-#include "console/console.h"
+#include "console/problem_report.h"
 #include "link/keyboard_poll.h"
 #include "operations/name_patterns.h"
 #include "pcfiles/text_line.h"

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "common/program_state.h"
-#include "console/console.h"
+#include "console/prompts.h"
+#include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_format.h"
 
 namespace zz {

@@ -15,6 +15,7 @@
 
 #include "pcfiles/archive.h"
 
+
 namespace zz {
 
 // A part of a listed file that a medium must hold.

@@ -4,6 +4,8 @@
 
 #include "charset/cp437.h"
 #include "common/program_exit.h"
+#include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "pcfiles/list_file.h"
 #include "services/control_file_fetch.h"

@@ -4,7 +4,8 @@
 
 #include "common/program_exit.h"
 #include "common/program_state.h"
-#include "console/console.h"
+#include "console/problem_report.h"
+#include "console/status_display.h"
 #include "link/block_link.h"
 #include "link/tick_timer.h"
 #include "pcfiles/protocol_file.h"

@@ -2,7 +2,8 @@
 
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/console.h"
+#include "console/problem_report.h"
+#include "console/status_display.h"
 #include "link/block_link.h"
 #include "operations/backup.h"
 #include "operations/control_connection.h"

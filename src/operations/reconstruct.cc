@@ -3,10 +3,11 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/console.h"
+#include "console/status_display.h"
 #include "link/keyboard_poll.h"
 #include "operations/operation_texts.h"
 #include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/run_date.h"
@@ -35,33 +36,6 @@ int ReconstructList() {
     if (EscapePressed()) FatalExit(kResultAborted, {});
   }
   return 0;
-}
-
-int TiltFile() {
-  ProgramState& program = Program();
-  CreateArchiveState();
-  if (OpenListForAppend(program.backupFileName) != 0) {
-    FatalExit(0, operation_texts::ListCannotBeOpened());
-  }
-  AppendListDirect("\n; " + RunDateText());
-  AppendListDirect(list_file::kCommentFileTilt);
-  AppendListDirect(list_file::kBackupList);
-  if (OpenArchive(program.backupFileName, kUpdateExisting) != OpenArchiveResult::kOk) {
-    FatalExit(0, operation_texts::ArchiveCannotBeCreated());
-  }
-  ShowCurrentFile(program.fileArgument);
-  AppendListDirect("\n; " + program.fileArgument);
-  switch (TiltEntry(program.fileArgument)) {
-    case kTiltOk:
-      return 0;
-    case kTiltNotFound:
-      AppendListDirect("\n; " + operation_texts::FilesNotFound());
-      ShowProblem(ProblemKind::kError, operation_texts::FilesNotFound());
-      return 1;
-    default:
-      // The mark could not be written: the file is still live, so say so.
-      FatalExit(0, operation_texts::ArchiveWriteError());
-  }
 }
 
 }  // namespace zz

@@ -13,6 +13,7 @@
 #include "common/protocol_list.h"
 #include "common/testing/exit_code_of.h"
 #include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "pcfiles/list_file.h"
 #include "services/testing/services_fixture.h"

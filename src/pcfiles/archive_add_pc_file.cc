@@ -1,9 +1,11 @@
-// Adding a PC file to the archive (no space check, no medium change).
+#include "pcfiles/archive_add_pc_file.h"
+
 #include <memory>
 #include <vector>
 
 #include "codec/hc01_stream_codec.h"
 #include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_format.h"
 
 namespace zz {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "pcfiles/archive.h"
+#include "pcfiles/archive_add_pc_file.h"
+#include "pcfiles/archive_entries.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "codec/hc01_stream_codec.h"
 #include "platform/dos/testing/memory_stream.h"

@@ -1,9 +1,11 @@
-// The space bookkeeping of a backup and the change to the next medium.
+#include "pcfiles/archive_medium.h"
+
 #include <string>
 
-#include "console/console.h"
+#include "console/prompts.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_directory.h"
+#include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_format.h"
 
 namespace zz {
@@ -76,6 +78,14 @@ int ReserveSpace(uint16_t length) {
   a.startOffset = static_cast<uint32_t>(a.file->Tell());
   a.mediumChanged = 1;
   return 0;
+}
+
+int TakeMediumChange(MediumNumber& number) {
+  BackupArchive& a = Archive();
+  number = a.mediumNumber;
+  if (a.mediumChanged == 0) return 0;
+  a.mediumChanged = 0;
+  return 1;
 }
 
 }  // namespace zz

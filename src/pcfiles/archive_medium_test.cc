@@ -2,6 +2,8 @@
 
 #include "charset/cp437.h"
 #include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
+#include "pcfiles/archive_medium.h"
 #include "pcfiles/testing/archive_fixture.h"
 
 namespace zz {

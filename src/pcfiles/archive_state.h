@@ -1,6 +1,7 @@
 // The run's one backup archive: the open .BCK file and its bookkeeping.
 // `Archive()` is the single instance, with one owner; tests reset it with
-// `ResetArchiveState()`. The operations on it are in archive.h.
+// `ResetArchiveState()`. The operations on it are in archive.h,
+// archive_entries.h, archive_medium.h and archive_add_pc_file.h.
 #pragma once
 
 #include <cstdint>

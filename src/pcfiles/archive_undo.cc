@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "charset/ascii_case.h"
-#include "console/console.h"
+#include "console/file_names.h"
 #include "pcfiles/archive_format.h"
 
 namespace zz::archive {

@@ -1,8 +1,10 @@
+#include "pcfiles/archive.h"
+#include "pcfiles/archive_add_pc_file.h"
+#include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_undo.h"
 
 #include <gtest/gtest.h>
 
-#include "pcfiles/archive.h"
 #include "pcfiles/testing/archive_fixture.h"
 
 namespace zz {

@@ -7,8 +7,12 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/console.h"
-#include "pcfiles/archive.h"
+#include "console/disk_space.h"
+#include "console/file_names.h"
+#include "console/prompts.h"
+#include "console/status_display.h"
+#include "pcfiles/archive_medium.h"
+#include "pcfiles/archive_state.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {

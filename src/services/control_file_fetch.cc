@@ -5,6 +5,8 @@
 
 #include "common/program_state.h"
 #include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
+#include "pcfiles/archive_medium.h"
 #include "services/telegram_request.h"
 
 namespace zz {

@@ -1,3 +1,5 @@
+#include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
 #include "services/control_file_fetch.h"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "common/program_state.h"
-#include "console/console.h"
+#include "console/prompts.h"
 #include "link/telegram.h"
 #include "link/telegram_state.h"
 #include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
 #include "services/telegram_request.h"
 
 namespace zz {

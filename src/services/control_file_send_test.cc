@@ -1,3 +1,5 @@
+#include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
 #include "services/control_file_send.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,6 @@
 
 #include "common/program_state.h"
 #include "link/telegram_state.h"
-#include "pcfiles/archive.h"
 #include "pcfiles/archive_format.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "services/testing/services_fixture.h"

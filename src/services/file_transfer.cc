@@ -1,7 +1,7 @@
 #include "services/file_transfer.h"
 
 #include "common/program_state.h"
-#include "console/console.h"
+#include "console/status_display.h"
 #include "link/block_link.h"
 
 namespace zz {

@@ -5,7 +5,9 @@
 
 #include "charset/cp437.h"
 #include "common/program_state.h"
-#include "console/console.h"
+#include "console/problem_report.h"
+#include "console/prompts.h"
+#include "console/status_display.h"
 
 int main(int argc, char** argv) {
   zz::ProgramState& program = zz::Program();

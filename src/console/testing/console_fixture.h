@@ -10,7 +10,7 @@
 #include "charset/cp437.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/console.h"
+#include "console/status_display.h"
 #include "platform/terminal/testing/recording_screen.h"
 #include "platform/terminal/testing/scripted_keys.h"
 

@@ -12,8 +12,6 @@
 
 #include "base/testing/fresh_run_state.h"
 #include "common/program_state.h"
-#include "console/console.h"
-#include "pcfiles/archive.h"
 #include "pcfiles/archive_format.h"
 #include "platform/dos/testing/fault_injecting_file_system.h"
 #include "platform/dos/host_file_system.h"

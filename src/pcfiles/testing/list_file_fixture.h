@@ -14,7 +14,6 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/console.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/protocol_file.h"
 #include "platform/dos/testing/fault_injecting_file_system.h"

@@ -11,9 +11,7 @@
 
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/console.h"
 #include "link/testing/link_line_fixture.h"
-#include "pcfiles/archive.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/testing/fault_injecting_file_system.h"
 #include "platform/dos/host_file_system.h"

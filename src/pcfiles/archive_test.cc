@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
+#include "pcfiles/archive_medium.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "platform/dos/testing/memory_stream.h"
 

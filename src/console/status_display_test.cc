@@ -1,11 +1,94 @@
 #include <gtest/gtest.h>
 
+#include "console/console_state.h"
+#include "console/status_display.h"
 #include "console/testing/console_fixture.h"
 
 namespace zz {
 namespace {
 
+using LineMode = ConsoleTest;
 using StatusWindow = ConsoleTest;
+
+TEST_F(LineMode, OpeningClearsAndPrintsBannerFileAndEscapeHint) {
+  OpenConsole();
+  EXPECT_EQ(screen_.ClearCount(), 1);
+  EXPECT_FALSE(screen_.WindowOpen());
+  EXPECT_EQ(Lines(),
+            "QMX BACKUP/RESTORE Version 3.40\n"
+            "Backupdatei: B00.BCK\n\n"
+            "Abbruch mit ESC\n");
+}
+
+TEST_F(LineMode, ScanRunNamesItsScanFile) {
+  Program().runMode = kModeScan;
+  OpenConsole();
+  EXPECT_EQ(Lines(), "QMX BACKUP/RESTORE Version 3.40\nScandatei: B00.LST\n\nAbbruch mit ESC\n");
+}
+
+TEST_F(LineMode, PortLineWithAndWithoutIrq) {
+  ProgramState& program = Program();
+  program.link.portName = "COM2";
+  program.link.baudText = "19200";
+  program.controlIdent = "QMX 500";
+  program.ncSoftwareNumber = "123456 07";
+  ShowPortLine();
+  program.link.irqNumber = 5;
+  ShowPortLine();
+  EXPECT_EQ(screen_.LineOutput(),
+            "\nVerbindung Port COM2, 19200 Baud, QMX 500, NC 123456 07 hergestellt\n"
+            "\nVerbindung Port COM2, IRQ 5, 19200 Baud, QMX 500, NC 123456 07 hergestellt\n");
+}
+
+TEST_F(LineMode, UpdatesArePrintedAsNewText) {
+  ShowOperation(OperationLabel::kConnecting);
+  ShowOperation(OperationLabel::kScanning);
+  ShowSourcePath("QMX:\\NC");
+  ShowCurrentFile("QMX:\\NC\\P1.NC");
+  ShowSize(5000);  // window only
+  ShowPcSize(5000);
+  ShowOperation(OperationLabel::kTilt);
+  ShowOperation(OperationLabel::kProtocol);
+  EXPECT_EQ(Lines(),
+            "Verbindungsaufbau\n"
+            "\nDurchsuchen:"
+            "\nPfad: QMX:\\NC"
+            "\nQMX:\\NC\\P1.NC"
+            "\nLösche Datei:"
+            "\n\nProtokollieren...");
+}
+
+TEST_F(LineMode, LongNamesAreShownInFull) {
+  std::string path = "QMX:\\" + std::string(60, 'A');
+  ShowCurrentFile(path);
+  EXPECT_EQ(screen_.LineOutput(), "\n" + path);
+}
+
+TEST_F(LineMode, RestoreRunShowsNoSourcePath) {
+  Program().runMode = kModeRestore;
+  ShowSourcePath("QMX:\\NC");
+  EXPECT_EQ(screen_.LineOutput(), "");
+}
+
+TEST_F(LineMode, ProgressPrintsNineDotsInEveryTen) {
+  Program().progressTotalSize = 100;  // no percentage in line mode
+  for (int i = 0; i < 9; ++i) ShowProgress(i);
+  EXPECT_EQ(screen_.LineOutput(), ".........");
+  ShowProgress(9);
+  EXPECT_EQ(screen_.LineOutput(), ".........");
+  ShowProgress(10);
+  EXPECT_EQ(screen_.LineOutput(), "..........");
+  ResetConsole();  // the dot count starts again
+  for (int i = 0; i < 10; ++i) ShowProgress(i);
+  EXPECT_EQ(screen_.LineOutput(), "...................");
+}
+
+TEST_F(LineMode, PlainTextForTheFrame) {
+  ClearScreen();
+  WriteText(Cp437("Aufruf für\n"));
+  EXPECT_EQ(screen_.ClearCount(), 1);
+  EXPECT_EQ(Lines(), "Aufruf für\n");
+}
 
 TEST_F(StatusWindow, OpensWithBannerLabelsAndZeroCounters) {
   Program().backupFileName = "C:\\BACKUP\\B00.BCK";
@@ -81,55 +164,6 @@ TEST_F(StatusWindow, ProgressIsAPercentageWithThe32BitWrap) {
   Program().progressTotalSize = 100000000;
   ShowProgress(50000000);
   EXPECT_EQ(Row(9), "Ausgeführt:      7 %");
-}
-
-TEST_F(StatusWindow, ProblemsAreCountedAtRow13AndNotShown) {
-  UseWindow(1);
-  for (int i = 0; i < 9; ++i) ReportProblem(ProblemKind::kError, "kaputt");
-  for (int i = 0; i < 2; ++i) ReportProblem(ProblemKind::kWarning, "schief");
-  EXPECT_EQ(Row(13), "Fehler:          9           Warnungen:       2");
-  for (int i = 9; i < 1234; ++i) ReportProblem(ProblemKind::kError, "kaputt");
-  EXPECT_EQ(At(18, 13, "1234"), "1234");
-  EXPECT_EQ(Program().errorCount, 1234);
-  EXPECT_EQ(Program().warningCount, 2);
-  EXPECT_TRUE(screen_.LineOutput().empty());
-}
-
-TEST_F(StatusWindow, FinalMessageWithErrorsIsCentredInBlinkingWhiteOnRed) {
-  UseWindow(1);
-  for (int i = 0; i < 9; ++i) ReportProblem(ProblemKind::kError, "kaputt");
-  ReportProblem(ProblemKind::kWarning, "schief");
-  ShowFinalMessage(false);
-  const std::string text = " Fehler: Beliebige Taste drücken ";  // 33: column 8
-  EXPECT_EQ(At(8, 15, text), text);
-  EXPECT_EQ(AttributeAt(8, 15), 0xCF);
-  EXPECT_EQ(AttributeAt(40, 15), 0xCF);
-  EXPECT_EQ(AttributeAt(7, 15), terminal::kDefaultAttribute);
-  EXPECT_EQ(Row(10), "");
-  EXPECT_TRUE(screen_.Closed());  // left standing, the cursor below it
-}
-
-TEST_F(StatusWindow, AbortedRunShowsTheAbortedForm) {
-  UseWindow(2);
-  ReportProblem(ProblemKind::kError, "abgebrochen");
-  Program().abortedFlag = true;
-  ShowFinalMessage(true);
-  const std::string text = " Abgebrochen: Beliebige Taste drücken ";  // 38: column 6
-  EXPECT_EQ(At(6, 20, text), text);
-  EXPECT_EQ(AttributeAt(6, 20), 0xCF);
-  EXPECT_EQ(Row(15), "");
-}
-
-TEST_F(StatusWindow, SuccessShowsFullProgressAndBlinkingBlueOnGrey) {
-  UseWindow(1);
-  ReportProblem(ProblemKind::kWarning, "schief");  // warnings do not count against it
-  ShowFinalMessage(false);
-  EXPECT_EQ(Row(10), "                 100 %");
-  EXPECT_EQ(AttributeAt(18, 10), terminal::kDefaultAttribute);
-  const std::string text = " Erfolg: Beliebige Taste drücken ";
-  EXPECT_EQ(At(8, 15, text), text);
-  EXPECT_EQ(AttributeAt(8, 15), 0xF1);
-  EXPECT_EQ(keys_.ReadsAfterEnd(), 0);  // no key awaited
 }
 
 TEST_F(StatusWindow, LineModeOnlyOutputIsLeftOut) {

@@ -1,4 +1,4 @@
-#include "operations/reconstruct.h"
+#include "operations/tilt.h"
 
 #include "operations/operation_texts.h"
 #include "operations/testing/offline_run_fixture.h"

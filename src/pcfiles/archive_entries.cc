@@ -1,11 +1,13 @@
-// The archive directory: in memory, on the file, lookups and deletion marks.
+#include "pcfiles/archive_entries.h"
+
 #include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
-#include "pcfiles/archive.h"
+#include "pcfiles/archive_directory.h"
 #include "pcfiles/archive_format.h"
+#include "pcfiles/archive_state.h"
 #include "pcfiles/archive_undo.h"
 
 namespace zz {
@@ -168,6 +170,16 @@ int TiltEntry(std::string_view name) {
   }
   if (position >= 0) a.file->Seek(position, dos::SeekFrom::kStart);
   return result;
+}
+
+void SaveDirectoryOfStoppedBackup() {
+  BackupArchive& a = Archive();
+  if (!a.file || (a.mode != kCreatePlain && a.mode != kCreatePacked)) return;
+  // An empty directory is either written already or has nothing to keep.
+  if (a.directory.empty()) return;
+  // A failed file was put back to its start; what lies behind is no file's data.
+  a.file->Truncate();
+  WriteDirectory();
 }
 
 }  // namespace zz

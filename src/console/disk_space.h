@@ -1,0 +1,14 @@
+// Free space on the PC's drives.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zz {
+
+// 0 enough space, 1 not enough; `difference` gets free - needed (signed 32-bit).
+int CheckDiskSpace(int drive, uint32_t needed, int32_t& difference,
+                   std::string_view path = {});
+uint32_t FreeBytesOnDrive(std::string_view path);
+
+}  // namespace zz

@@ -1,0 +1,20 @@
+// Adding a PC file to the archive (no space check, no medium change).
+#pragma once
+
+#include <string_view>
+
+namespace zz {
+
+enum AddPcFileResult : int {
+  kAddPcFileOk = 0,
+  kAddPcFileCannotOpen = 1,
+  kAddPcFileNotStored = 2,  // reading it or writing the archive failed; no entry, and
+                            // the next file overwrites the partial data
+  kAddPcFileTooLarge = 3,   // the archive would pass 4 GiB; as kAddPcFileNotStored
+};
+// Copies a PC file (read in text mode) to the end of the data, packed or plain, and
+// adds its entry under `name`. Its bytes have left the program's buffers when it
+// returns kAddPcFileOk.
+int AddPcFile(std::string_view pcPath, std::string_view name, bool packed);
+
+}  // namespace zz
