@@ -16,6 +16,7 @@
 #include "link/serial_port.h"
 #include "platform/hostport/testing/in_process_wire.h"
 #include "platform/pc/pc_operations.h"
+#include "platform/pc/software_pc.h"
 
 namespace zz {
 namespace {

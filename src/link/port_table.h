@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "link/serial_port.h"
-#include "platform/pc/software_pc.h"
+#include "platform/pc/pc_operations.h"
 
 namespace zz {
 

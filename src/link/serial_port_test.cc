@@ -9,6 +9,7 @@
 #include "link/port_line.h"
 #include "link/testing/serial_port_fixture.h"
 #include "link/uart_registers.h"
+#include "platform/pc/testing/allocation_refusing_pc.h"
 #include "platform/pc/transmitter.h"
 
 namespace zz {
@@ -166,12 +167,15 @@ TEST_F(SerialPortTest, PortInUseElsewhereIsNotUsable) {
 TEST_F(SerialPortTest, NoMemoryForTheBufferLeavesNothingInstalled) {
   Make();
   const uint8_t mask = pc::IoRead8(0x21);
-  pc_->FailAllocations(1);
+  pc::testing::AllocationRefusingPc refusing(*pc_, 1);
+  pc::ScopedPc use(refusing);
   EXPECT_EQ(PortOpen("COM1", 0), kPortNoMemory);
+  EXPECT_EQ(refusing.Requests(), 1);
   EXPECT_FALSE(PortIsOpen(0));
   EXPECT_EQ(pc::GetInterruptVector(0x0C), nullptr);
   EXPECT_EQ(pc::IoRead8(0x21), mask);
   EXPECT_EQ(PortOpen("COM1", 0), 0) << "a later open can succeed";
+  EXPECT_EQ(refusing.Requests(), 2);
 }
 
 TEST_F(SerialPortTest, BaseAddressComesFromTheBiosOrTheDefault) {

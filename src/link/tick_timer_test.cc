@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/pc_operations.h"
+#include "platform/pc/software_pc.h"
 
 namespace zz {
 namespace {

@@ -12,6 +12,7 @@
 #include "link/serial_port.h"
 #include "platform/pc/testing/recording_host_connection.h"
 #include "platform/pc/pc_operations.h"
+#include "platform/pc/software_pc.h"
 
 namespace zz {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/pc/pc_operations.h"
+#include "platform/pc/software_pc.h"
 
 namespace zz::pc {
 

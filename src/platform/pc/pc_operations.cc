@@ -1,10 +1,12 @@
 #include "platform/pc/pc_operations.h"
 
+#include "platform/pc/software_pc.h"
+
 namespace zz::pc {
 
 namespace {
 
-SoftwarePc& BarePc() {
+PcOperations& BarePc() {
   static RealClock clock;
   static SoftwarePc pc(PcConfig{}, clock);
   return pc;
@@ -12,8 +14,8 @@ SoftwarePc& BarePc() {
 
 }  // namespace
 
-InstallSlot<SoftwarePc>& PcSlot() {
-  static InstallSlot<SoftwarePc> slot(&BarePc);
+InstallSlot<PcOperations>& PcSlot() {
+  static InstallSlot<PcOperations> slot(&BarePc);
   return slot;
 }
 

@@ -31,45 +31,39 @@
 #include "platform/pc/io_trace.h"
 #include "platform/pc/keyboard_buffer.h"
 #include "platform/pc/pc_config.h"
+#include "platform/pc/pc_operations.h"
 #include "platform/pc/pic_8259.h"
 #include "platform/pc/transmitter.h"
 #include "platform/pc/uart_model.h"
 
 namespace zz::pc {
 
-// An interrupt service routine: a plain function, as a far code pointer was.
-using InterruptHandler = void (*)();
-
 inline constexpr uint16_t kBdaTickCount = 0x6C;
 inline constexpr uint32_t kTicksPerDay = 0x1800B0;
 
-class SoftwarePc {
+class SoftwarePc final : public PcOperations {
  public:
   SoftwarePc(PcConfig config, Clock& clock);
-  ~SoftwarePc();
+  ~SoftwarePc() override;
   SoftwarePc(const SoftwarePc&) = delete;
   SoftwarePc& operator=(const SoftwarePc&) = delete;
 
-  uint8_t IoRead8(uint16_t port);
-  void IoWrite8(uint16_t port, uint8_t value);
-  InterruptHandler GetInterruptVector(uint8_t vector);
-  void SetInterruptVector(uint8_t vector, InterruptHandler handler);
-  void InterruptsOff();
-  void InterruptsOn();
-  uint16_t BiosDataWord(uint16_t offset);
-  terminal::KeyCode BiosReadKey();
-  std::unique_ptr<uint8_t[]> AllocateMemory(size_t size);
-  void DelayMilliseconds(uint32_t ms);
-  void ReleaseTimeSlice();
+  uint8_t IoRead8(uint16_t port) override;
+  void IoWrite8(uint16_t port, uint8_t value) override;
+  InterruptHandler GetInterruptVector(uint8_t vector) override;
+  void SetInterruptVector(uint8_t vector, InterruptHandler handler) override;
+  void InterruptsOff() override;
+  void InterruptsOn() override;
+  uint16_t BiosDataWord(uint16_t offset) override;
+  terminal::KeyCode BiosReadKey() override;
+  std::unique_ptr<uint8_t[]> AllocateMemory(size_t size) override;
+  void DelayMilliseconds(uint32_t ms) override;
+  void ReleaseTimeSlice() override;
+  std::string ConnectionError(int com) const override;
 
   Clock& TheClock() { return clock_; }
   // Every port access from now on is recorded in `trace` (null: none).
   void SetIoTrace(IoTrace* trace);
-  // Why COM<com>'s host connection could not be opened; empty when it was not tried or
-  // succeeded.
-  std::string ConnectionError(int com) const;
-  // The next `count` memory requests fail.
-  void FailAllocations(int count);
   bool InterruptsEnabled() const;
   uint8_t PicLowestPriority(bool slave) const;
 
@@ -159,7 +153,6 @@ class SoftwarePc {
   bool shutdown_ = false;
   IoTrace* trace_ = nullptr;
   KeyboardBuffer keyboard_;
-  int failAllocations_ = 0;
 };
 
 }  // namespace zz::pc

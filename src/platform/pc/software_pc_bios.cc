@@ -54,19 +54,7 @@ terminal::KeyCode SoftwarePc::BiosReadKey() {
 }
 
 std::unique_ptr<uint8_t[]> SoftwarePc::AllocateMemory(size_t size) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (failAllocations_ > 0) {
-      --failAllocations_;
-      return nullptr;
-    }
-  }
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]());
-}
-
-void SoftwarePc::FailAllocations(int count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  failAllocations_ = count;
 }
 
 void SoftwarePc::DelayMilliseconds(uint32_t ms) {

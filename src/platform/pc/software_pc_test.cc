@@ -9,6 +9,7 @@
 
 #include "platform/pc/testing/recording_host_connection.h"
 #include "platform/pc/pc_operations.h"
+#include "platform/pc/testing/allocation_refusing_pc.h"
 #include "platform/terminal/testing/scripted_keys.h"
 
 namespace zz::pc {
@@ -226,11 +227,22 @@ TEST_F(SoftwarePcTest, KeysReachTheBiosBufferWhenTheProgramLooks) {
   EXPECT_EQ(BiosReadKey(), terminal::kEscapeKey) << "ended input reads as Escape";
 }
 
-TEST_F(SoftwarePcTest, AllocationsFailOnRequest) {
+// A double installed over the software PC changes the one operation it overrides; the
+// others still reach the PC it wraps.
+TEST_F(SoftwarePcTest, AWrappingDoubleOverridesOnlyWhatItChanges) {
   Make();
-  pc_->FailAllocations(1);
-  EXPECT_EQ(AllocateMemory(4096), nullptr);
-  EXPECT_NE(AllocateMemory(4096), nullptr);
+  testing::AllocationRefusingPc refusing(*pc_, 1);
+  {
+    ScopedPc use(refusing);
+    EXPECT_EQ(AllocateMemory(4096), nullptr);
+    std::unique_ptr<uint8_t[]> memory = AllocateMemory(4096);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory[0], 0) << "the software PC hands out cleared memory";
+    EXPECT_EQ(refusing.Requests(), 2);
+    EXPECT_EQ(BiosDataWord(0), kStandardComBase[0]) << "passed on to the software PC";
+  }
+  EXPECT_NE(AllocateMemory(4096), nullptr) << "the software PC itself refuses nothing";
+  EXPECT_EQ(refusing.Requests(), 2);
 }
 
 // A reader thread floods COM1 while the program keeps switching interrupts off and on:
