@@ -1,19 +1,41 @@
 // The bus and the COM ports' host connections, the processor's side of interrupts, the
-// BIOS data area, memory and the delay.
+// BIOS, memory and the delay.
 #include "platform/pc/software_pc.h"
 
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 
 namespace zz::pc {
 
+namespace {
+
+uint16_t ComBase(const PcConfig& config, int index) {
+  const uint16_t base = config.com[index].baseAddress;
+  return base ? base : kStandardComBase[index];
+}
+
+std::array<uint16_t, 4> ListedComBases(const PcConfig& config) {
+  std::array<uint16_t, 4> bases{};
+  for (int i = 0; i < 4; ++i) {
+    const ComPortConfig& com = config.com[i];
+    bases[i] = com.mapped && com.listedInBios ? ComBase(config, i) : 0;
+  }
+  return bases;
+}
+
+}  // namespace
+
 SoftwarePc::SoftwarePc(PcConfig config, Clock& clock)
-    : config_(std::move(config)), clock_(clock), pic_(config_.masterMask, config_.slaveMask) {
+    : config_(std::move(config)),
+      clock_(clock),
+      bios_(ListedComBases(config_), config_.startTick, clock),
+      pic_(config_.masterMask, config_.slaveMask) {
   for (int i = 0; i < 4; ++i) {
     ComSlot& slot = com_[i];
     slot.config = config_.com[i];
-    slot.base = slot.config.baseAddress ? slot.config.baseAddress : kStandardComBase[i];
+    slot.base = ComBase(config_, i);
     // A COM3 at 0x3220 is wired to IRQ 3, as the driver expects of it.
     const int standardIrq = (i == 2 && slot.base == 0x3220) ? 3 : kStandardComIrq[i];
     slot.irq = slot.config.irq >= 0 ? slot.config.irq : standardIrq;
@@ -403,55 +425,11 @@ void SoftwarePc::ReleaseTimeSlice() {
   WorkDueTransmitters();
 }
 
-// The BIOS data area, the BIOS keyboard read, memory and the millisecond delay.
+// The BIOS, memory and the millisecond delay.
 
-uint16_t SoftwarePc::BiosDataWord(uint16_t offset) {
-  if (offset == kBdaKeyboardHead || offset == kBdaKeyboardTail) PumpKeys();
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (offset < 8 && offset % 2 == 0) {
-    const ComSlot& slot = com_[offset / 2];
-    return slot.config.mapped && slot.config.listedInBios ? slot.base : 0;
-  }
-  switch (offset) {
-    case kBdaKeyboardHead:
-      return keyboard_.HeadWord();
-    case kBdaKeyboardTail:
-      return keyboard_.TailWord();
-    case kBdaTickCount:
-    case kBdaTickCount + 2: {
-      const uint64_t ticks =
-          (config_.startTick + static_cast<uint64_t>(TicksAt(clock_.Now()))) % kTicksPerDay;
-      return static_cast<uint16_t>(offset == kBdaTickCount ? ticks : ticks >> 16);
-    }
-    default:
-      return 0;
-  }
-}
+uint16_t SoftwarePc::BiosDataWord(uint16_t offset) { return bios_.Word(offset); }
 
-// Keys reach the buffer when the program looks at it, as the keyboard interrupt would
-// have put them there in the meantime.
-void SoftwarePc::PumpKeys() {
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (keyboard_.Full()) return;
-    }
-    std::optional<terminal::KeyCode> key = terminal::Keys().Poll();
-    if (!key) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    keyboard_.Push(*key);
-  }
-}
-
-terminal::KeyCode SoftwarePc::BiosReadKey() {
-  PumpKeys();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (std::optional<terminal::KeyCode> key = keyboard_.Pop()) return *key;
-  }
-  // The input has ended when no key will come: that is the operator's Escape.
-  return terminal::Keys().Wait().value_or(terminal::kEscapeKey);
-}
+terminal::KeyCode SoftwarePc::BiosReadKey() { return bios_.ReadKey(); }
 
 std::unique_ptr<uint8_t[]> SoftwarePc::AllocateMemory(size_t size) {
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]());

@@ -27,9 +27,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/pc/bios_data_area.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/io_trace.h"
-#include "platform/pc/keyboard_buffer.h"
 #include "platform/pc/pc_config.h"
 #include "platform/pc/pc_operations.h"
 #include "platform/pc/pic_8259.h"
@@ -37,9 +37,6 @@
 #include "platform/pc/uart_model.h"
 
 namespace zz::pc {
-
-inline constexpr uint16_t kBdaTickCount = 0x6C;
-inline constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 class SoftwarePc final : public PcOperations {
  public:
@@ -111,10 +108,10 @@ class SoftwarePc final : public PcOperations {
   // the program idling in ReleaseTimeSlice when a handler ran (the reader thread wakes it
   // once for a whole chunk of received bytes instead).
   void DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nested, bool wakeIdle = true);
-  void PumpKeys();
 
   PcConfig config_;
   Clock& clock_;
+  BiosDataArea bios_;
   std::array<ComSlot, 4> com_;
   std::mutex connectMutex_;
 
@@ -152,7 +149,6 @@ class SoftwarePc final : public PcOperations {
   uint64_t deliveriesSeenIdle_ = 0;
   bool shutdown_ = false;
   IoTrace* trace_ = nullptr;
-  KeyboardBuffer keyboard_;
 };
 
 }  // namespace zz::pc
