@@ -5,7 +5,7 @@
 
 #include "operations/operation_texts.h"
 #include "operations/testing/offline_run_fixture.h"
-#include "platform/dos/child_process.h"
+#include "platform/dos/testing/child_process.h"
 
 namespace zz {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/dos/child_process.h"
 #include "platform/dos/host_file_system.h"
+#include "platform/dos/testing/child_process.h"
 #include "platform/dos/testing/temp_directory.h"
 
 namespace zz::dos {

@@ -1,4 +1,4 @@
-#include "platform/dos/child_process.h"
+#include "platform/dos/testing/child_process.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
