@@ -66,8 +66,7 @@ struct Rig {
     };
     pc = std::make_unique<pc::SoftwarePc>(std::move(config), clock);
     use = std::make_unique<pc::ScopedPc>(*pc);
-    handle = PortOpen("COM1", 0);
-    PortSetLine(handle, 115200, 8, 'N', 1);
+    if (PortOpen("COM1", 0, handle) == PortResult::kOk) PortSetLine(handle, 115200, 8, 'N', 1);
   }
   ~Rig() {
     PortClose(handle);
@@ -95,7 +94,7 @@ void BM_Turnaround(benchmark::State& state) {
   for (auto _ : state) {
     rig.peer->Send(&next, 1);
     uint8_t byte = 0;
-    if (PortGetChar(rig.handle, byte, 18) != 1) {
+    if (PortGetChar(rig.handle, byte, 18) != GetCharResult::kByte) {
       state.SkipWithError("no byte within a second");
       return;
     }

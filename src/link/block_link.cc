@@ -43,11 +43,11 @@ bool LinkInputEmpty() {
   return !port.IsOpen(handle) || port.InputEmpty(handle);
 }
 
-int LinkUartType() {
+std::optional<UartType> LinkUartType() {
   BlockLinkState& link = BlockLink();
   LinkPort& port = TheLinkPort();
-  if (!port.IsOpen(link.handle)) return kLinkNotOpen;
-  return port.UartType(link.handle);
+  if (!port.IsOpen(link.handle)) return std::nullopt;
+  return port.UartTypeOf(link.handle);
 }
 
 TransferStatistics LinkGetStatistics() { return BlockLink().statistics; }
@@ -57,7 +57,6 @@ void LinkClearStatistics() { BlockLink().statistics = TransferStatistics{}; }
 // Opening and closing the link, with the rate search.
 namespace {
 
-constexpr int kAlreadyOpen = -1;
 constexpr uint16_t kProbeTimeout = 2;  // ticks for the DLE '0' to a probing ENQ
 
 uint16_t VectorOfIrq(int irq) {
@@ -90,22 +89,23 @@ ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char pari
   if (irq < 0 || irq > 15) return kLinkBadSettings;
   link.settings = BlockLinkSettings{};
 
-  int opened = port.Open(portName, VectorOfIrq(irq));
-  if (opened == kAlreadyOpen) {
+  int opened = kNoLinkHandle;
+  const PortResult result = port.Open(portName, VectorOfIrq(irq), opened);
+  if (result == PortResult::kAlreadyOpen) {
     // The port is the link's own from an earlier open: go on with it. Opened by
     // anyone else, it is not ours to use.
     if (link.handle == kNoLinkHandle || !port.IsOpen(link.handle)) return kLinkCannotOpen;
-  } else if (opened < 0) {
+  } else if (result != PortResult::kOk) {
     link.handle = kNoLinkHandle;
     return kLinkCannotOpen;
   } else {
     link.handle = opened;
   }
-  port.SetDtr(link.handle, 1);
-  port.SetRts(link.handle, 1);
+  port.SetDtr(link.handle, ModemSwitch::kOn);
+  port.SetRts(link.handle, ModemSwitch::kOn);
 
   if (baud != 0) {
-    if (port.SetLine(link.handle, baud, 8, parity, 1) != 0) {
+    if (port.SetLine(link.handle, baud, 8, parity, 1) != PortResult::kOk) {
       CloseAfterFailure();
       return kLinkBadSettings;
     }
@@ -116,7 +116,7 @@ ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char pari
   // DLE '0' is not followed by a block: the first real block brings its own ENQ.
   for (int32_t rate : kRateSearchTable) {
     baud = rate;
-    if (port.SetLine(link.handle, rate, 8, parity, 1) != 0) {
+    if (port.SetLine(link.handle, rate, 8, parity, 1) != PortResult::kOk) {
       CloseAfterFailure();
       return kLinkBadSettings;
     }
@@ -146,7 +146,7 @@ namespace {
 
 constexpr int kTries = 3;
 
-// ENQ until the control is ready: 0 ready, else the result of the send.
+// ENQ until the control is ready: kResultOk ready, else the result of the send.
 ResultCode Connect() {
   BlockLinkState& link = BlockLink();
   for (int attempt = 1; attempt <= kTries; ++attempt) {
@@ -219,7 +219,7 @@ bool IsEnq(const LinkByte& byte) {
   return byte.value == kEnq && byte.kind != LinkByteClass::kNothing;
 }
 
-// The sender's request: 0 once its ENQ came.
+// The sender's request: kResultOk once its ENQ came.
 ResultCode AwaitRequest() {
   BlockLinkState& link = BlockLink();
   uint8_t byte = 0;

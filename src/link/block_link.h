@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -21,7 +22,7 @@ inline constexpr ResultCode kLinkNoTextStart = 3;         // no DLE STX in time
 inline constexpr ResultCode kLinkBadControl = 4;          // unexpected control byte
 inline constexpr ResultCode kLinkBlockTooLarge = 5;       // text longer than the buffer
 inline constexpr ResultCode kLinkBadCheck = 6;            // third bad block
-inline constexpr ResultCode kLinkNoAnswer = kResultNoAnswer;  // 8: no DLE '0'
+inline constexpr ResultCode kLinkNoAnswer = kResultNoAnswer;  // no DLE '0'
 inline constexpr ResultCode kLinkCollision = 9;           // ENQ in answer to ENQ
 inline constexpr ResultCode kLinkNoAcknowledge = 10;      // no DLE '1' or NAK
 inline constexpr ResultCode kLinkThreeNaks = 11;          // NAK to three transmissions
@@ -80,17 +81,19 @@ inline constexpr int32_t kRateSearchTable[] = {9600, 19200, 38400, 57600, 115200
 
 // Opens the port with 8 data bits, 1 stop bit and `parity`. `baud` 0 searches the rate
 // and leaves the rate found in `baud` (0 when none answered). irq 0 is the port's
-// default. Results 0, 8, 14, 15.
+// default. Results kResultOk, kLinkNoAnswer, kLinkCannotOpen, kLinkBadSettings.
 ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char parity);
-// Restores the line as found at open and closes the port. Results 0, 13.
+// Restores the line as found at open and closes the port. kResultOk or kLinkNotOpen.
 ResultCode LinkClose();
 
-// Sends one block. Results 0, 1, 4, 8, 9 (the control's ENQ is consumed: receive its
-// block with `LinkReceiveAfterEnq`), 10, 11, 13.
+// Sends one block. Results kResultOk, kLinkTimeout, kLinkBadControl, kLinkNoAnswer,
+// kLinkCollision (the control's ENQ is consumed: receive its block with
+// `LinkReceiveAfterEnq`), kLinkNoAcknowledge, kLinkThreeNaks, kLinkNotOpen.
 ResultCode LinkSendBlock(std::span<const uint8_t> text);
 
 // Receives one block into `buffer` (its size is the capacity). `length` is written only
-// on success. Results 0, 1..6, 12, 13, 16; on 5 the buffer holds the first bytes.
+// on success. Results kResultOk, kLinkTimeout..kLinkBadCheck, kLinkTextTooSlow,
+// kLinkNotOpen, kLinkNoTelegram; on kLinkBlockTooLarge the buffer holds the first bytes.
 ResultCode LinkReceiveBlock(std::span<uint8_t> buffer, size_t& length);
 // The same for a block whose ENQ has already been read (after a send collision).
 ResultCode LinkReceiveAfterEnq(std::span<uint8_t> buffer, size_t& length);
@@ -98,8 +101,8 @@ ResultCode LinkReceiveAfterEnq(std::span<uint8_t> buffer, size_t& length);
 bool LinkIsOpen();
 // Whether no received byte waits; a port that is not open holds none.
 bool LinkInputEmpty();
-// The port's UART type, or 13 when the port is not open.
-int LinkUartType();
+// The port's UART type; none when the port is not open.
+std::optional<UartType> LinkUartType();
 
 TransferStatistics LinkGetStatistics();
 void LinkClearStatistics();

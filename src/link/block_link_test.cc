@@ -130,7 +130,7 @@ TEST_F(LinkOpenTest, IrqBeyondTheInterruptControllersIsRefused) {
 }
 
 TEST_F(LinkOpenTest, PortThatCannotBeOpenedLeavesTheLinkWithoutPort) {
-  port.SetOpenResult(-2);
+  port.SetOpenResult(PortResult::kNotUsable);
   int32_t baud = 9600;
   EXPECT_EQ(LinkOpen("LPT1", 0, baud, 'N'), kLinkCannotOpen);
   EXPECT_EQ(LinkSendBlock(ToBytes("T_OK")), kLinkNotOpen);
@@ -139,12 +139,12 @@ TEST_F(LinkOpenTest, PortThatCannotBeOpenedLeavesTheLinkWithoutPort) {
 
 TEST_F(LinkOpenTest, RefusedLineSettingsCloseThePort) {
   for (int32_t rate : {int32_t{9600}, int32_t{0}}) {
-    port.SetLineResult(-5);
+    port.SetLineResult(PortResult::kBadParameter);
     int32_t baud = rate;
     EXPECT_EQ(LinkOpen("COM1", 0, baud, 'N'), kLinkBadSettings) << rate;
     EXPECT_FALSE(port.PortOpen());
   }
-  port.SetLineResult(0);
+  port.SetLineResult(PortResult::kOk);
   int32_t baud = 9600;
   EXPECT_EQ(LinkOpen("COM1", 0, baud, 'M'), kLinkBadSettings) << "parity M";
   baud = 230400;
@@ -161,7 +161,7 @@ TEST_F(LinkOpenTest, OpeningAgainKeepsTheLinksOwnPort) {
 }
 
 TEST_F(LinkOpenTest, PortOpenedByOthersIsNotTakenOver) {
-  port.SetOpenResult(-1);
+  port.SetOpenResult(PortResult::kAlreadyOpen);
   int32_t baud = 9600;
   EXPECT_EQ(LinkOpen("COM1", 0, baud, 'N'), kLinkCannotOpen);
   EXPECT_TRUE(port.BaudRates().empty());
@@ -170,7 +170,7 @@ TEST_F(LinkOpenTest, PortOpenedByOthersIsNotTakenOver) {
 TEST_F(LinkOpenTest, CloseRestoresTheLineThenClosesOnce) {
   EXPECT_EQ(LinkClose(), kLinkNotOpen);
   OpenLink();
-  EXPECT_EQ(LinkUartType(), 3);
+  EXPECT_EQ(LinkUartType(), UartType::k16550);
   EXPECT_TRUE(LinkIsOpen());
   EXPECT_TRUE(LinkInputEmpty());
   EXPECT_EQ(LinkClose(), kResultOk);
@@ -665,7 +665,7 @@ TEST_P(LinkReceiveTest, ReceiveOnAClosedLinkIsNotOpen) {
   EXPECT_EQ(ReceiveAfterEnq(), kLinkNotOpen);
   EXPECT_FALSE(LinkIsOpen());
   EXPECT_TRUE(LinkInputEmpty());
-  EXPECT_EQ(LinkUartType(), kLinkNotOpen);
+  EXPECT_FALSE(LinkUartType().has_value());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace zz {
 
 bool ReadPlainByte(uint8_t& byte, uint16_t timeoutTicks) {
   BlockLinkState& link = BlockLink();
-  return TheLinkPort().GetChar(link.handle, byte, timeoutTicks) == 1;
+  return TheLinkPort().GetChar(link.handle, byte, timeoutTicks) == GetCharResult::kByte;
 }
 
 LinkByte ReadLinkByte(uint16_t timeoutTicks) {
@@ -20,7 +20,7 @@ LinkByte ReadLinkByte(uint16_t timeoutTicks) {
 }
 
 bool SendPlainByte(uint8_t value) {
-  return TheLinkPort().PutChar(BlockLink().handle, value) >= 0;
+  return TheLinkPort().PutChar(BlockLink().handle, value) == PortResult::kOk;
 }
 
 bool SendLinkByte(LinkByteClass kind, uint8_t value) {

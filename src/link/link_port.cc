@@ -13,27 +13,35 @@ constexpr uint16_t kBdaTickCountLow = 0x6C;
 
 class DriverPort final : public LinkPort {
  public:
-  int Open(std::string_view name, uint16_t vector) override { return PortOpen(name, vector); }
-  int Close(int handle) override { return PortClose(Handle(handle)); }
-  int SetLine(int handle, int32_t baud, int dataBits, char parity, int stopBits) override {
+  PortResult Open(std::string_view name, uint16_t vector, int& handle) override {
+    PortHandle opened = 0;
+    const PortResult result = PortOpen(name, vector, opened);
+    if (result == PortResult::kOk) handle = opened;
+    return result;
+  }
+  PortResult Close(int handle) override { return PortClose(Handle(handle)); }
+  PortResult SetLine(int handle, int32_t baud, int dataBits, char parity,
+                     int stopBits) override {
     return PortSetLine(Handle(handle), baud, static_cast<int16_t>(dataBits), parity,
                        static_cast<int16_t>(stopBits));
   }
   void RestoreLine(int handle) override { PortRestoreLine(Handle(handle)); }
-  int SetDtr(int handle, int how) override {
-    return PortSetDtr(Handle(handle), static_cast<int16_t>(how));
+  ModemState SetDtr(int handle, ModemSwitch how) override {
+    return PortSetDtr(Handle(handle), how);
   }
-  int SetRts(int handle, int how) override {
-    return PortSetRts(Handle(handle), static_cast<int16_t>(how));
+  ModemState SetRts(int handle, ModemSwitch how) override {
+    return PortSetRts(Handle(handle), how);
   }
-  int PutChar(int handle, uint8_t byte) override { return PortPutChar(Handle(handle), byte); }
-  int GetChar(int handle, uint8_t& byte, uint16_t timeoutTicks) override {
+  PortResult PutChar(int handle, uint8_t byte) override {
+    return PortPutChar(Handle(handle), byte);
+  }
+  GetCharResult GetChar(int handle, uint8_t& byte, uint16_t timeoutTicks) override {
     return PortGetChar(Handle(handle), byte, timeoutTicks);
   }
   bool IsOpen(int handle) override { return PortIsOpen(Handle(handle)); }
   bool InputEmpty(int handle) override { return PortInputEmpty(Handle(handle)); }
   bool Overrun(int handle) override { return PortOverrun(Handle(handle)); }
-  int UartType(int handle) override { return PortUartType(Handle(handle)); }
+  UartType UartTypeOf(int handle) override { return PortUartType(Handle(handle)); }
 
   uint16_t TickCount() override { return pc::BiosDataWord(kBdaTickCountLow); }
   void DelayMilliseconds(uint16_t milliseconds) override { pc::DelayMilliseconds(milliseconds); }

@@ -7,27 +7,29 @@
 #include <cstdint>
 #include <string_view>
 
+#include "link/port_line.h"
+#include "link/serial_port.h"
+
 namespace zz {
 
 class LinkPort {
  public:
   virtual ~LinkPort() = default;
 
-  // Port driver operations; handles and negative results as the driver defines them.
-  virtual int Open(std::string_view name, uint16_t vector) = 0;
-  virtual int Close(int handle) = 0;
-  virtual int SetLine(int handle, int32_t baud, int dataBits, char parity, int stopBits) = 0;
+  // Port driver operations, with the driver's handles and results.
+  virtual PortResult Open(std::string_view name, uint16_t vector, int& handle) = 0;
+  virtual PortResult Close(int handle) = 0;
+  virtual PortResult SetLine(int handle, int32_t baud, int dataBits, char parity,
+                             int stopBits) = 0;
   virtual void RestoreLine(int handle) = 0;
-  // how: 0 off, 1 on, 2 query.
-  virtual int SetDtr(int handle, int how) = 0;
-  virtual int SetRts(int handle, int how) = 0;
-  virtual int PutChar(int handle, uint8_t byte) = 0;
-  // 1 byte taken, 0 time-out (byte set to 0), negative when the port is not open.
-  virtual int GetChar(int handle, uint8_t& byte, uint16_t timeoutTicks) = 0;
+  virtual ModemState SetDtr(int handle, ModemSwitch how) = 0;
+  virtual ModemState SetRts(int handle, ModemSwitch how) = 0;
+  virtual PortResult PutChar(int handle, uint8_t byte) = 0;
+  virtual GetCharResult GetChar(int handle, uint8_t& byte, uint16_t timeoutTicks) = 0;
   virtual bool IsOpen(int handle) = 0;
   virtual bool InputEmpty(int handle) = 0;
   virtual bool Overrun(int handle) = 0;
-  virtual int UartType(int handle) = 0;
+  virtual UartType UartTypeOf(int handle) = 0;
 
   // The PC around the port.
   virtual uint16_t TickCount() = 0;  // low word of the BIOS tick count

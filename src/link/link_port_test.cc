@@ -37,7 +37,7 @@ TEST_F(DriverLinkTest, RateSearchSendAndCloseOverTheDriver) {
   ASSERT_EQ(LinkOpen("COM1", 0, baud, 'N'), kResultOk);
   EXPECT_EQ(baud, 19200);
   EXPECT_EQ(BlockLink().settings.blockTimeLimit, 54);
-  EXPECT_EQ(LinkUartType(), kUart16550);
+  EXPECT_EQ(LinkUartType(), UartType::k16550);
 
   wire_.clear();
   const uint8_t text[] = {'T', '_', 'O', 'K'};

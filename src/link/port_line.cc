@@ -14,30 +14,32 @@ constexpr int32_t kHighestBaud = 115200;
 // The divisor latch has 16 bits: rates below 115200 / 65535 cannot be programmed.
 constexpr int32_t kLowestNonZeroBaud = 2;
 
-int16_t SetModemBit(PortHandle handle, int16_t how, uint8_t bit) {
+ModemState SetModemBit(PortHandle handle, ModemSwitch how, uint8_t bit) {
   SerialPort* port = FindOpenPort(handle);
-  if (!port) return kPortNotOpen;
-  if (how < kLineOff || how > kLineQuery) return kPortBadParameter;
+  if (!port) return ModemState::kNotOpen;
+  if (how != ModemSwitch::kOff && how != ModemSwitch::kOn && how != ModemSwitch::kQuery) {
+    return ModemState::kBadParameter;
+  }
   const uint8_t mcr = pc::IoRead8(port->base + kRegMcr);
-  if (how == kLineQuery) return (mcr & bit) ? 1 : 0;
-  pc::IoWrite8(port->base + kRegMcr, how == kLineOn ? (mcr | bit) : (mcr & ~bit));
-  return how;
+  if (how == ModemSwitch::kQuery) return (mcr & bit) ? ModemState::kOn : ModemState::kOff;
+  pc::IoWrite8(port->base + kRegMcr, how == ModemSwitch::kOn ? (mcr | bit) : (mcr & ~bit));
+  return how == ModemSwitch::kOn ? ModemState::kOn : ModemState::kOff;
 }
 }  // namespace
 
-int16_t PortSetLine(PortHandle handle, int32_t baud, int16_t dataBits, char parity,
-                    int16_t stopBits) {
+PortResult PortSetLine(PortHandle handle, int32_t baud, int16_t dataBits, char parity,
+                       int16_t stopBits) {
   SerialPort* port = FindOpenPort(handle);
-  if (!port) return kPortNotOpen;
+  if (!port) return PortResult::kNotOpen;
   if (baud < 0 || baud > kHighestBaud || (baud != 0 && baud < kLowestNonZeroBaud)) {
-    return kPortBadParameter;
+    return PortResult::kBadParameter;
   }
-  if (dataBits < 5 || dataBits > 8) return kPortBadParameter;
+  if (dataBits < 5 || dataBits > 8) return PortResult::kBadParameter;
   uint8_t lcr = static_cast<uint8_t>(dataBits - 5);
   if (stopBits == 2) {
     lcr |= kLcrTwoStopBits;
   } else if (stopBits != 1) {
-    return kPortBadParameter;
+    return PortResult::kBadParameter;
   }
   switch (std::toupper(static_cast<unsigned char>(parity))) {
     case 'N':
@@ -49,7 +51,7 @@ int16_t PortSetLine(PortHandle handle, int32_t baud, int16_t dataBits, char pari
       lcr |= kLcrParityEven;
       break;
     default:
-      return kPortBadParameter;
+      return PortResult::kBadParameter;
   }
   const uint16_t divisor = baud ? static_cast<uint16_t>(kDivisorBase / baud) : 0;
   pc::IoWrite8(port->base + kRegLcr, lcr | kLcrDivisorLatch);
@@ -57,12 +59,12 @@ int16_t PortSetLine(PortHandle handle, int32_t baud, int16_t dataBits, char pari
   pc::IoWrite8(port->base + kRegIer, static_cast<uint8_t>(divisor >> 8));
   pc::IoWrite8(port->base + kRegLcr, lcr & ~kLcrDivisorLatch);
   FlushRing(*port);  // bytes received at the old settings mean nothing at the new ones
-  return 0;
+  return PortResult::kOk;
 }
 
-int16_t PortGetLine(PortHandle handle, PortLine& line) {
+PortResult PortGetLine(PortHandle handle, PortLine& line) {
   SerialPort* port = FindOpenPort(handle);
-  if (!port) return kPortNotOpen;
+  if (!port) return PortResult::kNotOpen;
   const uint8_t lcr = pc::IoRead8(port->base + kRegLcr);
   line.dataBits = static_cast<int16_t>(5 + (lcr & kLcrWordLength));
   switch ((lcr >> 3) & 3) {
@@ -82,7 +84,7 @@ int16_t PortGetLine(PortHandle handle, PortLine& line) {
   pc::IoWrite8(port->base + kRegLcr, lcr & ~kLcrDivisorLatch);
   const uint16_t divisor = static_cast<uint16_t>(low | (high << 8));
   line.baud = divisor ? kDivisorBase / divisor : 0;
-  return 0;
+  return PortResult::kOk;
 }
 
 void PortRestoreLine(PortHandle handle) {
@@ -94,7 +96,11 @@ void PortRestoreLine(PortHandle handle) {
   PortSetRts(handle, port->savedRts);
 }
 
-int16_t PortSetDtr(PortHandle handle, int16_t how) { return SetModemBit(handle, how, kMcrDtr); }
-int16_t PortSetRts(PortHandle handle, int16_t how) { return SetModemBit(handle, how, kMcrRts); }
+ModemState PortSetDtr(PortHandle handle, ModemSwitch how) {
+  return SetModemBit(handle, how, kMcrDtr);
+}
+ModemState PortSetRts(PortHandle handle, ModemSwitch how) {
+  return SetModemBit(handle, how, kMcrRts);
+}
 
 }  // namespace zz

@@ -15,18 +15,20 @@ struct PortLine {
   int16_t stopBits = 0;
 };
 
-int16_t PortSetLine(PortHandle handle, int32_t baud, int16_t dataBits, char parity,
-                    int16_t stopBits);
-int16_t PortGetLine(PortHandle handle, PortLine& line);
+// kOk, kNotOpen, or kBadParameter (nothing changed).
+PortResult PortSetLine(PortHandle handle, int32_t baud, int16_t dataBits, char parity,
+                       int16_t stopBits);
+// kOk or kNotOpen.
+PortResult PortGetLine(PortHandle handle, PortLine& line);
 // The line settings and DTR/RTS found at open, set again.
 void PortRestoreLine(PortHandle handle);
 
 // `how` of PortSetDtr and PortSetRts.
-inline constexpr int16_t kLineOff = 0;
-inline constexpr int16_t kLineOn = 1;
-inline constexpr int16_t kLineQuery = 2;
+enum class ModemSwitch : int16_t { kOff = 0, kOn = 1, kQuery = 2 };
+// The output's state after switching it, or as queried; or why there is none.
+enum class ModemState : int16_t { kOff = 0, kOn = 1, kNotOpen = -4, kBadParameter = -5 };
 
-int16_t PortSetDtr(PortHandle handle, int16_t how);
-int16_t PortSetRts(PortHandle handle, int16_t how);
+ModemState PortSetDtr(PortHandle handle, ModemSwitch how);
+ModemState PortSetRts(PortHandle handle, ModemSwitch how);
 
 }  // namespace zz

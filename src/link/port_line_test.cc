@@ -14,12 +14,12 @@ class PortLineTest : public SerialPortTest {
     pc::PcConfig config;
     config.com[0].powerOn = powerOn;
     Make(std::move(config));
-    ASSERT_EQ(PortOpen("COM1", 0), 0);
+    ASSERT_EQ(Opened("COM1", 0), 0);
     trace_.Clear();
   }
   PortLine Line() {
     PortLine line;
-    EXPECT_EQ(PortGetLine(0, line), 0);
+    EXPECT_EQ(PortGetLine(0, line), PortResult::kOk);
     return line;
   }
 };
@@ -38,11 +38,11 @@ TEST_F(PortLineTest, InvalidParametersChangeNothing) {
       {9600, 4, 'N', 1},   {9600, 8, 'N', 3}, {9600, 8, 'N', 0}, {9600, 8, 'M', 1},
   };
   for (const BadLine& c : cases) {
-    EXPECT_EQ(PortSetLine(0, c.baud, c.dataBits, c.parity, c.stopBits), kPortBadParameter)
+    EXPECT_EQ(PortSetLine(0, c.baud, c.dataBits, c.parity, c.stopBits), PortResult::kBadParameter)
         << c.baud << " " << c.dataBits << c.parity << c.stopBits;
   }
   EXPECT_TRUE(trace_.All().empty());
-  EXPECT_EQ(PortSetLine(1, 9600, 8, 'N', 1), kPortNotOpen);
+  EXPECT_EQ(PortSetLine(1, 9600, 8, 'N', 1), PortResult::kNotOpen);
 }
 
 struct DivisorCase {
@@ -59,7 +59,7 @@ TEST_F(PortLineTest, BaudRatesProgramTheTruncatedDivisor) {
   };
   for (const DivisorCase& c : cases) {
     trace_.Clear();
-    ASSERT_EQ(PortSetLine(0, c.baud, 8, 'N', 1), 0);
+    ASSERT_EQ(PortSetLine(0, c.baud, 8, 'N', 1), PortResult::kOk);
     const std::vector<pc::IoAccess> expected = {
         W(kCom1 + 3, 0x83), W(kCom1 + 0, c.divisor & 0xFF), W(kCom1 + 1, c.divisor >> 8),
         W(kCom1 + 3, 0x03)};
@@ -84,7 +84,7 @@ TEST_F(PortLineTest, FrameSettingsMapToLcrAndBack) {
   };
   for (const FrameCase& c : cases) {
     trace_.Clear();
-    ASSERT_EQ(PortSetLine(0, 9600, c.dataBits, c.parity, c.stopBits), 0);
+    ASSERT_EQ(PortSetLine(0, 9600, c.dataBits, c.parity, c.stopBits), PortResult::kOk);
     EXPECT_EQ(trace_.All().back(), W(kCom1 + 3, c.lcr));
     const PortLine line = Line();
     EXPECT_EQ(line.dataBits, c.dataBits);
@@ -101,7 +101,7 @@ TEST_F(PortLineTest, EveryLineChangeEmptiesTheReceiveBuffer) {
   Open();
   Com(1).Deliver({1, 2, 3});
   EXPECT_FALSE(PortInputEmpty(0));
-  EXPECT_EQ(PortSetLine(0, 9600, 8, 'N', 1), 0);
+  EXPECT_EQ(PortSetLine(0, 9600, 8, 'N', 1), PortResult::kOk);
   EXPECT_TRUE(PortInputEmpty(0));
 }
 
@@ -126,9 +126,9 @@ TEST_F(SerialPortTest, StoredSettingsAreKeptUnlessUnusable) {
     config.com[0].powerOn.divisor = c.divisor;
     config.com[0].powerOn.lcr = c.lcr;
     Make(std::move(config));
-    ASSERT_EQ(PortOpen("COM1", 0), 0);
+    ASSERT_EQ(Opened("COM1", 0), 0);
     PortLine line;
-    ASSERT_EQ(PortGetLine(0, line), 0);
+    ASSERT_EQ(PortGetLine(0, line), PortResult::kOk);
     EXPECT_EQ(line.baud, c.baud) << c.divisor << "/" << int(c.lcr);
     EXPECT_EQ(line.dataBits, c.dataBits);
     EXPECT_EQ(line.parity, c.parity);
@@ -137,18 +137,18 @@ TEST_F(SerialPortTest, StoredSettingsAreKeptUnlessUnusable) {
 
 TEST_F(PortLineTest, DtrAndRtsSwitchQueryAndReachTheLine) {
   Open();
-  EXPECT_EQ(PortSetDtr(0, kLineQuery), 1);
-  EXPECT_EQ(PortSetRts(0, kLineQuery), 1);
-  EXPECT_EQ(PortSetDtr(0, kLineOff), 0);
-  EXPECT_EQ(PortSetDtr(0, kLineQuery), 0);
+  EXPECT_EQ(PortSetDtr(0, ModemSwitch::kQuery), ModemState::kOn);
+  EXPECT_EQ(PortSetRts(0, ModemSwitch::kQuery), ModemState::kOn);
+  EXPECT_EQ(PortSetDtr(0, ModemSwitch::kOff), ModemState::kOff);
+  EXPECT_EQ(PortSetDtr(0, ModemSwitch::kQuery), ModemState::kOff);
   EXPECT_EQ(Com(1).ModemLines(), std::make_pair(false, true));
-  EXPECT_EQ(PortSetRts(0, kLineOff), 0);
-  EXPECT_EQ(PortSetDtr(0, kLineOn), 1);
+  EXPECT_EQ(PortSetRts(0, ModemSwitch::kOff), ModemState::kOff);
+  EXPECT_EQ(PortSetDtr(0, ModemSwitch::kOn), ModemState::kOn);
   EXPECT_EQ(Com(1).ModemLines(), std::make_pair(true, false));
   EXPECT_EQ(pc::IoRead8(kCom1 + 4) & 0x08, 0x08) << "OUT2 untouched";
   trace_.Clear();
-  EXPECT_EQ(PortSetRts(0, 3), kPortBadParameter);
-  EXPECT_EQ(PortSetDtr(1, kLineOn), kPortNotOpen);
+  EXPECT_EQ(PortSetRts(0, static_cast<ModemSwitch>(3)), ModemState::kBadParameter);
+  EXPECT_EQ(PortSetDtr(1, ModemSwitch::kOn), ModemState::kNotOpen);
   EXPECT_TRUE(trace_.All().empty());
 }
 
@@ -158,14 +158,14 @@ TEST_F(PortLineTest, RestoreLineSetsWhatOpenFound) {
   powerOn.lcr = 0x1A;
   powerOn.mcr = 0x02;
   Open(powerOn);
-  ASSERT_EQ(PortSetLine(0, 57600, 8, 'N', 1), 0);
+  ASSERT_EQ(PortSetLine(0, 57600, 8, 'N', 1), PortResult::kOk);
   PortRestoreLine(0);
   const PortLine line = Line();
   EXPECT_EQ(line.baud, 1200);
   EXPECT_EQ(line.dataBits, 7);
   EXPECT_EQ(line.parity, 'E');
-  EXPECT_EQ(PortSetDtr(0, kLineQuery), 0);
-  EXPECT_EQ(PortSetRts(0, kLineQuery), 1);
+  EXPECT_EQ(PortSetDtr(0, ModemSwitch::kQuery), ModemState::kOff);
+  EXPECT_EQ(PortSetRts(0, ModemSwitch::kQuery), ModemState::kOn);
   EXPECT_EQ(Com(1).ModemLines(), std::make_pair(false, true));
   EXPECT_EQ(Com(1).Lines().back().baud, 1200u);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "link/port_line.h"
 #include "link/serial_port.h"
 #include "platform/pc/pc_operations.h"
 
@@ -27,9 +28,9 @@ struct SerialPort {
   int16_t savedDataBits = 0;
   char savedParity = 'N';
   int16_t savedStopBits = 0;
-  uint8_t savedDtr = 0;
-  uint8_t savedRts = 0;
-  UartType uartType = kUartNone;
+  ModemSwitch savedDtr = ModemSwitch::kOff;
+  ModemSwitch savedRts = ModemSwitch::kOff;
+  UartType uartType = UartType::kNone;
 };
 
 inline constexpr int kPortCount = 4;

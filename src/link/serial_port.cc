@@ -24,17 +24,18 @@ constexpr int32_t kOpenTestBaud = 19200;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// "COM" and a number: 0 for COM1; kPortNotUsable or kPortNotSupported otherwise.
-int ParsePortName(std::string_view name) {
+// "COM" and a number: `number` 0 for COM1. kOk, kNotUsable or kNotSupported.
+PortResult ParsePortName(std::string_view name, PortHandle& number) {
   const std::string upper = AsciiUpperCase(name.substr(0, kNameLength));
   if (upper.compare(0, 3, "COM") != 0 || upper.size() < 4 || !IsDigit(upper[3])) {
-    return kPortNotUsable;
+    return PortResult::kNotUsable;
   }
-  int number = upper[3] - '1';
-  if (upper.size() > 4 && IsDigit(upper[4])) number = (number + 1) * 10 + (upper[4] - '1');
-  if (number < 0 || number >= kHighestPortNumber) return kPortNotUsable;
-  if (number >= kPortCount) return kPortNotSupported;
-  return number;
+  int parsed = upper[3] - '1';
+  if (upper.size() > 4 && IsDigit(upper[4])) parsed = (parsed + 1) * 10 + (upper[4] - '1');
+  if (parsed < 0 || parsed >= kHighestPortNumber) return PortResult::kNotUsable;
+  if (parsed >= kPortCount) return PortResult::kNotSupported;
+  number = static_cast<PortHandle>(parsed);
+  return PortResult::kOk;
 }
 
 bool ValidVector(uint16_t vector) {
@@ -60,7 +61,7 @@ uint8_t EnableMask(uint16_t vector) {
                                         : vector - kFirstMasterVector];
 }
 
-int16_t Fail(SerialPort& port, int16_t code) {
+PortResult Fail(SerialPort& port, PortResult code) {
   port.open = false;
   return code;
 }
@@ -71,21 +72,22 @@ bool PortIsOpen(PortHandle handle) { return FindOpenPort(handle) != nullptr; }
 
 UartType PortUartType(PortHandle handle) {
   SerialPort* port = FindOpenPort(handle);
-  return port ? port->uartType : kUartNone;
+  return port ? port->uartType : UartType::kNone;
 }
 
-int16_t PortOpen(std::string_view name, uint16_t vector) {
-  const int number = ParsePortName(name);
-  if (number < 0) return static_cast<int16_t>(number);
+PortResult PortOpen(std::string_view name, uint16_t vector, PortHandle& opened) {
+  PortHandle handle = 0;
+  if (const PortResult parsed = ParsePortName(name, handle); parsed != PortResult::kOk) {
+    return parsed;
+  }
   // The mask table has entries for the sixteen IRQ vectors only.
-  if (!ValidVector(vector)) return kPortNotUsable;
-  const PortHandle handle = static_cast<PortHandle>(number);
+  if (!ValidVector(vector)) return PortResult::kNotUsable;
   SerialPort& port = PortTable()[handle];
-  if (port.open) return kPortAlreadyOpen;
+  if (port.open) return PortResult::kAlreadyOpen;
 
   const uint16_t biosBase = pc::BiosDataWord(static_cast<uint16_t>(2 * handle));
   port.base = biosBase ? biosBase : kDefaultBase[handle];
-  if (pc::IoRead8(port.base + kRegIirFcr) & kIirNotAUart) return kPortNotUsable;
+  if (pc::IoRead8(port.base + kRegIirFcr) & kIirNotAUart) return PortResult::kNotUsable;
   port.open = true;
 
   PortLine saved;
@@ -95,16 +97,16 @@ int16_t PortOpen(std::string_view name, uint16_t vector) {
   port.savedParity = saved.parity;
   port.savedStopBits = saved.stopBits;
   const uint8_t mcr = pc::IoRead8(port.base + kRegMcr);
-  port.savedDtr = (mcr & kMcrDtr) ? 1 : 0;
-  port.savedRts = (mcr & kMcrRts) ? 1 : 0;
+  port.savedDtr = (mcr & kMcrDtr) ? ModemSwitch::kOn : ModemSwitch::kOff;
+  port.savedRts = (mcr & kMcrRts) ? ModemSwitch::kOn : ModemSwitch::kOff;
 
   port.uartType = PortDetectUart(port.base);
-  if (port.uartType == kUartNone) return Fail(port, kPortNotUsable);
+  if (port.uartType == UartType::kNone) return Fail(port, PortResult::kNotUsable);
 
   PortLine check;
   PortSetLine(handle, kOpenTestBaud, 8, 'N', 1);
   PortGetLine(handle, check);
-  if (check.baud != kOpenTestBaud) return Fail(port, kPortNotUsable);
+  if (check.baud != kOpenTestBaud) return Fail(port, PortResult::kNotUsable);
   if (port.savedBaud < 50 || port.savedDataBits < 7) {
     PortSetLine(handle, 2400, 8, 'N', 1);
   } else {
@@ -116,12 +118,12 @@ int16_t PortOpen(std::string_view name, uint16_t vector) {
   port.readIndex = 0;
   port.writeIndex = 0;
   port.buffer = pc::AllocateMemory(kReceiveBufferSize);
-  if (!port.buffer) return Fail(port, kPortNoMemory);
+  if (!port.buffer) return Fail(port, PortResult::kNoMemory);
 
   pc::IoRead8(port.base + kRegData);
   pc::IoRead8(port.base + kRegLsr);
   pc::IoRead8(port.base + kRegMsr);
-  if (port.uartType > kUartNoFifo) {
+  if (port.uartType > UartType::kNoFifo) {
     pc::IoWrite8(port.base + kRegIirFcr, kFcrFifoOnClearTrigger1);
   }
 
@@ -143,12 +145,13 @@ int16_t PortOpen(std::string_view name, uint16_t vector) {
 
   pc::IoWrite8(kPicMasterCommand, OnSlave(port.vector) ? kPicIrq1Lowest : kPicIrq2Lowest);
   port.priorityChanged = true;
-  return handle;
+  opened = handle;
+  return PortResult::kOk;
 }
 
-int16_t PortClose(PortHandle handle) {
+PortResult PortClose(PortHandle handle) {
   SerialPort* found = FindOpenPort(handle);
-  if (!found) return kPortNotOpen;
+  if (!found) return PortResult::kNotOpen;
   SerialPort& port = *found;
   pc::IoWrite8(port.base + kRegIer, 0x00);
   pc::IoWrite8(port.base + kRegMcr, pc::IoRead8(port.base + kRegMcr) & ~kMcrOut2);
@@ -159,7 +162,7 @@ int16_t PortClose(PortHandle handle) {
   pc::SetInterruptVector(static_cast<uint8_t>(port.vector), port.previousHandler);
   port.buffer.reset();
 
-  if (port.uartType > kUartNoFifo) pc::IoWrite8(port.base + kRegIirFcr, kFcrFifoOffClear);
+  if (port.uartType > UartType::kNoFifo) pc::IoWrite8(port.base + kRegIirFcr, kFcrFifoOffClear);
   port.open = false;
 
   if (port.priorityChanged) {
@@ -168,7 +171,7 @@ int16_t PortClose(PortHandle handle) {
     for (const SerialPort& other : PortTable()) otherChanged |= other.open && other.priorityChanged;
     if (!otherChanged) pc::IoWrite8(kPicMasterCommand, kPicIrq7Lowest);
   }
-  return 0;
+  return PortResult::kOk;
 }
 
 // The receive interrupt routine and the ring buffer it fills; sending and the buffer
@@ -206,16 +209,16 @@ bool RingEmpty(const SerialPort& port) {
 
 pc::InterruptHandler PortInterruptEntry(PortHandle handle) { return kEntries[handle]; }
 
-int16_t PortGetChar(PortHandle handle, uint8_t& byte, uint16_t timeoutTicks) {
+GetCharResult PortGetChar(PortHandle handle, uint8_t& byte, uint16_t timeoutTicks) {
   SerialPort* port = FindOpenPort(handle);
-  if (!port) return kPortNotOpen;
+  if (!port) return GetCharResult::kNotOpen;
   if (RingEmpty(*port)) {
     TickTimer timer;
     TimerStart(timer);
     for (;;) {
       if (timer.elapsedTicks >= timeoutTicks) {
         byte = 0;
-        return 0;
+        return GetCharResult::kTimeOut;
       }
       if (!RingEmpty(*port)) break;
       pc::ReleaseTimeSlice();
@@ -226,31 +229,31 @@ int16_t PortGetChar(PortHandle handle, uint8_t& byte, uint16_t timeoutTicks) {
   byte = port->buffer[read];
   port->readIndex.store(static_cast<uint16_t>((read + 1) % port->bufferSize),
                         std::memory_order_release);
-  return 1;
+  return GetCharResult::kByte;
 }
 
 // No flow control: XON/XOFF are data and CTS is not looked at. The wait for the
 // transmitter is bounded, so that a dead connection ends in an error, not a hang.
-int16_t PortPutChar(PortHandle handle, uint8_t byte) {
+PortResult PortPutChar(PortHandle handle, uint8_t byte) {
   SerialPort* port = FindOpenPort(handle);
-  if (!port) return kPortNotOpen;
+  if (!port) return PortResult::kNotOpen;
   if (!(pc::IoRead8(port->base + kRegLsr) & kLsrTransmitterEmpty)) {
     TickTimer timer;
     TimerStart(timer);
     do {
-      if (TimerElapsed(timer) >= kTransmitWaitTicks) return kPortTransmitterStuck;
+      if (TimerElapsed(timer) >= kTransmitWaitTicks) return PortResult::kTransmitterStuck;
       pc::ReleaseTimeSlice();
     } while (!(pc::IoRead8(port->base + kRegLsr) & kLsrTransmitterEmpty));
   }
   pc::IoWrite8(port->base + kRegData, byte);
-  return 0;
+  return PortResult::kOk;
 }
 
-int16_t PortFlushInput(PortHandle handle) {
+PortResult PortFlushInput(PortHandle handle) {
   SerialPort* port = FindOpenPort(handle);
-  if (!port) return kPortNotOpen;
+  if (!port) return PortResult::kNotOpen;
   FlushRing(*port);
-  return 0;
+  return PortResult::kOk;
 }
 
 bool PortInputEmpty(PortHandle handle) {
@@ -271,44 +274,44 @@ UartType PortDetectUart(uint16_t base) {
 
   // LCR and, through the divisor latch, DLM hold what was written.
   out(kRegLcr, 0xAA);
-  if (in(kRegLcr) != 0xAA) return kUartNone;
+  if (in(kRegLcr) != 0xAA) return UartType::kNone;
   out(kRegIer, 0x55);
-  if (in(kRegIer) != 0x55) return kUartNone;
+  if (in(kRegIer) != 0x55) return UartType::kNone;
   out(kRegLcr, 0x55);
-  if (in(kRegLcr) != 0x55) return kUartNone;
+  if (in(kRegLcr) != 0x55) return UartType::kNone;
   // IER keeps its four low bits (some chips all eight).
   out(kRegIer, 0x55);
   const uint8_t ier = in(kRegIer);
-  if (ier != 0x05 && ier != 0x55) return kUartNone;
+  if (ier != 0x05 && ier != 0x55) return UartType::kNone;
   out(kRegIirFcr, 0x00);
   out(kRegIer, 0x00);
-  if (in(kRegIirFcr) != kIirNoInterrupt) return kUartNone;
+  if (in(kRegIirFcr) != kIirNoInterrupt) return UartType::kNone;
   // Loop-back: the modem inputs follow the outputs.
   out(kRegMcr, 0xF5);
   in(kRegMcr);
   out(kRegMcr, 0x10);
   in(kRegMsr);
-  if ((in(kRegMsr) & 0xF0) != 0x00) return kUartNone;
+  if ((in(kRegMsr) & 0xF0) != 0x00) return UartType::kNone;
   out(kRegMcr, 0x1F);
-  if ((in(kRegMsr) & 0xF0) != 0xF0) return kUartNone;
+  if ((in(kRegMsr) & 0xF0) != 0xF0) return UartType::kNone;
   out(kRegMcr, kMcrDtr | kMcrRts);
   // Scratch register: absent on the 8250.
   out(kRegScratch, 0x55);
-  if (in(kRegScratch) != 0x55) return kUart8250;
+  if (in(kRegScratch) != 0x55) return UartType::k8250;
   out(kRegScratch, 0x00);
   // A working FIFO reports itself in IIR's top bits.
   out(kRegIirFcr, kFcrFifoTest);
-  if ((in(kRegIirFcr) & kIirFifoBits) != kIirFifoBits) return kUartNoFifo;
+  if ((in(kRegIirFcr) & kIirFifoBits) != kIirFifoBits) return UartType::kNoFifo;
   out(kRegIirFcr, 0x00);
   out(kRegLcr, kLcrDivisorLatch);
   out(kRegIirFcr, kFcrFifoOnClearTrigger1);
   if (in(kRegIirFcr) == 0x07) {
     out(kRegLcr, 0x00);
     out(kRegIirFcr, 0x00);
-    return kUart16550Latched;
+    return UartType::k16550Latched;
   }
   out(kRegLcr, 0x00);
-  return kUart16550;
+  return UartType::k16550;
 }
 
 }  // namespace zz

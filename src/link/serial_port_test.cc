@@ -22,22 +22,30 @@ void SomeoneElsesHandler() {}
 
 struct NameCase {
   const char* name;
-  int16_t result;
+  PortResult result;
+  PortHandle handle;  // when opened
 };
 
 TEST_F(SerialPortTest, PortNamesAndNumbers) {
   Make();
+  constexpr PortResult kOk = PortResult::kOk;
+  constexpr PortResult kNotUsable = PortResult::kNotUsable;
+  constexpr PortResult kNotSupported = PortResult::kNotSupported;
   const NameCase cases[] = {
-      {"com2", 1},           {"COM1:", 0},          {"COM4", 3},
-      {"COM5", kPortNotSupported}, {"COM12", kPortNotSupported},
-      {"COM68", kPortNotSupported}, {"COM69", kPortNotUsable},
-      {"COM0", kPortNotUsable}, {"LPT1", kPortNotUsable}, {"COM", kPortNotUsable},
-      {"COMX", kPortNotUsable}, {"", kPortNotUsable},
+      {"com2", kOk, 1},            {"COM1:", kOk, 0},        {"COM4", kOk, 3},
+      {"COM5", kNotSupported, 0},  {"COM12", kNotSupported, 0},
+      {"COM68", kNotSupported, 0}, {"COM69", kNotUsable, 0}, {"COM0", kNotUsable, 0},
+      {"LPT1", kNotUsable, 0},     {"COM", kNotUsable, 0},   {"COMX", kNotUsable, 0},
+      {"", kNotUsable, 0},
   };
   for (const NameCase& c : cases) {
-    EXPECT_EQ(PortOpen(c.name, 0), c.result) << c.name;
-    if (c.result >= 0) {
-      EXPECT_EQ(PortClose(c.result), 0);
+    PortHandle handle = -1;
+    EXPECT_EQ(PortOpen(c.name, 0, handle), c.result) << c.name;
+    if (c.result == kOk) {
+      EXPECT_EQ(handle, c.handle) << c.name;
+      EXPECT_EQ(PortClose(handle), kOk);
+    } else {
+      EXPECT_EQ(handle, -1) << c.name << ": a failed open gives no handle";
     }
   }
 }
@@ -45,7 +53,7 @@ TEST_F(SerialPortTest, PortNamesAndNumbers) {
 TEST_F(SerialPortTest, VectorsOutsideTheIrqRangesAreRefused) {
   Make();
   for (uint16_t vector : {0x07, 0x10, 0x6F, 0x78, 0x100}) {
-    EXPECT_EQ(PortOpen("COM1", vector), kPortNotUsable) << vector;
+    EXPECT_EQ(OpenResult("COM1", vector), PortResult::kNotUsable) << vector;
   }
   EXPECT_TRUE(trace_.All().empty()) << "refused before any port access";
 }
@@ -53,7 +61,7 @@ TEST_F(SerialPortTest, VectorsOutsideTheIrqRangesAreRefused) {
 TEST_F(SerialPortTest, OpenIssuesTheDocumentedRegisterSequence) {
   Make();
   pc::SetInterruptVector(0x0C, SomeoneElsesHandler);
-  ASSERT_EQ(PortOpen("COM1", 0), 0);
+  ASSERT_EQ(Opened("COM1", 0), 0);
   const uint16_t b = kCom1;
   const std::vector<pc::IoAccess> expected = {
       R(b + 2),  // presence
@@ -82,15 +90,15 @@ TEST_F(SerialPortTest, OpenIssuesTheDocumentedRegisterSequence) {
   EXPECT_EQ(pc::IoRead8(b + 4), 0x0B) << "DTR, RTS and OUT2 on";
   EXPECT_EQ(pc::IoRead8(b + 2) & 0xC0, 0xC0) << "FIFO on";
   EXPECT_EQ(pc_->PicLowestPriority(false), 2);
-  EXPECT_EQ(PortUartType(0), kUart16550);
+  EXPECT_EQ(PortUartType(0), UartType::k16550);
 }
 
 TEST_F(SerialPortTest, CloseRestoresUartControllerAndVector) {
   Make();
   pc::SetInterruptVector(0x0C, SomeoneElsesHandler);
-  ASSERT_EQ(PortOpen("COM1", 0), 0);
+  ASSERT_EQ(Opened("COM1", 0), 0);
   trace_.Clear();
-  EXPECT_EQ(PortClose(0), 0);
+  EXPECT_EQ(PortClose(0), PortResult::kOk);
   const uint16_t b = kCom1;
   const std::vector<pc::IoAccess> expected = {
       W(b + 1, 0x00), R(b + 4), W(b + 4, 0x03), R(0x21), W(0x21, 0xB8),
@@ -101,18 +109,18 @@ TEST_F(SerialPortTest, CloseRestoresUartControllerAndVector) {
   EXPECT_EQ(pc::IoRead8(0x21), 0xB8);
   EXPECT_EQ(pc_->PicLowestPriority(false), 7);
   EXPECT_FALSE(PortIsOpen(0));
-  EXPECT_EQ(PortClose(0), kPortNotOpen);
+  EXPECT_EQ(PortClose(0), PortResult::kNotOpen);
 }
 
 TEST_F(SerialPortTest, SecondOpenIsRefusedAndLeavesThePortAlone) {
   Make();
-  ASSERT_EQ(PortOpen("COM1", 0), 0);
+  ASSERT_EQ(Opened("COM1", 0), 0);
   trace_.Clear();
-  EXPECT_EQ(PortOpen("com1", 0), kPortAlreadyOpen);
+  EXPECT_EQ(OpenResult("com1", 0), PortResult::kAlreadyOpen);
   EXPECT_TRUE(trace_.All().empty());
   Com(1).Deliver({'k'});
   uint8_t byte = 0;
-  EXPECT_EQ(PortGetChar(0, byte, 0), 1);
+  EXPECT_EQ(PortGetChar(0, byte, 0), GetCharResult::kByte);
   EXPECT_EQ(byte, 'k');
 }
 
@@ -124,10 +132,10 @@ struct TypeCase {
 
 TEST_F(SerialPortTest, EveryUartTypeIsDetected) {
   const TypeCase cases[] = {
-      {pc::UartKind::k16550A, kUart16550, 0xC0},
-      {pc::UartKind::k16550AFcrReadback, kUart16550Latched, 0xC0},
-      {pc::UartKind::k16450, kUartNoFifo, 0x00},
-      {pc::UartKind::k8250, kUart8250, 0x00},
+      {pc::UartKind::k16550A, UartType::k16550, 0xC0},
+      {pc::UartKind::k16550AFcrReadback, UartType::k16550Latched, 0xC0},
+      {pc::UartKind::k16450, UartType::kNoFifo, 0x00},
+      {pc::UartKind::k8250, UartType::k8250, 0x00},
   };
   pc::PcConfig config;
   for (int i = 0; i < 4; ++i) config.com[i].kind = cases[i].kind;
@@ -136,11 +144,11 @@ TEST_F(SerialPortTest, EveryUartTypeIsDetected) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(PortDetectUart(bases[i]), cases[i].type) << i;
     const std::string name = "COM" + std::to_string(i + 1);
-    ASSERT_EQ(PortOpen(name, 0), i);
+    ASSERT_EQ(Opened(name, 0), i);
     EXPECT_EQ(PortUartType(static_cast<PortHandle>(i)), cases[i].type);
     EXPECT_EQ(pc::IoRead8(bases[i] + 2) & 0xC0, cases[i].fifoBitsAfterOpen) << i;
   }
-  EXPECT_EQ(PortDetectUart(0x300), kUartNone) << "nothing on the bus there";
+  EXPECT_EQ(PortDetectUart(0x300), UartType::kNone) << "nothing on the bus there";
 }
 
 TEST_F(SerialPortTest, UartFailingTheDetectionIsNotUsable) {
@@ -148,8 +156,8 @@ TEST_F(SerialPortTest, UartFailingTheDetectionIsNotUsable) {
   config.com[0].kind = pc::UartKind::kNoLoopback;
   Make(std::move(config));
   const uint8_t mask = pc::IoRead8(0x21);
-  EXPECT_EQ(PortDetectUart(kCom1), kUartNone);
-  EXPECT_EQ(PortOpen("COM1", 0), kPortNotUsable);
+  EXPECT_EQ(PortDetectUart(kCom1), UartType::kNone);
+  EXPECT_EQ(OpenResult("COM1", 0), PortResult::kNotUsable);
   EXPECT_FALSE(PortIsOpen(0));
   EXPECT_EQ(pc::GetInterruptVector(0x0C), nullptr);
   EXPECT_EQ(pc::IoRead8(0x21), mask);
@@ -158,7 +166,7 @@ TEST_F(SerialPortTest, UartFailingTheDetectionIsNotUsable) {
 TEST_F(SerialPortTest, PortInUseElsewhereIsNotUsable) {
   Make();
   connections_.Refuse(1, "/dev/ttyS0 is in use by another program");
-  EXPECT_EQ(PortOpen("COM1", 0), kPortNotUsable);
+  EXPECT_EQ(OpenResult("COM1", 0), PortResult::kNotUsable);
   EXPECT_FALSE(PortIsOpen(0));
   EXPECT_EQ(pc_->ConnectionError(1), "/dev/ttyS0 is in use by another program");
   EXPECT_EQ(Issued(kCom1), std::vector<pc::IoAccess>{R(kCom1 + 2)}) << "only the presence test";
@@ -169,12 +177,12 @@ TEST_F(SerialPortTest, NoMemoryForTheBufferLeavesNothingInstalled) {
   const uint8_t mask = pc::IoRead8(0x21);
   pc::testing::AllocationRefusingPc refusing(*pc_, 1);
   pc::ScopedPc use(refusing);
-  EXPECT_EQ(PortOpen("COM1", 0), kPortNoMemory);
+  EXPECT_EQ(OpenResult("COM1", 0), PortResult::kNoMemory);
   EXPECT_EQ(refusing.Requests(), 1);
   EXPECT_FALSE(PortIsOpen(0));
   EXPECT_EQ(pc::GetInterruptVector(0x0C), nullptr);
   EXPECT_EQ(pc::IoRead8(0x21), mask);
-  EXPECT_EQ(PortOpen("COM1", 0), 0) << "a later open can succeed";
+  EXPECT_EQ(Opened("COM1", 0), 0) << "a later open can succeed";
   EXPECT_EQ(refusing.Requests(), 2);
 }
 
@@ -185,37 +193,37 @@ TEST_F(SerialPortTest, BaseAddressComesFromTheBiosOrTheDefault) {
   config.com[3].baseAddress = 0x2E0;
   config.com[3].listedInBios = false;  // the driver looks at 0x2E8, where nothing is
   Make(std::move(config));
-  EXPECT_EQ(PortOpen("COM2", 0), 1);
+  EXPECT_EQ(Opened("COM2", 0), 1);
   EXPECT_EQ(PortTable()[1].base, 0x2F8);
-  EXPECT_EQ(PortOpen("COM3", 0), 2);
+  EXPECT_EQ(Opened("COM3", 0), 2);
   EXPECT_EQ(PortTable()[2].base, 0x3220);
   EXPECT_EQ(PortTable()[2].vector, 0x0B);
   Com(3).Deliver({'3'});
   uint8_t byte = 0;
-  EXPECT_EQ(PortGetChar(2, byte, 0), 1) << "its IRQ 3 reaches vector 0x0B";
-  EXPECT_EQ(PortOpen("COM4", 0), kPortNotUsable);
+  EXPECT_EQ(PortGetChar(2, byte, 0), GetCharResult::kByte) << "its IRQ 3 reaches vector 0x0B";
+  EXPECT_EQ(OpenResult("COM4", 0), PortResult::kNotUsable);
 }
 
 TEST_F(SerialPortTest, DefaultVectorsAndTheOverride) {
   Make();
-  ASSERT_EQ(PortOpen("COM3", 0), 2);
+  ASSERT_EQ(Opened("COM3", 0), 2);
   EXPECT_EQ(PortTable()[2].vector, 0x0C);
-  ASSERT_EQ(PortOpen("COM2", 0), 1);
+  ASSERT_EQ(Opened("COM2", 0), 1);
   EXPECT_EQ(PortTable()[1].vector, 0x0B);
-  ASSERT_EQ(PortOpen("COM4", 0x0D), 3);
+  ASSERT_EQ(Opened("COM4", 0x0D), 3);
   EXPECT_EQ(PortTable()[3].vector, 0x0D);
   EXPECT_EQ(pc::IoRead8(0x21) & 0x38, 0x00) << "IRQ 3, 4 and 5 unmasked";
 }
 
 TEST_F(SerialPortTest, PriorityOrderStaysChangedUntilTheLastPortCloses) {
   Make();
-  ASSERT_EQ(PortOpen("COM1", 0), 0);
-  ASSERT_EQ(PortOpen("COM2", 0), 1);
+  ASSERT_EQ(Opened("COM1", 0), 0);
+  ASSERT_EQ(Opened("COM2", 0), 1);
   trace_.Clear();
-  EXPECT_EQ(PortClose(0), 0);
+  EXPECT_EQ(PortClose(0), PortResult::kOk);
   EXPECT_EQ(pc_->PicLowestPriority(false), 2);
   for (const pc::IoAccess& a : trace_.All()) EXPECT_NE(a, W(0x20, 0xC7));
-  EXPECT_EQ(PortClose(1), 0);
+  EXPECT_EQ(PortClose(1), PortResult::kOk);
   EXPECT_EQ(pc_->PicLowestPriority(false), 7);
   EXPECT_EQ(pc::IoRead8(0x21), 0xB8);
 }
@@ -224,16 +232,16 @@ TEST_F(SerialPortTest, SlaveVectorUnmasksTheSlaveAndEndsInterruptsOnBoth) {
   pc::PcConfig config;
   config.com[0].irq = 10;
   Make(std::move(config));
-  ASSERT_EQ(PortOpen("COM1", 0x72), 0);
+  ASSERT_EQ(Opened("COM1", 0x72), 0);
   EXPECT_EQ(pc::IoRead8(0xA1), 0xBD & 0xFB);
   EXPECT_EQ(pc_->PicLowestPriority(false), 1);
   trace_.Clear();
   Com(1).Deliver({0x42});
   EXPECT_EQ(Issued(kCom1), (std::vector<pc::IoAccess>{R(kCom1), W(0x20, 0x20), W(0xA0, 0x20)}));
   uint8_t byte = 0;
-  EXPECT_EQ(PortGetChar(0, byte, 0), 1);
+  EXPECT_EQ(PortGetChar(0, byte, 0), GetCharResult::kByte);
   EXPECT_EQ(byte, 0x42);
-  EXPECT_EQ(PortClose(0), 0);
+  EXPECT_EQ(PortClose(0), PortResult::kOk);
   EXPECT_EQ(pc::IoRead8(0xA1), 0xBD);
 }
 
@@ -245,12 +253,12 @@ class PortReceiveTest : public SerialPortTest {
  protected:
   void SetUp() override {
     Make();
-    ASSERT_EQ(PortOpen("COM1", 0), 0);
+    ASSERT_EQ(Opened("COM1", 0), 0);
   }
   std::vector<uint8_t> Drain() {
     std::vector<uint8_t> out;
     uint8_t byte;
-    while (PortGetChar(0, byte, 0) == 1) out.push_back(byte);
+    while (PortGetChar(0, byte, 0) == GetCharResult::kByte) out.push_back(byte);
     return out;
   }
 };
@@ -276,7 +284,7 @@ TEST_F(PortReceiveTest, FullRingDropsFurtherBytesAndKeepsTheRest) {
 TEST_F(PortReceiveTest, TimeOutZeroReturnsAtOnce) {
   uint8_t byte = 0x77;
   const int64_t before = clock_.Now();
-  EXPECT_EQ(PortGetChar(0, byte, 0), 0);
+  EXPECT_EQ(PortGetChar(0, byte, 0), GetCharResult::kTimeOut);
   EXPECT_EQ(byte, 0);
   EXPECT_EQ(clock_.Now(), before);
 }
@@ -284,7 +292,7 @@ TEST_F(PortReceiveTest, TimeOutZeroReturnsAtOnce) {
 TEST_F(PortReceiveTest, TimeOutWaitsItsTicksOnTheIdleCall) {
   uint8_t byte = 1;
   const int64_t startTick = pc::TicksAt(clock_.Now());
-  EXPECT_EQ(PortGetChar(0, byte, 18), 0);
+  EXPECT_EQ(PortGetChar(0, byte, 18), GetCharResult::kTimeOut);
   EXPECT_EQ(byte, 0);
   EXPECT_EQ(pc::TicksAt(clock_.Now()) - startTick, 18);
   EXPECT_EQ(clock_.IdleCount(), 18u) << "one idle call per tick, no spinning";
@@ -297,17 +305,17 @@ TEST_F(PortReceiveTest, WaitEndsWhenAByteArrives) {
     clock.AdvanceTo(deadline);
   });
   uint8_t byte = 0;
-  EXPECT_EQ(PortGetChar(0, byte, 18), 1);
+  EXPECT_EQ(PortGetChar(0, byte, 18), GetCharResult::kByte);
   EXPECT_EQ(byte, '!');
   EXPECT_EQ(idles, 3);
 }
 
 TEST_F(PortReceiveTest, OperationsOnAPortNotOpen) {
   uint8_t byte = 5;
-  EXPECT_EQ(PortGetChar(1, byte, 0), kPortNotOpen);
-  EXPECT_EQ(PortPutChar(1, 'a'), kPortNotOpen);
-  EXPECT_EQ(PortFlushInput(-1), kPortNotOpen);
-  EXPECT_EQ(PortGetChar(4, byte, 0), kPortNotOpen);
+  EXPECT_EQ(PortGetChar(1, byte, 0), GetCharResult::kNotOpen);
+  EXPECT_EQ(PortPutChar(1, 'a'), PortResult::kNotOpen);
+  EXPECT_EQ(PortFlushInput(-1), PortResult::kNotOpen);
+  EXPECT_EQ(PortGetChar(4, byte, 0), GetCharResult::kNotOpen);
   EXPECT_TRUE(PortInputEmpty(2));
   EXPECT_FALSE(PortOverrun(3));
 }
@@ -331,35 +339,35 @@ TEST_F(PortReceiveTest, UartOverrunIsReportedOnceAndClearedByReadingLsr) {
   pc::InterruptsOff();
   Com(1).Deliver(std::vector<uint8_t>(17, 'y'));
   pc::InterruptsOn();
-  EXPECT_EQ(PortPutChar(0, 'z'), 0);
+  EXPECT_EQ(PortPutChar(0, 'z'), PortResult::kOk);
   EXPECT_FALSE(PortOverrun(0)) << "sending read LSR and took the overrun with it";
 }
 
 TEST_F(PortReceiveTest, FlushDiscardsWhatWasReceived) {
   Com(1).Deliver({1, 2});
-  EXPECT_EQ(PortFlushInput(0), 0);
+  EXPECT_EQ(PortFlushInput(0), PortResult::kOk);
   EXPECT_TRUE(PortInputEmpty(0));
   Com(1).Deliver({3});
   EXPECT_EQ(Drain(), std::vector<uint8_t>{3});
 }
 
 TEST_F(PortReceiveTest, SentBytesReachTheLineUnchanged) {
-  for (uint8_t b : {0x11, 0x13, 0x10, 0x00, 0xFF}) EXPECT_EQ(PortPutChar(0, b), 0);
+  for (uint8_t b : {0x11, 0x13, 0x10, 0x00, 0xFF}) EXPECT_EQ(PortPutChar(0, b), PortResult::kOk);
   EXPECT_EQ(Com(1).TakeSent(), (std::vector<uint8_t>{0x11, 0x13, 0x10, 0x00, 0xFF}));
 }
 
 TEST_F(PortReceiveTest, LoopBackReturnsSentBytesThroughTheInterrupt) {
   pc::IoWrite8(kCom1 + 4, pc::IoRead8(kCom1 + 4) | 0x10);
-  EXPECT_EQ(PortPutChar(0, 'L'), 0);
+  EXPECT_EQ(PortPutChar(0, 'L'), PortResult::kOk);
   EXPECT_EQ(Drain(), std::vector<uint8_t>{'L'});
   EXPECT_TRUE(Com(1).TakeSent().empty());
 }
 
 TEST_F(PortReceiveTest, DeadConnectionEndsTheTransmitWaitWithAnError) {
   Com(1).FailWrites();
-  EXPECT_EQ(PortPutChar(0, 'a'), 0) << "the byte went to the UART";
+  EXPECT_EQ(PortPutChar(0, 'a'), PortResult::kOk) << "the byte went to the UART";
   const int64_t startTick = pc::TicksAt(clock_.Now());
-  EXPECT_EQ(PortPutChar(0, 'b'), kPortTransmitterStuck);
+  EXPECT_EQ(PortPutChar(0, 'b'), PortResult::kTransmitterStuck);
   EXPECT_EQ(pc::TicksAt(clock_.Now()) - startTick, kTransmitWaitTicks);
 }
 
@@ -398,7 +406,7 @@ TEST_F(PortReceiveTest, StreamFromTheReaderThreadArrivesComplete) {
   });
   std::vector<uint8_t> got;
   uint8_t byte;
-  while (got.size() < data.size() && PortGetChar(0, byte, 18) == 1) {
+  while (got.size() < data.size() && PortGetChar(0, byte, 18) == GetCharResult::kByte) {
     got.push_back(byte);
     if (got.size() % 100 == 0) {
       std::lock_guard<std::mutex> lock(mutex);
@@ -428,57 +436,57 @@ class PortHostLineTest : public SerialPortTest {
  protected:
   void SetUp() override {
     Make();
-    ASSERT_EQ(PortOpen("COM1", 0), 0);
+    ASSERT_EQ(Opened("COM1", 0), 0);
   }
   uint8_t TransmitterBits() { return pc::IoRead8(kCom1Lsr) & (kThrEmpty | kTransmitterIdle); }
 };
 
 TEST_F(PortHostLineTest, ARefusedConnectionIsTriedAgainByTheNextOpen) {
-  ASSERT_EQ(PortClose(0), 0);
+  ASSERT_EQ(PortClose(0), PortResult::kOk);
   Make();
   connections_.Refuse(1, "cannot connect to rfc2217 127.0.0.1:2000: connection refused");
   const int opens = connections_.Opens(1);
-  EXPECT_EQ(PortOpen("COM1", 0), kPortNotUsable);
+  EXPECT_EQ(OpenResult("COM1", 0), PortResult::kNotUsable);
   connections_.Accept(1);  // the server is back
   clock_.AdvanceTicks(1);
-  EXPECT_EQ(PortOpen("COM1", 0), 0);
+  EXPECT_EQ(Opened("COM1", 0), 0);
   EXPECT_EQ(connections_.Opens(1), opens + 2);
   EXPECT_EQ(pc_->ConnectionError(1), "");
 }
 
 TEST_F(PortHostLineTest, ADeadConnectionIsOpenedAnewByCloseAndOpen) {
-  ASSERT_EQ(PortSetLine(0, 4800, 8, 'N', 1), 0);
+  ASSERT_EQ(PortSetLine(0, 4800, 8, 'N', 1), PortResult::kOk);
   Com(1).FailWrites();
-  EXPECT_EQ(PortPutChar(0, 'a'), 0);
-  EXPECT_EQ(PortPutChar(0, 'b'), kPortTransmitterStuck) << "the refused byte never left";
-  ASSERT_EQ(PortClose(0), 0);
-  ASSERT_EQ(PortOpen("COM1", 0), 0);
+  EXPECT_EQ(PortPutChar(0, 'a'), PortResult::kOk);
+  EXPECT_EQ(PortPutChar(0, 'b'), PortResult::kTransmitterStuck) << "the refused byte never left";
+  ASSERT_EQ(PortClose(0), PortResult::kOk);
+  ASSERT_EQ(Opened("COM1", 0), 0);
   EXPECT_EQ(connections_.Closes(1), 1);
   ASSERT_EQ(connections_.Opens(1), 2);
   pc::testing::RecordingHostConnection& fresh = Com(1);
   ASSERT_FALSE(fresh.Lines().empty());
   EXPECT_EQ(fresh.Lines().back().baud, 4800u) << "the new connection runs the line as set";
-  EXPECT_EQ(PortPutChar(0, 'c'), 0);
+  EXPECT_EQ(PortPutChar(0, 'c'), PortResult::kOk);
   EXPECT_EQ(fresh.TakeSent(), std::vector<uint8_t>{'c'}) << "the refused byte is not sent later";
   EXPECT_EQ(pc_->ConnectionError(1), "");
 }
 
 TEST_F(PortHostLineTest, AHealthyConnectionStaysOpenAcrossCloseAndOpen) {
-  ASSERT_EQ(PortClose(0), 0);
-  ASSERT_EQ(PortOpen("COM1", 0), 0);
+  ASSERT_EQ(PortClose(0), PortResult::kOk);
+  ASSERT_EQ(Opened("COM1", 0), 0);
   EXPECT_EQ(connections_.Opens(1), 1);
   EXPECT_EQ(connections_.Closes(1), 0);
 }
 
 TEST_F(PortHostLineTest, AConnectionThatStopsDrainingEndsTheSendWithinTheLimit) {
   Com(1).Stall(true);
-  EXPECT_EQ(PortPutChar(0, 'a'), 0) << "the byte waits in the holding register";
+  EXPECT_EQ(PortPutChar(0, 'a'), PortResult::kOk) << "the byte waits in the holding register";
   const int64_t start = pc::TicksAt(clock_.Now());
-  EXPECT_EQ(PortPutChar(0, 'b'), kPortTransmitterStuck);
+  EXPECT_EQ(PortPutChar(0, 'b'), PortResult::kTransmitterStuck);
   EXPECT_EQ(pc::TicksAt(clock_.Now()) - start, kTransmitWaitTicks);
   EXPECT_TRUE(Com(1).TakeSent().empty());
   Com(1).Stall(false);
-  EXPECT_EQ(PortPutChar(0, 'c'), 0);
+  EXPECT_EQ(PortPutChar(0, 'c'), PortResult::kOk);
   EXPECT_EQ(Com(1).TakeSent(), (std::vector<uint8_t>{'a', 'c'}));
 }
 
@@ -502,9 +510,9 @@ TEST_P(PortPacingTest, SendingTakesTheLineTimeOfTheBytes) {
   Com(1).SetPacing(c.pacing);
   ASSERT_EQ(PortSetLine(0, c.baud, static_cast<int16_t>(c.dataBits), c.parity,
                         static_cast<int16_t>(c.stopBits)),
-            0);
+            PortResult::kOk);
   const int64_t start = clock_.Now();
-  for (int i = 0; i < 256; ++i) ASSERT_EQ(PortPutChar(0, static_cast<uint8_t>(i)), 0);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(PortPutChar(0, static_cast<uint8_t>(i)), PortResult::kOk);
   // The first byte goes straight to the shift register, the second waits in the holding
   // register, every further one waits for the line.
   const int64_t spent = clock_.Now() - start;
@@ -538,9 +546,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PortHostLineTest, ADeviceTransmitterIsReadyWhenTheKernelQueueHasSentTheByte) {
   Com(1).SetPacing(TransmitPacing::kOutputQueue);
-  ASSERT_EQ(PortSetLine(0, 9600, 8, 'N', 1), 0);
-  EXPECT_EQ(PortPutChar(0, 'a'), 0);
-  EXPECT_EQ(PortPutChar(0, 'b'), 0);
+  ASSERT_EQ(PortSetLine(0, 9600, 8, 'N', 1), PortResult::kOk);
+  EXPECT_EQ(PortPutChar(0, 'a'), PortResult::kOk);
+  EXPECT_EQ(PortPutChar(0, 'b'), PortResult::kOk);
   clock_.Advance(pc::CharacterTime({9600, 8, 'N', 1}));
   EXPECT_EQ(TransmitterBits(), 0) << "the character time is over, the queue still holds 'a'";
   EXPECT_EQ(Com(1).TakeSent(), std::vector<uint8_t>{'a'});

@@ -40,8 +40,8 @@ ResultCode SendThroughCollisions(std::span<const uint8_t> telegram) {
   }
 }
 
-// 0 once a received byte waits; 8 when the control stays silent, 13 when the port is
-// not open.
+// kResultOk once a received byte waits; kLinkNoAnswer when the control stays silent,
+// kLinkNotOpen when the port is not open.
 ResultCode AwaitAnswerStart() {
   if (!LinkIsOpen()) return kLinkNotOpen;
   if (!LinkInputEmpty()) return kResultOk;

@@ -32,34 +32,39 @@ inline constexpr ResultCode kTelegramUserAbort = 24;
 inline constexpr size_t kTelegramCapacity = 1024;
 inline constexpr size_t kTelegramCodeLength = 4;
 
-// Sends `request` and waits for the answer (no time-out; Escape ends the wait with 24).
-// On entry the first four bytes of `answer` hold the expected code, or a 0 byte to take
-// any answer; `answer.size()` is the capacity. Results:
-//   0    the expected telegram (or any, when none was expected) is in `answer`
-//   21   another telegram, which is in `answer`
-//   5    the answer is longer than the capacity (`answer` untouched)
-//   the control's error number, or 255 for an error text (`LastExtendedErrorText`),
-//        when an error telegram came instead (`answer` untouched)
-//   20   a malformed error telegram (`answer` untouched)
-//   9, 22, 24, or a code of the block link.
+// Sends `request` and waits for the answer (no time-out; Escape ends the wait with
+// kTelegramUserAbort). On entry the first four bytes of `answer` hold the expected code,
+// or a 0 byte to take any answer; `answer.size()` is the capacity. Results:
+//   kResultOk             the expected telegram (or any, when none was expected) is in
+//                         `answer`
+//   kTelegramUnexpected   another telegram, which is in `answer`
+//   kLinkBlockTooLarge    the answer is longer than the capacity (`answer` untouched)
+//   the control's error number, or kResultControlText for an error text
+//        (`LastExtendedErrorText`), when an error telegram came instead (`answer`
+//        untouched)
+//   kTelegramFormatError  a malformed error telegram (`answer` untouched)
+//   kLinkCollision, kTelegramUnknown, kTelegramUserAbort, or a code of the block link.
 // `answerLength` is set whenever a telegram within the capacity came.
 ResultCode TelegramTransact(std::span<const uint8_t> request, std::span<uint8_t> answer,
                             size_t& answerLength);
 
-// Sends a telegram that the control does not answer. Results 0, 9, or a block-link code.
+// Sends a telegram that the control does not answer. kResultOk, kLinkCollision, or a
+// block-link code.
 ResultCode TelegramSend(std::span<const uint8_t> telegram);
 
 // Breaks off an exchange from the PC's side: "T_BD", kind 1, `errorNumber`.
 ResultCode TelegramSendTBD(uint8_t errorNumber);
 
-// Records an unsolicited M or X telegram. 0, or 22 for a code outside that group.
+// Records an unsolicited M or X telegram. kResultOk, or kTelegramUnknown for a code
+// outside that group.
 ResultCode TelegramDispatchUnsolicited(std::span<const uint8_t> telegram);
 
 // True for "T_ER" and "T_BD".
 bool IsErrorTelegram(std::span<const uint8_t> telegram);
-// What an error telegram reports: the control's error number, or 255 after storing its
-// converted text as the last extended error text, or 20 when it is too short to say or
-// names error 0 (which would pass a failure off as success).
+// What an error telegram reports: the control's error number, or kResultControlText
+// after storing its converted text as the last extended error text, or
+// kTelegramFormatError when it is too short to say or names error 0 (which would pass a
+// failure off as success).
 ResultCode ErrorTelegramResult(std::span<const uint8_t> telegram);
 
 // True when the telegram's code is `code` (four characters).

@@ -67,22 +67,25 @@ TEST(HostReconnectTest, AServerThatComesBackIsReachedByTheNextOpen) {
   server.emplace(port);
   ASSERT_TRUE(server->listening());
   pc::HostPc pc;
-  ASSERT_EQ(PortOpen("COM1", 0), 0);
-  ASSERT_EQ(PortPutChar(0, 'a'), 0);
+  PortHandle handle = -1;
+  ASSERT_EQ(PortOpen("COM1", 0, handle), PortResult::kOk);
+  ASSERT_EQ(handle, 0);
+  ASSERT_EQ(PortPutChar(0, 'a'), PortResult::kOk);
   EXPECT_EQ(server->Receive(), 'a');
 
   server.reset();  // the server restarts: its connection is gone
-  int16_t sent = 0;
-  for (int i = 0; i < 1000 && sent == 0; ++i) sent = PortPutChar(0, 'x');
-  EXPECT_EQ(sent, kPortTransmitterStuck) << "the dead connection is noticed";
+  PortResult sent = PortResult::kOk;
+  for (int i = 0; i < 1000 && sent == PortResult::kOk; ++i) sent = PortPutChar(0, 'x');
+  EXPECT_EQ(sent, PortResult::kTransmitterStuck) << "the dead connection is noticed";
 
   server.emplace(port);  // back before the link is opened again
   ASSERT_TRUE(server->listening());
-  ASSERT_EQ(PortClose(0), 0);
-  ASSERT_EQ(PortOpen("COM1", 0), 0);
-  ASSERT_EQ(PortPutChar(0, 'b'), 0);
+  ASSERT_EQ(PortClose(0), PortResult::kOk);
+  ASSERT_EQ(PortOpen("COM1", 0, handle), PortResult::kOk);
+  ASSERT_EQ(handle, 0);
+  ASSERT_EQ(PortPutChar(0, 'b'), PortResult::kOk);
   EXPECT_EQ(server->Receive(), 'b');
-  EXPECT_EQ(PortClose(0), 0);
+  EXPECT_EQ(PortClose(0), PortResult::kOk);
   ResetPortTable();
   unsetenv("ZIZEZAZ_COM1");
 }

@@ -24,9 +24,10 @@ class ScriptedLinkPort : public LinkPort, public PeerTransport {
   explicit ScriptedLinkPort(PeerEnd& peer) : peer_(peer) {}
 
   // Test set-up.
-  void SetOpenResult(int result) { openResult_ = result; }
-  void SetLineResult(int result) { setLineResult_ = result; }
-  void SetUartType(int type) { uartType_ = type; }
+  // An open that fails with `result`; a successful one gives handle 0.
+  void SetOpenResult(PortResult result) { openResult_ = result; }
+  void SetLineResult(PortResult result) { setLineResult_ = result; }
+  void SetUartType(UartType type) { uartType_ = type; }
   // Escape is pressed (once) when the clock reaches `tick`.
   void PressEscapeAtTick(uint64_t tick) { escapeAtTick_ = tick; }
   // Escape is pressed whenever nothing is on its way to the PC: the peer only answers,
@@ -51,54 +52,57 @@ class ScriptedLinkPort : public LinkPort, public PeerTransport {
   int64_t FirstEscapePollTick() const { return firstEscapePoll_; }
 
   // LinkPort.
-  int Open(std::string_view, uint16_t vector) override {
+  PortResult Open(std::string_view, uint16_t vector, int& handle) override {
     vector_ = vector;
-    if (openResult_ < 0) return openResult_;
-    if (open_) return -1;
+    if (openResult_ != PortResult::kOk) return openResult_;
+    if (open_) return PortResult::kAlreadyOpen;
     open_ = true;
-    handle_ = openResult_;
-    return handle_;
+    handle_ = 0;
+    handle = handle_;
+    return PortResult::kOk;
   }
-  int Close(int handle) override {
-    if (!IsOpen(handle)) return -4;
+  PortResult Close(int handle) override {
+    if (!IsOpen(handle)) return PortResult::kNotOpen;
     open_ = false;
     ++closes_;
-    return 0;
+    return PortResult::kOk;
   }
-  int SetLine(int handle, int32_t baud, int, char parity, int) override {
-    if (!IsOpen(handle)) return -4;
-    if (setLineResult_ != 0) return setLineResult_;
-    if (baud < 0 || baud > 115200) return -5;
-    if (std::string_view("NnEeOo").find(parity) == std::string_view::npos) return -5;
+  PortResult SetLine(int handle, int32_t baud, int, char parity, int) override {
+    if (!IsOpen(handle)) return PortResult::kNotOpen;
+    if (setLineResult_ != PortResult::kOk) return setLineResult_;
+    if (baud < 0 || baud > 115200) return PortResult::kBadParameter;
+    if (std::string_view("NnEeOo").find(parity) == std::string_view::npos) {
+      return PortResult::kBadParameter;
+    }
     bauds_.push_back(baud);
     while (!rx_.empty() && rx_.front().due <= nowMicros_) rx_.pop_front();
-    return 0;
+    return PortResult::kOk;
   }
   void RestoreLine(int handle) override {
     if (IsOpen(handle)) ++restores_;
   }
-  int SetDtr(int handle, int how) override { return ModemLine(handle, how, dtr_); }
-  int SetRts(int handle, int how) override { return ModemLine(handle, how, rts_); }
-  int PutChar(int handle, uint8_t byte) override {
-    if (!IsOpen(handle)) return -4;
+  ModemState SetDtr(int handle, ModemSwitch how) override { return ModemLine(handle, how, dtr_); }
+  ModemState SetRts(int handle, ModemSwitch how) override { return ModemLine(handle, how, rts_); }
+  PortResult PutChar(int handle, uint8_t byte) override {
+    if (!IsOpen(handle)) return PortResult::kNotOpen;
     EnsureStarted();
     sent_.push_back(byte);
     peer_.OnByteFromPc(byte, *this);
-    return 0;
+    return PortResult::kOk;
   }
-  int GetChar(int handle, uint8_t& byte, uint16_t timeoutTicks) override {
+  GetCharResult GetChar(int handle, uint8_t& byte, uint16_t timeoutTicks) override {
     byte = 0;
-    if (!IsOpen(handle)) return -4;
+    if (!IsOpen(handle)) return GetCharResult::kNotOpen;
     EnsureStarted();
     uint64_t deadline = MicrosOfTick(Ticks() + timeoutTicks);
     if (!rx_.empty() && (rx_.front().due <= nowMicros_ || rx_.front().due < deadline)) {
       if (rx_.front().due > nowMicros_) nowMicros_ = rx_.front().due;
       byte = rx_.front().byte;
       rx_.pop_front();
-      return 1;
+      return GetCharResult::kByte;
     }
     if (deadline > nowMicros_) nowMicros_ = deadline;
-    return 0;
+    return GetCharResult::kTimeOut;
   }
   bool IsOpen(int handle) override { return open_ && handle == handle_; }
   bool InputEmpty(int) override {
@@ -110,7 +114,7 @@ class ScriptedLinkPort : public LinkPort, public PeerTransport {
     overrun_ = false;
     return overrun;
   }
-  int UartType(int) override { return uartType_; }
+  UartType UartTypeOf(int) override { return uartType_; }
   uint16_t TickCount() override { return static_cast<uint16_t>(Ticks()); }
   void DelayMilliseconds(uint16_t milliseconds) override {
     delays_.push_back(milliseconds);
@@ -164,17 +168,16 @@ class ScriptedLinkPort : public LinkPort, public PeerTransport {
     peer_.Start(*this);
   }
 
-  int ModemLine(int handle, int how, bool& line) {
-    if (!IsOpen(handle)) return -4;
-    if (how == 2) return line ? 1 : 0;
-    line = how == 1;
-    return how;
+  ModemState ModemLine(int handle, ModemSwitch how, bool& line) {
+    if (!IsOpen(handle)) return ModemState::kNotOpen;
+    if (how != ModemSwitch::kQuery) line = how == ModemSwitch::kOn;
+    return line ? ModemState::kOn : ModemState::kOff;
   }
 
   PeerEnd& peer_;
-  int openResult_ = 0;
-  int setLineResult_ = 0;
-  int uartType_ = 3;
+  PortResult openResult_ = PortResult::kOk;
+  PortResult setLineResult_ = PortResult::kOk;
+  UartType uartType_ = UartType::k16550;
   int handle_ = -1;
   bool open_ = false;
   bool started_ = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "base/testing/fresh_run_state.h"
@@ -36,6 +37,18 @@ class SerialPortTest : public ::testing::Test, private zz::testing::FreshRunStat
     pc_.reset();
     ResetPortTable();
     trace_.Clear();
+  }
+  // The handle of the port opened; -1, and a failure, when it did not open.
+  static PortHandle Opened(std::string_view name, uint16_t vector = 0) {
+    PortHandle handle = -1;
+    const PortResult result = PortOpen(name, vector, handle);
+    EXPECT_EQ(result, PortResult::kOk) << name;
+    return handle;
+  }
+  // Why the port did not open (kOk when it did).
+  static PortResult OpenResult(std::string_view name, uint16_t vector = 0) {
+    PortHandle handle = -1;
+    return PortOpen(name, vector, handle);
   }
   pc::testing::RecordingHostConnection& Com(int number) {
     pc::testing::RecordingHostConnection* com = connections_.Com(number);
