@@ -16,7 +16,8 @@ class LinkPort {
  public:
   virtual ~LinkPort() = default;
 
-  // Port driver operations, with the driver's handles and results.
+  // Port driver operations, with the driver's handles and results; `Open` sets `handle`
+  // on kOk only.
   virtual PortResult Open(std::string_view name, uint16_t vector, int& handle) = 0;
   virtual PortResult Close(int handle) = 0;
   virtual PortResult SetLine(int handle, int32_t baud, int dataBits, char parity,
