@@ -10,15 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Visible(const std::string& name) {
-  if (name.empty() || name.front() == '.') return false;
-  // Names the control could not spell: a separator, a partition colon, control bytes.
-  for (char c : name) {
-    if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-  }
-  return name.size() <= kMaxPathText;
-}
-
 uint32_t TimeStampOf(const fs::path& path) {
   std::error_code error;
   const fs::file_time_type written = fs::last_write_time(path, error);
@@ -37,7 +28,10 @@ ControlFileSystem::ControlFileSystem(const fs::path& root) : root_(fs::canonical
     throw fs::filesystem_error("not a directory", root, std::make_error_code(std::errc::not_a_directory));
   }
   for (std::string_view partition : kPartitions) {
-    if (Find(root_, std::string(partition)).empty()) fs::create_directory(root_ / partition);
+    if (!Find(root_, std::string(partition)).empty()) continue;
+    DirectoryNameIndex::Change change = Changing(root_);
+    fs::create_directory(root_ / partition);
+    change.Added(std::string(partition));
   }
 }
 
@@ -50,22 +44,14 @@ bool ControlFileSystem::Inside(const fs::path& path) const {
 }
 
 fs::path ControlFileSystem::Find(const fs::path& directory, const std::string& name) const {
+  // The exact spelling needs no index: a fetch names the files as the listing gave them.
   std::error_code error;
-  // The exact spelling needs no walk through the directory: a fetch from a directory of
-  // thousands of files must not read it all for every file.
-  if (Visible(name) && name.find('/') == std::string::npos &&
+  if (ControlCanSpell(name) && name.find('/') == std::string::npos &&
       fs::exists(fs::symlink_status(directory / name, error))) {
     return directory / name;
   }
-  fs::path exact;
-  fs::path other;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
-    const std::string host = entry.path().filename().string();
-    if (!Visible(host)) continue;
-    if (host == name) exact = entry.path();
-    if (other.empty() && SameName(host, name)) other = entry.path();
-  }
-  return exact.empty() ? other : exact;
+  const std::string spelling = names_.Find(directory, name);
+  return spelling.empty() ? fs::path() : directory / spelling;
 }
 
 ControlFileSystem::Location ControlFileSystem::Locate(const ControlPath& path) const {
@@ -98,7 +84,7 @@ std::vector<DirectoryRecord> ControlFileSystem::List(const fs::path& directory) 
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
     const std::string name = entry.path().filename().string();
-    if (!Visible(name)) continue;
+    if (!ControlCanSpell(name)) continue;
     if (fs::is_symlink(fs::symlink_status(entry.path(), error)) && !Inside(entry.path())) continue;
     DirectoryRecord record;
     record.name = name;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/control_path.h"
+#include "sim/directory_name_index.h"
 
 namespace zz::sim {
 
@@ -45,6 +46,13 @@ class ControlFileSystem {
   // compare run to run).
   std::vector<DirectoryRecord> List(const std::filesystem::path& directory) const;
 
+  // Every change qmxsim makes to a directory of the tree goes through one of these,
+  // held across it, so that name lookups in the directory stay right without reading it
+  // again (see directory_name_index.h).
+  DirectoryNameIndex::Change Changing(const std::filesystem::path& directory) {
+    return DirectoryNameIndex::Change(names_, directory);
+  }
+
   // Bytes free for files, capped to 32 bits.
   uint32_t FreeBytes() const;
 
@@ -56,6 +64,7 @@ class ControlFileSystem {
   std::filesystem::path Find(const std::filesystem::path& directory, const std::string& name) const;
 
   std::filesystem::path root_;  // canonical
+  mutable DirectoryNameIndex names_;  // a cache: lookups leave the tree as it is
 };
 
 }  // namespace zz::sim

@@ -10,7 +10,13 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
-bool SameName(std::string_view a, std::string_view b) { return UpperCase(a) == UpperCase(b); }
+bool ControlCanSpell(std::string_view hostName) {
+  if (hostName.empty() || hostName.front() == '.' || hostName.size() > kMaxPathText) return false;
+  for (char c : hostName) {
+    if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
 
 std::string PathText(const ControlPath& path) {
   std::string text = std::string(kPartitions[path.partition]) + ":";

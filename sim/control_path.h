@@ -38,8 +38,11 @@ struct ResolvedPath {
 // than kMaxPathText, an empty text.
 ResolvedPath ResolvePath(const ControlPath& current, std::string_view text);
 
+// Whether the control sees a host entry of this name: not hidden (a leading "."), and
+// spelled without a separator, a partition colon or control bytes, within kMaxPathText.
+bool ControlCanSpell(std::string_view hostName);
+
 // ASCII upper case, as the control compares names.
 std::string UpperCase(std::string_view text);
-bool SameName(std::string_view a, std::string_view b);
 
 }  // namespace zz::sim

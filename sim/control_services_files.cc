@@ -152,8 +152,12 @@ ControlServices::Reply ControlServices::MakeDirectory(std::span<const uint8_t> t
   switch (found.kind) {
     case ControlFileSystem::Kind::kMissing: {
       std::error_code error;
-      const fs::path made = found.host.parent_path() / NewName(named->path.names.back());
-      if (!fs::create_directory(made, error) || error) return {{ErrorTelegram(kErrCannotCreate)}};
+      const std::string name = NewName(named->path.names.back());
+      DirectoryNameIndex::Change change = files_.Changing(found.host.parent_path());
+      if (!fs::create_directory(found.host.parent_path() / name, error) || error) {
+        return {{ErrorTelegram(kErrCannotCreate)}};
+      }
+      change.Added(name);
       return {{MakeTelegram("T_OK")}};
     }
     case ControlFileSystem::Kind::kFile:
@@ -172,7 +176,9 @@ ControlServices::Reply ControlServices::DeleteFile(std::span<const uint8_t> tele
   switch (found.kind) {
     case ControlFileSystem::Kind::kFile: {
       std::error_code error;
+      DirectoryNameIndex::Change change = files_.Changing(found.host.parent_path());
       if (!fs::remove(found.host, error) || error) return {{ErrorTelegram(kErrCannotDelete)}};
+      change.Removed(found.host.filename().string());
       return {{MakeTelegram("T_OK")}};
     }
     case ControlFileSystem::Kind::kDirectory: return {{ErrorTelegram(kErrCannotDelete)}};
@@ -255,7 +261,7 @@ ControlServices::Reply ControlServices::StoreFile(std::span<const uint8_t> teleg
     case ControlFileSystem::Kind::kNoParent: return {{ErrorTelegram(kErrNoSuchDirectory)}};
     case ControlFileSystem::Kind::kRefused: return {{ErrorTelegram(kErrNoAccess)}};
   }
-  store_ = IncomingFile::Create(target, named->kind);
+  store_ = IncomingFile::Create(files_, target, named->kind);
   if (!store_) return {{ErrorTelegram(kErrCannotCreate)}};
   return {{MakeTelegram("T_OK")}};
 }

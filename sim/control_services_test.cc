@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "codec/byte_sink.h"
 #include "codec/hc01_packer.h"
 #include "codec/hc01_unpacker.h"
+#include "sim/testing/outside_change.h"
 #include "sim/testing/scripted_line.h"
 #include "sim/telegram_bytes.h"
 
@@ -369,6 +371,43 @@ TEST_F(ControlServicesTest, StoresTextBinaryAndPackedFilesInPlaceOnlyAtTheEnd) {
 
   settings_.refuseExisting = true;
   EXPECT_EQ(Answer(Named("C_FL", "QMX:\\B.H", 1)), ErrorTelegram(34));
+}
+
+TEST_F(ControlServicesTest, NamesFollowChangesMadeBehindItsBack) {
+  LogIn();
+  // The control's own changes: after them it knows the directories' names.
+  ASSERT_EQ(Answer(Named("C_DM", "QMX:\\NEW")), Text("T_OK"));
+  ASSERT_EQ(Answer(Named("C_DM", "QMX:\\OLD")), Text("T_OK"));
+  Store("QMX:\\NEW\\A.H", TransferKind::kBinary, Text("a"), 100);
+  Store("QMX:\\NEW\\B.H", TransferKind::kBinary, Text("b"), 100);
+  ASSERT_EQ(Answer(Named("C_FD", "QMX:\\NEW\\B.H")), Text("T_OK"));
+  // Then from outside: other spellings of names come, a file and a folder go.
+  testing::ChangeFromOutside(Host("QMX/NEW"), [&] { WriteFile(Host("QMX/NEW/c.h"), "outside"); });
+  testing::ChangeFromOutside(Host("QMX/NEW"), [&] { fs::remove(Host("QMX/NEW/A.H")); });
+  testing::ChangeFromOutside(Host("QMX"), [&] { fs::remove(Host("QMX/OLD")); });
+  testing::ChangeFromOutside(Host("QMX"), [&] { fs::create_directory(Host("QMX/sub")); });
+  struct Case {
+    Bytes request;
+    Bytes answer;
+  };
+  const Case cases[] = {
+      {Named("C_DC", "QMX:\\OLD"), ErrorTelegram(47)},
+      {Named("C_DC", "QMX:\\SUB"), Text("T_OK")},
+      {Named("C_DC", "QMX:\\NEW"), Text("T_OK")},
+      {Named("R_FL", "A.H", 1), ErrorTelegram(32)},
+      {Named("C_FD", "B.H"), ErrorTelegram(32)},
+      {Named("R_FL", "C.H", 1), Concat({Text("S_FL"), Text("outside")})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.request.begin(), c.request.end()));
+    EXPECT_EQ(Answer(c.request), c.answer);
+  }
+  Store("QMX:\\NEW\\C.H", TransferKind::kBinary, Text("replaced"), 100);  // under its own spelling
+  Store("QMX:\\NEW\\a.h", TransferKind::kBinary, Text("new"), 100);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Host("QMX/NEW"))) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"A.H", "c.h"}));
+  EXPECT_EQ(ReadFile(Host("QMX/NEW/c.h")), "replaced");
 }
 
 TEST_F(ControlServicesTest, ChosenPathsAnswerWithTheChosenError) {

@@ -86,25 +86,30 @@ class IncomingFile::FileSink final : public ByteSink {
   std::ofstream& file_;
 };
 
-IncomingFile::IncomingFile(fs::path target, fs::path temporary, TransferKind kind)
-    : target_(std::move(target)), temporary_(std::move(temporary)), kind_(kind) {}
+IncomingFile::IncomingFile(ControlFileSystem& files, fs::path target, fs::path temporary, TransferKind kind)
+    : files_(files), target_(std::move(target)), temporary_(std::move(temporary)), kind_(kind) {}
 
 IncomingFile::~IncomingFile() {
   if (committed_) return;
   file_.close();
+  DirectoryNameIndex::Change change = files_.Changing(temporary_.parent_path());
   std::error_code ignored;
   fs::remove(temporary_, ignored);
 }
 
-std::unique_ptr<IncomingFile> IncomingFile::Create(const fs::path& target, TransferKind kind) {
+std::unique_ptr<IncomingFile> IncomingFile::Create(ControlFileSystem& files, const fs::path& target,
+                                                   TransferKind kind) {
   static std::atomic<unsigned> counter{0};
   // A name the control cannot see (it begins with "."), beside the target, so that the
   // rename stays within one file system.
   const fs::path temporary =
       target.parent_path() / (".qmxsim-" + std::to_string(++counter) + "-" +
                               target.filename().string() + ".part");
-  std::unique_ptr<IncomingFile> incoming(new IncomingFile(target, temporary, kind));
-  incoming->file_.open(temporary, std::ios::binary | std::ios::trunc);
+  std::unique_ptr<IncomingFile> incoming(new IncomingFile(files, target, temporary, kind));
+  {
+    DirectoryNameIndex::Change change = files.Changing(temporary.parent_path());
+    incoming->file_.open(temporary, std::ios::binary | std::ios::trunc);
+  }
   if (!incoming->file_) return nullptr;
   incoming->sink_ = std::make_unique<FileSink>(incoming->file_);
   if (kind == TransferKind::kPacked) {
@@ -129,8 +134,10 @@ bool IncomingFile::Commit() {
   file_.close();
   if (file_.fail()) return false;
   std::error_code error;
+  DirectoryNameIndex::Change change = files_.Changing(target_.parent_path());
   fs::rename(temporary_, target_, error);
   if (error) return false;
+  change.Added(target_.filename().string());
   committed_ = true;
   return true;
 }

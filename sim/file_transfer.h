@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 
+#include "sim/control_file_system.h"
 #include "sim/wire_bytes.h"
 
 namespace zz::hc01 {
@@ -46,10 +47,12 @@ class OutgoingFile {
 };
 
 // A file the PC sends: written to a temporary name beside its place, and put in place
-// only by Commit, so that a broken transfer leaves the old file as it was.
+// only by Commit, so that a broken transfer leaves the old file as it was. The changes
+// of the directory go through `files`, which must outlive the file.
 class IncomingFile {
  public:
-  static std::unique_ptr<IncomingFile> Create(const std::filesystem::path& target, TransferKind kind);
+  static std::unique_ptr<IncomingFile> Create(ControlFileSystem& files, const std::filesystem::path& target,
+                                              TransferKind kind);
   ~IncomingFile();  // removes the temporary file unless committed
 
   // False when the data could not be written (disk full, damaged packed stream).
@@ -62,8 +65,10 @@ class IncomingFile {
 
  private:
   class FileSink;
-  IncomingFile(std::filesystem::path target, std::filesystem::path temporary, TransferKind kind);
+  IncomingFile(ControlFileSystem& files, std::filesystem::path target, std::filesystem::path temporary,
+               TransferKind kind);
 
+  ControlFileSystem& files_;
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   TransferKind kind_;
