@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "common/program_exit.h"
 #include "common/program_state.h"
@@ -16,6 +18,8 @@
 #include "operations/operation_texts.h"
 #include "operations/restore_order.h"
 #include "pcfiles/archive.h"
+#include "pcfiles/archive_directory.h"
+#include "pcfiles/archive_entries.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "services/control_file_send.h"
@@ -53,10 +57,57 @@ MediumNumber LastMediumOfList() {
   return last;
 }
 
+// Whether the open archive has a whole directory: a cut archive, or one whose backup
+// never finished, has none, and every file would fail as missing after the control was
+// reset for nothing.
+bool ArchiveHasDirectory() {
+  const std::optional<ArchiveShape> shape = CurrentArchiveShape();
+  if (!shape || shape->directoryOffset > shape->length) return false;
+  const int read = ReadDirectory();
+  Archive().directory.clear();  // lookups go through the archive's own index
+  return read == archive::kDirectoryComplete || read == archive::kDirectoryContinued;
+}
+
+// Whether the entry the archive was just positioned at by FindEntry, `size` bytes long,
+// lies within the archive's data: a damaged size would send the file cut short, or
+// with the directory's bytes behind it, as if it were whole.
+bool EntryWithinData(uint32_t size) {
+  const std::optional<ArchiveShape> shape = CurrentArchiveShape();
+  return shape && shape->position + int64_t{size} <= int64_t{shape->directoryOffset};
+}
+
+// Per medium, the entries the list places on it but its last one: only a medium's last
+// file can go on on the next medium, so the others are on their medium alone, and
+// finding one of them in the archive in the drive tells that the medium is the right one.
+using EntriesOfMedia = std::unordered_map<MediumNumber, std::vector<std::string>>;
+EntriesOfMedia EntriesOnlyOnTheirMedium() {
+  EntriesOfMedia entries;
+  MediumNumber medium = 0;
+  bool mediumFollows = false;
+  bool inList = false;
+  for (const std::string& line : TheReadList().lines) {
+    if (line.starts_with('[')) {
+      mediumFollows = line.starts_with(list_file::kMedium);
+      inList = line.starts_with(list_file::kBackupList);
+      continue;
+    }
+    if (mediumFollows) {
+      medium = list_file::MediumNumberOfLine(line);
+      mediumFollows = false;
+    } else if (inList && medium != 0) {
+      entries[medium].push_back(line.substr(0, line.find_first_of("\t ")));
+    }
+  }
+  for (auto& [number, paths] : entries) paths.pop_back();
+  return entries;
+}
+
 void OpenArchiveOrExit() {
   ProgramState& program = Program();
   switch (OpenArchive(program.backupFileName, kReadPlain)) {
-    case OpenArchiveResult::kOk: return;
+    case OpenArchiveResult::kOk:
+      if (!ArchiveHasDirectory()) FatalExit(0, operation_texts::ArchiveDamaged());
+      return;
     case OpenArchiveResult::kFailed:
       FatalExit(0, operation_texts::ArchiveCannotBeOpened(program.backupFileName));
     case OpenArchiveResult::kNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
@@ -78,6 +129,8 @@ class Restore {
       default: FatalExit(0, operation_texts::NotEnoughMemory());
     }
     ShowSourcePath(program.listFileName);
+    // Before the reordering, which moves entries away from their neighbours.
+    entriesOfMedia_ = EntriesOnlyOnTheirMedium();
     if (BuildRestoreOrder() == 1 && AskRestoreConfirmation() != 1) FatalExit(kResultAborted, {});
 
     CreateArchiveState();
@@ -173,6 +226,9 @@ class Restore {
   }
 
   ResultCode Send(const std::string& path) {
+    uint32_t size = 0;
+    uint16_t continued = 0;
+    if (FindEntry(path, size, continued) == 0 && !EntryWithinData(size)) return kResultNoFileAccess;
     const TransferKind kind = ClassifyFile(path, kModeRestore);
     if (NeedsCommandBeforeRestore(path)) {
       if (ResultCode prepared = ControlCommand(kCommandBeforeTimes); prepared != kResultOk) {
@@ -189,6 +245,18 @@ class Restore {
         ReportProblem(ProblemKind::kError, operation_texts::UnsupportedFileType(), path);
         return kResultOk;
     }
+  }
+
+  // Whether the archive in the drive holds another file that only `medium` holds.
+  bool DriveHoldsMedium(MediumNumber medium, const std::string& path) {
+    if (Archive().mediumNumber != medium) return false;
+    const auto it = entriesOfMedia_.find(medium);
+    if (it == entriesOfMedia_.end()) return false;
+    uint32_t size = 0;
+    uint16_t continued = 0;
+    return std::any_of(it->second.begin(), it->second.end(), [&](const std::string& other) {
+      return other != path && FindEntry(other, size, continued) == 0;
+    });
   }
 
   // A file of another medium than the one in the drive is never taken from there: a
@@ -223,7 +291,8 @@ class Restore {
         rc = SendFromItsMedium(path);
       }
       if (rc == kResultFileMissing) {
-        if (medium_ == 0) {
+        // Asking again for the medium that is in the drive would never end.
+        if (medium_ == 0 || DriveHoldsMedium(medium_, path)) {
           rc = kResultNoFileAccess;
           break;
         }
@@ -257,6 +326,7 @@ class Restore {
     if (retried) ShowOperation(OperationLabel::kTransfer);
   }
 
+  EntriesOfMedia entriesOfMedia_;
   Section section_ = Section::kNone;
   MediumNumber medium_ = 0;
   bool stop_ = false;

@@ -12,6 +12,7 @@
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "common/testing/exit_code_of.h"
+#include "operations/operation_texts.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/testing/archive_fixture.h"
@@ -246,6 +247,66 @@ TEST_P(RestoreTest, AFileThatSpansMediaStartsFromItsFirstMedium) {
   const size_t first = screen.find(Cp437("Datenträger #1 einlegen"));
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(screen.find(Cp437("Datenträger #2 einlegen"), first), std::string::npos);
+}
+
+TEST_P(RestoreTest, AnArchiveWithoutItsDirectoryIsRefusedBeforeAnythingIsSent) {
+  WriteArchive({{"SYS:\\NCDATA.SYS", "N\n"}, {"QMX:\\A.H", "A\n"}});
+  const std::string whole = HostBytes("D:\\B.BCK");
+  const std::string unfinished = whole.substr(0, 29) + "0000" + whole.substr(33, 4);
+  WriteList({"[BACKUPLIST]", "SYS:\\NCDATA.SYS\t\t2", "QMX:\\A.H\t\t2"});
+  Program().optionFlags |= kOptAutoConfirm;
+  // Cut inside the data, cut inside the directory's first record, never finished.
+  for (const std::string& damaged : {whole.substr(0, 36), whole.substr(0, whole.size() - 20), unfinished}) {
+    SCOPED_TRACE(damaged.size());
+    ASSERT_TRUE(dos::WriteHostFile(host_.HostPath("D:\\B.BCK"), damaged));
+    EXPECT_EQ(Run(), 2);
+    EXPECT_TRUE(SentByPc().empty());
+    EXPECT_EQ(LastFatalText(), operation_texts::ArchiveDamaged());
+  }
+}
+
+TEST_P(RestoreTest, AnEntryWhoseSizeRunsPastTheDataIsNotSent) {
+  WriteArchive({{"QMX:\\A.H", "A\n"}, {"QMX:\\B.H", "B\n"}});
+  // The directory's first record, A.H, claims 1000 bytes.
+  std::string bytes = HostBytes("D:\\B.BCK");
+  const size_t directory = static_cast<uint8_t>(bytes[29]) | static_cast<uint8_t>(bytes[30]) << 8;
+  bytes.replace(directory + 4, 4, std::string("\xE8\x03\x00\x00", 4));
+  ASSERT_TRUE(dos::WriteHostFile(host_.HostPath("D:\\B.BCK"), bytes));
+  WriteList({"[BACKUPLIST]", "QMX:\\A.H\t\t2", "QMX:\\B.H\t\t2"});
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk);
+  ControlTakesText("QMX:", "QMX:\\B.H", std::string("B\0", 2));
+  EXPECT_EQ(Run(), std::nullopt);
+  ExpectScriptDone();
+  EXPECT_EQ(Program().errorCount, 1);
+  EXPECT_EQ(ProtocolText().substr(ProtocolText().size() - 9), "\nQMX:\\B.H");
+}
+
+TEST_P(RestoreTest, AFileMissingFromTheRightMediumFailsWithoutEndlessQuestions) {
+  WriteArchive({{"QMX:\\ONE.H", "1\n"}, {"QMX:\\TWO.H", "2\n"}});
+  const std::string disk1 = HostBytes("D:\\B.BCK");
+  WriteArchive({{"QMX:\\NEXT.H", "3\n"}});
+  const std::string disk2 = HostBytes("D:\\B.BCK");
+  // Disk 1 misses a file the list gives it; ONE.H and TWO.H tell that it is disk 1.
+  WriteList({"[MEDIUM]", "Disk #1", "[BACKUPLIST]", "QMX:\\ONE.H\t\t2", "QMX:\\GONE.H\t\t2",
+             "QMX:\\TWO.H\t\t2", "[MEDIUM]", "Disk #2", "[BACKUPLIST]", "QMX:\\NEXT.H\t\t2"});
+  auto insert = [this](const std::string& disk) {
+    ASSERT_TRUE(dos::WriteHostFile(host_.HostPath("D:\\B.BCK"), disk));
+  };
+  // Disk 2 is in the drive: disk 1 is asked for once, and disk 2 again for NEXT.H.
+  operator_.Press('w', [&] { insert(disk1); });
+  operator_.Press('w', [&] { insert(disk2); });
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk);
+  ControlTakesText("QMX:", "QMX:\\ONE.H", std::string("1\0", 2));
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk);
+  ControlTakesText("QMX:", "QMX:\\TWO.H", std::string("2\0", 2));
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk);
+  ControlTakesText("QMX:", "QMX:\\NEXT.H", std::string("3\0", 2));
+  EXPECT_EQ(Run(), std::nullopt);
+  ExpectScriptDone();
+  EXPECT_EQ(operator_.Remaining(), 0u);
+  EXPECT_EQ(Program().errorCount, 1);
+  EXPECT_EQ(ProtocolText().find("\nQMX:\\GONE.H"), std::string::npos);  // not listed as restored
+  EXPECT_NE(ProtocolText().find("QMX:\\GONE.H"), std::string::npos);
 }
 
 TEST_P(RestoreTest, MakingAPathStopsAtTheFirstLevelThatFails) {
