@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   if (!zz::dos::WriteHostFile(drive.dir.File("FUZZ.LST"), bytes)) return 0;
 
-  Check(zz::LoadListFile("D:\\fuzz.lst") == 0);
+  Check(zz::LoadListFile("D:\\fuzz.lst") == zz::ListLoad::kLoaded);
   std::string line;
   size_t taken = 0;
   bool last = zz::TheReadList().lines.empty();

@@ -6,9 +6,10 @@
 
 namespace zz {
 
-// 0 enough space, 1 not enough; `difference` gets free - needed (signed 32-bit).
-int CheckDiskSpace(int drive, uint32_t needed, int32_t& difference,
-                   std::string_view path = {});
+// `difference` gets free - needed (signed 32-bit).
+enum class SpaceCheck { kEnough = 0, kNotEnough = 1 };
+SpaceCheck CheckDiskSpace(int drive, uint32_t needed, int32_t& difference,
+                          std::string_view path = {});
 uint32_t FreeBytesOnDrive(std::string_view path);
 
 }  // namespace zz

@@ -38,9 +38,12 @@ TEST_F(DiskSpace, EnoughOnlyWhenMoreIsFreeThanNeeded) {
   files_.free[3] = 5000;
   struct Case {
     uint32_t needed;
-    int result;
+    SpaceCheck result;
     int32_t difference;
-  } cases[] = {{4999, 0, 1}, {5000, 1, 0}, {6024, 1, -1024}, {0, 0, 5000}};
+  } cases[] = {{4999, SpaceCheck::kEnough, 1},
+               {5000, SpaceCheck::kNotEnough, 0},
+               {6024, SpaceCheck::kNotEnough, -1024},
+               {0, SpaceCheck::kEnough, 5000}};
   for (const Case& c : cases) {
     int32_t difference = 12345;
     EXPECT_EQ(CheckDiskSpace(3, c.needed, difference), c.result) << c.needed;
@@ -51,11 +54,12 @@ TEST_F(DiskSpace, EnoughOnlyWhenMoreIsFreeThanNeeded) {
 TEST_F(DiskSpace, NeedsAbove2GiBDoNotWrapIntoEnough) {
   files_.free[3] = 0;
   int32_t difference = 0;
-  EXPECT_EQ(CheckDiskSpace(3, 0x80000001, difference), 1);  // 32-bit: 0x7FFFFFFF "free"
+  // 32-bit: 0x7FFFFFFF "free"
+  EXPECT_EQ(CheckDiskSpace(3, 0x80000001, difference), SpaceCheck::kNotEnough);
   EXPECT_EQ(difference, INT32_MIN);
   files_.free[3] = 0x7FFFFFFF;
-  EXPECT_EQ(CheckDiskSpace(3, 0xFFFFFFFF, difference), 1);
-  EXPECT_EQ(CheckDiskSpace(3, 0x7FFFFFFE, difference), 0);
+  EXPECT_EQ(CheckDiskSpace(3, 0xFFFFFFFF, difference), SpaceCheck::kNotEnough);
+  EXPECT_EQ(CheckDiskSpace(3, 0x7FFFFFFE, difference), SpaceCheck::kEnough);
   EXPECT_EQ(difference, 1);
 }
 
@@ -63,20 +67,20 @@ TEST_F(DiskSpace, ANamedFileIsJudgedByTheFileSystemThatWillHoldIt) {
   files_.free[3] = 1000000;               // the drive's root has room
   files_.freeFor["C:\\MNT\\SMALL\\B.BCK"] = 100;  // the mount the archive goes to has not
   int32_t difference = 0;
-  EXPECT_EQ(CheckDiskSpace(3, 5000, difference), 0);
-  EXPECT_EQ(CheckDiskSpace(3, 5000, difference, "C:\\MNT\\SMALL\\B.BCK"), 1);
+  EXPECT_EQ(CheckDiskSpace(3, 5000, difference), SpaceCheck::kEnough);
+  EXPECT_EQ(CheckDiskSpace(3, 5000, difference, "C:\\MNT\\SMALL\\B.BCK"), SpaceCheck::kNotEnough);
   EXPECT_EQ(difference, -4900);
 }
 
 TEST_F(DiskSpace, FloppiesAlwaysPass) {
   int32_t difference = 7;
-  EXPECT_EQ(CheckDiskSpace(1, 1000000, difference), 0);
-  EXPECT_EQ(CheckDiskSpace(2, 1000000, difference), 0);
+  EXPECT_EQ(CheckDiskSpace(1, 1000000, difference), SpaceCheck::kEnough);
+  EXPECT_EQ(CheckDiskSpace(2, 1000000, difference), SpaceCheck::kEnough);
 }
 
 TEST_F(DiskSpace, ADriveWithoutMediumHasNoRoom) {
   int32_t difference = 0;
-  EXPECT_EQ(CheckDiskSpace(7, 100, difference), 1);
+  EXPECT_EQ(CheckDiskSpace(7, 100, difference), SpaceCheck::kNotEnough);
   EXPECT_EQ(difference, -100);
   EXPECT_EQ(FreeBytesOnDrive("G:\\B00.BCK"), 0u);
 }

@@ -83,46 +83,55 @@ bool EscapeWaiting() {
   return false;
 }
 
+// The first key of a prompt is its "go on" or "yes"; any other answer, the end of the
+// input included, is the other.
+ContinueAnswer Continuation(PromptAnswer answer) {
+  return answer == PromptAnswer::kFirst ? ContinueAnswer::kContinue : ContinueAnswer::kAbort;
+}
+ConfirmAnswer Confirmation(PromptAnswer answer) {
+  return answer == PromptAnswer::kFirst ? ConfirmAnswer::kYes : ConfirmAnswer::kNo;
+}
+
 }  // namespace
 
-int AskForMedium(unsigned medium) {
+ContinueAnswer AskForMedium(unsigned medium) {
   if (Program().HasOption(kOptDisk1Directory)) {
     // A medium asked for again was not in its directory: the operator is asked instead
     // of a loop without end. Escape stops the changing too.
     if (console::State().mediumDirectory != medium) {
-      if (EscapeWaiting()) return 1;
+      if (EscapeWaiting()) return ContinueAnswer::kAbort;
       ChangeToMediumDirectory(medium);
       console::State().mediumDirectory = medium;
-      return 0;
+      return ContinueAnswer::kContinue;
     }
   }
   std::string question = Format(T().insertMedium.c_str(), medium);
-  if (!console::InWindow()) return AskInLines({question}) == PromptAnswer::kFirst ? 0 : 1;
+  if (!console::InWindow()) return Continuation(AskInLines({question}));
   PromptAnswer answer = AskInWindow(question, false);
   WriteSeparator(kAfterMediumAttribute);
-  return answer == PromptAnswer::kFirst ? 0 : 1;
+  return Continuation(answer);
 }
 
-int AskPowerCycle() {
-  if (!console::InWindow()) return AskInLines({T().powerCycle}) == PromptAnswer::kFirst ? 0 : 1;
+ContinueAnswer AskPowerCycle() {
+  if (!console::InWindow()) return Continuation(AskInLines({T().powerCycle}));
   uint8_t saved = Screen().Attribute();
   PromptAnswer answer = AskInWindow(T().powerCycle, false);
   WriteSeparator(saved);
-  return answer == PromptAnswer::kFirst ? 0 : 1;
+  return Continuation(answer);
 }
 
-int AskRestoreConfirmation() {
+ConfirmAnswer AskRestoreConfirmation() {
   const console_texts::Texts& t = T();
   bool automatic = Program().HasOption(kOptAutoConfirm);
   if (!console::InWindow()) {
     std::vector<std::string> lines(t.restoreWarning.begin(), t.restoreWarning.end());
     lines.push_back(t.restoreQuestion);
-    if (!automatic) return AskInLines(lines) == PromptAnswer::kFirst ? 1 : 5;
+    if (!automatic) return Confirmation(AskInLines(lines));
     for (const std::string& line : lines) {
       Screen().Write(Format(console_texts::kPromptLineFormat, line.c_str()));
     }
     Screen().Write(std::string(1, console::KeysOfPrompt(t.restoreQuestion).first) + "\n");
-    return 1;
+    return ConfirmAnswer::kYes;
   }
   uint8_t saved = Screen().Attribute();
   PromptAnswer answer = PromptAnswer::kFirst;
@@ -132,12 +141,13 @@ int AskRestoreConfirmation() {
     answer = AskInWindow(t.restoreQuestion, true);
   }
   WriteSeparator(saved);
-  return answer == PromptAnswer::kFirst ? 1 : 5;
+  return Confirmation(answer);
 }
 
-int AskOverwrite() {
-  if (console::InWindow()) return 1;
-  return AskInLines({T().overwriteQuestion}) == PromptAnswer::kFirst ? 1 : 0;
+OverwriteAnswer AskOverwrite() {
+  if (console::InWindow()) return OverwriteAnswer::kOverwrite;
+  return AskInLines({T().overwriteQuestion}) == PromptAnswer::kFirst ? OverwriteAnswer::kOverwrite
+                                                                     : OverwriteAnswer::kKeep;
 }
 
 }  // namespace zz

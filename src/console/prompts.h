@@ -5,13 +5,13 @@
 
 namespace zz {
 
-// 0 continue, 1 abort.
-int AskForMedium(unsigned medium);
-// 0 continue, 1 abort.
-int AskPowerCycle();
-// 1 yes, 5 no.
-int AskRestoreConfirmation();
-// 1 overwrite, 0 keep.
-int AskOverwrite();
+enum class ContinueAnswer { kContinue = 0, kAbort = 1 };
+enum class ConfirmAnswer { kYes = 1, kNo = 5 };
+enum class OverwriteAnswer { kKeep = 0, kOverwrite = 1 };
+
+ContinueAnswer AskForMedium(unsigned medium);
+ContinueAnswer AskPowerCycle();
+ConfirmAnswer AskRestoreConfirmation();
+OverwriteAnswer AskOverwrite();
 
 }  // namespace zz

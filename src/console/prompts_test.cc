@@ -29,7 +29,7 @@ TEST_F(Prompts, MediumPromptTakesLowerCaseAndRepeatsOnOtherKeys) {
   keys_.Add(KeyFromByte('x'));
   keys_.Add(terminal::FunctionKey(1));
   keys_.Add(KeyFromByte('w'));
-  EXPECT_EQ(AskForMedium(2), 0);
+  EXPECT_EQ(AskForMedium(2), ContinueAnswer::kContinue);
   EXPECT_EQ(Lines(), std::string(kMediumTwo) + "x" + kMediumTwo + kMediumTwo + "w\n");
 }
 
@@ -39,19 +39,19 @@ TEST_F(Prompts, LineModeAnswers) {
     std::function<int()> ask;
     int expected;
   } cases[] = {
-      {"a", [] { return AskForMedium(1); }, 1},
-      {"A", [] { return AskForMedium(1); }, 1},
-      {"W", [] { return AskPowerCycle(); }, 0},
-      {"qa", [] { return AskPowerCycle(); }, 1},
-      {"j", [] { return AskRestoreConfirmation(); }, 1},
-      {"N", [] { return AskRestoreConfirmation(); }, 5},
-      {"J", [] { return AskOverwrite(); }, 1},
-      {"wn", [] { return AskOverwrite(); }, 0},
+      {"a", [] { return static_cast<int>(AskForMedium(1)); }, 1},
+      {"A", [] { return static_cast<int>(AskForMedium(1)); }, 1},
+      {"W", [] { return static_cast<int>(AskPowerCycle()); }, 0},
+      {"qa", [] { return static_cast<int>(AskPowerCycle()); }, 1},
+      {"j", [] { return static_cast<int>(AskRestoreConfirmation()); }, 1},
+      {"N", [] { return static_cast<int>(AskRestoreConfirmation()); }, 5},
+      {"J", [] { return static_cast<int>(AskOverwrite()); }, 1},
+      {"wn", [] { return static_cast<int>(AskOverwrite()); }, 0},
       // Escape, as which the interrupt signals arrive, ends each with abort or no.
-      {"x\x1b", [] { return AskForMedium(1); }, 1},
-      {"\x1b", [] { return AskPowerCycle(); }, 1},
-      {"\x1b", [] { return AskRestoreConfirmation(); }, 5},
-      {"\x1b", [] { return AskOverwrite(); }, 0},
+      {"x\x1b", [] { return static_cast<int>(AskForMedium(1)); }, 1},
+      {"\x1b", [] { return static_cast<int>(AskPowerCycle()); }, 1},
+      {"\x1b", [] { return static_cast<int>(AskRestoreConfirmation()); }, 5},
+      {"\x1b", [] { return static_cast<int>(AskOverwrite()); }, 0},
   };
   for (const Case& c : cases) {
     terminal::ScriptedKeys keys{std::string_view(c.keys)};
@@ -62,24 +62,24 @@ TEST_F(Prompts, LineModeAnswers) {
 }
 
 TEST_F(Prompts, EndOfInputTakesTheAbortOrNoAnswer) {
-  EXPECT_EQ(AskForMedium(3), 1);
-  EXPECT_EQ(AskPowerCycle(), 1);
-  EXPECT_EQ(AskRestoreConfirmation(), 5);
-  EXPECT_EQ(AskOverwrite(), 0);
+  EXPECT_EQ(AskForMedium(3), ContinueAnswer::kAbort);
+  EXPECT_EQ(AskPowerCycle(), ContinueAnswer::kAbort);
+  EXPECT_EQ(AskRestoreConfirmation(), ConfirmAnswer::kNo);
+  EXPECT_EQ(AskOverwrite(), OverwriteAnswer::kKeep);
   EXPECT_EQ(keys_.ReadsAfterEnd(), 4);  // one look each, no endless asking
 }
 
 TEST_F(Prompts, RestoreConfirmationRepeatsAllFourLines) {
   keys_.Add(KeyFromByte('y'));
   keys_.Add(KeyFromByte('n'));
-  EXPECT_EQ(AskRestoreConfirmation(), 5);
+  EXPECT_EQ(AskRestoreConfirmation(), ConfirmAnswer::kNo);
   EXPECT_EQ(Lines(), std::string(kRestoreLines) + "y" + kRestoreLines + "n\n");
 }
 
 TEST_F(Prompts, OptionYConfirmsWithoutReadingAKey) {
   Program().optionFlags |= kOptAutoConfirm;
   keys_.Add(KeyFromByte('n'));
-  EXPECT_EQ(AskRestoreConfirmation(), 1);
+  EXPECT_EQ(AskRestoreConfirmation(), ConfirmAnswer::kYes);
   EXPECT_EQ(Lines(), std::string(kRestoreLines) + "J\n");
   EXPECT_EQ(keys_.Remaining(), 1u);
 }
@@ -110,7 +110,7 @@ TEST_F(Prompts, WindowMediumPromptAsksOnThePromptRowThenDrawsTheSeparatorInBlue)
   UseWindow(1);
   WatchingKeys keys(screen_, 15, "xw");
   terminal::ScopedKeySource use(keys);
-  EXPECT_EQ(AskForMedium(4), 0);
+  EXPECT_EQ(AskForMedium(4), ContinueAnswer::kContinue);
   const std::string question = "Datenträger #4 einlegen. (W)eiter, (A)bbrechen:";
   EXPECT_EQ(keys.shown, (std::vector<std::string>{question, question}));
   EXPECT_EQ(keys.attributes, (std::vector<uint8_t>{0xF1, 0xF1}));
@@ -125,7 +125,7 @@ TEST_F(Prompts, WindowPromptsRestoreTheAttributeInForceForTheSeparator) {
   UseWindow(2);
   WatchingKeys keys(screen_, 20, "xja");
   terminal::ScopedKeySource use(keys);
-  EXPECT_EQ(AskRestoreConfirmation(), 1);
+  EXPECT_EQ(AskRestoreConfirmation(), ConfirmAnswer::kYes);
   EXPECT_EQ(keys.shown.size(), 2u);
   EXPECT_EQ(keys.shown[0], "Übertragung starten? (J)a, (N)ein:");
   EXPECT_EQ(Row(10), "Systemdateien werden auf die Steuerung übertragen.");
@@ -135,7 +135,7 @@ TEST_F(Prompts, WindowPromptsRestoreTheAttributeInForceForTheSeparator) {
   EXPECT_EQ(AttributeAt(1, 20), terminal::kDefaultAttribute);
   EXPECT_EQ(Row(20), Utf8FromCp437(std::string(49, '\xC4')));
 
-  EXPECT_EQ(AskPowerCycle(), 1);
+  EXPECT_EQ(AskPowerCycle(), ContinueAnswer::kAbort);
   EXPECT_EQ(keys.attributes.back(), 0xF1);
   EXPECT_EQ(AttributeAt(1, 20), terminal::kDefaultAttribute);
 }
@@ -143,13 +143,13 @@ TEST_F(Prompts, WindowPromptsRestoreTheAttributeInForceForTheSeparator) {
 TEST_F(Prompts, WindowModeOverwritesWithoutAsking) {
   UseWindow(1);
   keys_.Add(KeyFromByte('n'));
-  EXPECT_EQ(AskOverwrite(), 1);
+  EXPECT_EQ(AskOverwrite(), OverwriteAnswer::kOverwrite);
   EXPECT_EQ(keys_.Remaining(), 1u);
 }
 
 TEST_F(Prompts, WindowPromptAtEndOfInputAborts) {
   UseWindow(1);
-  EXPECT_EQ(AskForMedium(2), 1);
+  EXPECT_EQ(AskForMedium(2), ContinueAnswer::kAbort);
   EXPECT_EQ(AttributeAt(1, 15), 0x17);
 }
 
@@ -169,9 +169,9 @@ TEST_F(Prompts, StartedFromDisk1EachMediumIsItsOwnDirectoryWithoutPrompt) {
   dos::ScopedFileSystem use(files);
   Program().optionFlags |= kOptDisk1Directory;
   Program().programDirectory = "C:\\ZZ\\DISK1\\";
-  EXPECT_EQ(AskForMedium(2), 0);
-  EXPECT_EQ(AskForMedium(9), 0);
-  EXPECT_EQ(AskForMedium(12), 0);
+  EXPECT_EQ(AskForMedium(2), ContinueAnswer::kContinue);
+  EXPECT_EQ(AskForMedium(9), ContinueAnswer::kContinue);
+  EXPECT_EQ(AskForMedium(12), ContinueAnswer::kContinue);
   EXPECT_EQ(files.changes,
             (std::vector<std::string>{"C:\\ZZ\\DISK2", "C:\\ZZ\\DISK9", "C:\\ZZ\\DISK12"}));
   EXPECT_TRUE(screen_.LineOutput().empty()) << "no prompt";
@@ -184,15 +184,15 @@ TEST_F(Prompts, StartedFromDisk1AMediumAskedForAgainIsPromptedAndEscapeStops) {
   dos::ScopedFileSystem use(files);
   Program().optionFlags |= kOptDisk1Directory;
   Program().programDirectory = "C:\\ZZ\\DISK1\\";
-  EXPECT_EQ(AskForMedium(2), 0);
+  EXPECT_EQ(AskForMedium(2), ContinueAnswer::kContinue);
   keys_.Add(KeyFromByte('w'));
-  EXPECT_EQ(AskForMedium(2), 0);
+  EXPECT_EQ(AskForMedium(2), ContinueAnswer::kContinue);
   EXPECT_EQ(Lines(), std::string(kMediumTwo) + "w\n");
   EXPECT_EQ(files.changes, std::vector<std::string>{"C:\\ZZ\\DISK2"});
 
   terminal::ScriptedKeys escape{kEscapeKey};
   terminal::ScopedKeySource useEscape(escape);
-  EXPECT_EQ(AskForMedium(3), 1);
+  EXPECT_EQ(AskForMedium(3), ContinueAnswer::kAbort);
   EXPECT_EQ(files.changes.size(), 1u);
 }
 

@@ -23,7 +23,7 @@ constexpr uint32_t kKiloByteThreshold = 10240;
 
 const console_texts::Texts& T() { return console_texts::Get(); }
 
-// Run mode 3 names its scan file, every other mode its archive.
+// The scan run names its scan file, every other run its archive.
 const std::string& FileLabel() {
   return Program().runMode == kModeScan ? T().scanFileLabel : T().backupFileLabel;
 }

@@ -91,7 +91,10 @@ int RunOfflineDriver(ProgramState& program) {
 // An existing archive is overwritten only when the operator agrees; a refusal logs
 // out and ends the run without a protocol.
 void ConfirmOverwrite(const ProgramState& program) {
-  if (!dos::Files().Exists(program.backupFileName) || AskOverwrite() != 0) return;
+  if (!dos::Files().Exists(program.backupFileName) ||
+      AskOverwrite() == OverwriteAnswer::kOverwrite) {
+    return;
+  }
   if (!program.WindowMode()) WriteText(frame_texts::Aborted() + "\n");
   Disconnect();
   EndProgram(0);
@@ -107,7 +110,8 @@ void PrepareTarget(ProgramState& program) {
     return;
   }
   int32_t difference = 0;
-  if (CheckDiskSpace(drive, program.targetSize, difference, program.backupFileName) != 0) {
+  if (CheckDiskSpace(drive, program.targetSize, difference, program.backupFileName) !=
+      SpaceCheck::kEnough) {
     const unsigned long shortfall = (0u - static_cast<uint32_t>(difference)) / 1024;
     FatalExit(0, Format(frame_texts::NotEnoughSpace().c_str(), shortfall));
   }
@@ -135,7 +139,9 @@ int RunListBackup(ProgramState& program) {
     const std::string& scanFile =
         program.scanFileName.empty() ? program.listFileName : program.scanFileName;
     // A file only partly loaded for lack of memory is used as far as it came.
-    if (LoadListFile(scanFile) == 1) FatalExit(0, operation_texts::ScanFileMissing(scanFile));
+    if (LoadListFile(scanFile) == ListLoad::kCannotOpen) {
+      FatalExit(0, operation_texts::ScanFileMissing(scanFile));
+    }
   }
   program.progressTotalSize = 0;
   return BackupFromScanList(kernelDump);

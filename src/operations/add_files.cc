@@ -24,7 +24,9 @@ namespace zz {
 
 namespace {
 
-bool ArchiveIsNew(uint16_t mode) { return mode == kCreatedPlain || mode == kCreatedPacked; }
+bool ArchiveIsNew(ArchiveMode mode) {
+  return mode == ArchiveMode::kCreatedPlain || mode == ArchiveMode::kCreatedPacked;
+}
 
 // A whole head for a list that starts here, a dated comment below an existing one.
 void WriteListHead(bool wholeHead, uint32_t total) {
@@ -122,20 +124,25 @@ int RunAddFiles() {
   if (ReadAddList(program.fileArgument, items, total) != 0) FatalExit(0, {});
 
   const bool compress = program.HasOption(kOptCompress);
-  switch (OpenArchive(program.backupFileName, compress ? kUpdatePacked : kUpdatePlain)) {
+  switch (OpenArchive(program.backupFileName,
+                      compress ? ArchiveMode::kUpdatePacked : ArchiveMode::kUpdatePlain)) {
     case OpenArchiveResult::kOk: break;
     case OpenArchiveResult::kMediumFull: FatalExit(0, operation_texts::ArchiveMediumFull());
     default: FatalExit(0, operation_texts::ArchiveDamaged());
   }
-  if (ReadDirectory() != 0) FatalExit(0, operation_texts::DirectoryUnreadable());
+  if (ReadDirectory() != archive::DirectoryResult::kComplete) {
+    FatalExit(0, operation_texts::DirectoryUnreadable());
+  }
   const bool listExisted =
       dos::Files().Exists(ReplaceExtension(program.backupFileName, ".LST"));
-  if (OpenListForAppend(program.backupFileName) != 0) {
+  if (OpenListForAppend(program.backupFileName) != ListOpen::kOpened) {
     FatalExit(0, operation_texts::ListCannotBeOpened());
   }
   const bool newArchive = ArchiveIsNew(GetArchiveMode());
   const bool packed = ArchivePacked();
-  if (!newArchive && BeginArchiveUpdate() != 0) FatalExit(0, operation_texts::ArchiveWriteError());
+  if (!newArchive && BeginArchiveUpdate() != UpdateStart::kStarted) {
+    FatalExit(0, operation_texts::ArchiveWriteError());
+  }
 
   std::vector<AddOutcome> outcomes;
   bool stopped = false;
@@ -143,12 +150,12 @@ int RunAddFiles() {
     ShowCurrentFile(item.pcPath);
     AddOutcome outcome{&item};
     switch (AddPcFile(item.pcPath, item.target, packed)) {
-      case kAddPcFileOk:
+      case AddPcFileResult::kOk:
         outcome.stored = true;
         // Only an older entry of the name is superseded, never the one just added.
-        outcome.replaced = !newArchive && MarkEntryReplaced(item.target) == 0;
+        outcome.replaced = !newArchive && MarkEntryReplaced(item.target) == ReplaceMark::kMarked;
         break;
-      case kAddPcFileTooLarge:
+      case AddPcFileResult::kTooLarge:
         ShowProblem(ProblemKind::kError, operation_texts::ArchiveWouldBeTooLarge(item.pcPath));
         break;
       default:
@@ -161,11 +168,11 @@ int RunAddFiles() {
       break;
     }
   }
-  if (WriteDirectory() != 0) GiveUpUpdate(outcomes, newArchive, listExisted);
+  if (WriteDirectory() != DirectoryWrite::kWritten) GiveUpUpdate(outcomes, newArchive, listExisted);
   const bool closed = CloseArchive();
 
   // A new archive starts its list afresh; so does an existing one whose list is gone.
-  if (newArchive && listExisted && OpenListAfresh(program.backupFileName) != 0) {
+  if (newArchive && listExisted && OpenListAfresh(program.backupFileName) != ListOpen::kOpened) {
     FatalExit(0, operation_texts::ListCannotBeOpened());
   }
   WriteListHead(newArchive || !listExisted, total);

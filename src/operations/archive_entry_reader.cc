@@ -30,10 +30,13 @@ bool HoldsPart(const WantedPart& part, uint16_t continued, const std::vector<Arc
 bool AskForMediumWithPart(const WantedPart& part, uint32_t& size, uint16_t& continued,
                           std::vector<ArchiveShape>& seen) {
   for (;;) {
-    if (AskForMedium(part.medium) != 0) return false;
+    if (AskForMedium(part.medium) != ContinueAnswer::kContinue) return false;
     // The inserted medium may hold no archive, another one, or the wrong part: ask again.
-    if (OpenArchive(Program().backupFileName, kReadPlain) != OpenArchiveResult::kOk) continue;
-    if (FindEntry(part.path, size, continued) == 0 && HoldsPart(part, continued, seen)) {
+    if (OpenArchive(Program().backupFileName, ArchiveMode::kReadPlain) != OpenArchiveResult::kOk) {
+      continue;
+    }
+    if (FindEntry(part.path, size, continued) == EntryLookup::kFound &&
+        HoldsPart(part, continued, seen)) {
       seen.push_back(*CurrentArchiveShape());
       return true;
     }

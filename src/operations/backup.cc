@@ -36,7 +36,8 @@ bool Saved(TransferKind kind) {
 
 void CreateBackupArchive() {
   CreateArchiveState();
-  const uint16_t mode = BackupIsPacked() ? kCreatePacked : kCreatePlain;
+  const ArchiveMode mode =
+      BackupIsPacked() ? ArchiveMode::kCreatePacked : ArchiveMode::kCreatePlain;
   if (OpenArchive(Program().backupFileName, mode) != OpenArchiveResult::kOk) {
     FatalExit(0, operation_texts::ArchiveCannotBeCreated());
   }
@@ -46,7 +47,9 @@ void CreateBackupArchive() {
 // finished and closed has nothing left to write.
 void FinishBackupArchive() {
   if (!Archive().file) return;
-  if (WriteDirectory() != 0 || !CloseArchive()) FatalExit(0, operation_texts::ArchiveWriteError());
+  if (WriteDirectory() != DirectoryWrite::kWritten || !CloseArchive()) {
+    FatalExit(0, operation_texts::ArchiveWriteError());
+  }
 }
 
 // One try of the file; corrects the progress total by what the archive took.
@@ -168,7 +171,7 @@ int BackupOneFile(std::string_view path, uint32_t size) {
   }
   if (repeated) ShowOperation(OperationLabel::kTransfer);
   MediumNumber medium = 0;
-  if (TakeMediumChange(medium) != 0) {
+  if (TakeMediumChange(medium)) {
     AppendProtocolLine(LinePiece(list_file::kMedium));
     AppendProtocolLine(LinePiece(list_file::MediumLine(medium)));
     AppendProtocolLine(LinePiece(list_file::kBackupList));

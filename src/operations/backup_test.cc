@@ -58,7 +58,7 @@ class BackupTest : public ServicesTest {
   }
   void OpenBackupArchive(std::string_view path = "D:\\B.BCK") {
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive(path, kCreatePlain), OpenArchiveResult::kOk);
+    ASSERT_EQ(OpenArchive(path, ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   }
 };
 ZZ_ON_BOTH_LINES(BackupTest);
@@ -113,7 +113,7 @@ TEST_P(BackupTest, ScanListBackupCopiesPathAndDirectoriesAndTakesTheListedFiles)
                                  "QMX BACKUP Scan Protocol - Version 1.0\r\n[DATE]\r\nMon\r\n\r\n"
                                  "[PATH]\r\nQMX:\r\n[DIRECTORIES]\r\n[SCANLIST]\r\n"
                                  "QMX:\\A.H\t\t3\r\nQMX:\\B.H\r\n[SIZE]\r\n3 Byte\r\n"));
-  ASSERT_EQ(LoadListFile("D:\\S.LST"), 0);
+  ASSERT_EQ(LoadListFile("D:\\S.LST"), ListLoad::kLoaded);
   Program().runMode = kModeScanListBackup;
   Exchange(FetchRequest("QMX:\\A.H", 0), Telegram("S_FL", std::string("G0\0", 3)))
       .Exchange(kOk, kEnd)
@@ -130,7 +130,7 @@ TEST_P(BackupTest, ScanListBackupCopiesPathAndDirectoriesAndTakesTheListedFiles)
 TEST_P(BackupTest, ListFileIsNoScanFile) {
   ASSERT_TRUE(dos::WriteHostFile(host_.HostPath("D:\\S.LST"),
                                  "QMX BACKUP List File - Version 1.0\r\n[BACKUPLIST]\r\n"));
-  ASSERT_EQ(LoadListFile("D:\\S.LST"), 0);
+  ASSERT_EQ(LoadListFile("D:\\S.LST"), ListLoad::kLoaded);
   Program().scanFileName = "D:\\S.LST";
   EXPECT_THROW(BackupFromScanList(false), ProgramExit);
   EXPECT_EQ(LastFatalText(), "Scan-Datei D:\\S.LST nicht vorhanden oder falsche Version\n");
@@ -172,7 +172,7 @@ TEST_P(BackupAcrossMediaTest, LinkFailureAfterTheFileCrossedToANewMediumIsNotRet
             "\n; Warnung: Blockretries\n; Datei : QMX:\\A\n; Fehler: Falsche Quersumme"
             "\n[MEDIUM]\nDisk #2\n[BACKUPLIST]");
   // The new medium holds nothing of the file; the first keeps its part, marked continued.
-  ASSERT_EQ(WriteDirectory(), 0);
+  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
   CloseArchive();
   EXPECT_EQ(HostBytes("A:\\B.BCK"), "QMX BACKUP File - Version 1.0" + std::string("\x21\0\0\0", 4));
   EXPECT_EQ(shelf_.size(), 33u + 100u + 11u + 6u);

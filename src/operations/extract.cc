@@ -226,7 +226,7 @@ void ExtractListedFile(const ListedFile& listed) {
   // A file that starts on an earlier medium than the one in the drive may still have
   // an entry here, for its last part: take it from where it starts.
   const bool onStartMedium = listed.medium == 0 || listed.medium == listed.lastMedium;
-  if (onStartMedium && FindEntry(listed.path, size, continued) == 0 &&
+  if (onStartMedium && FindEntry(listed.path, size, continued) == EntryLookup::kFound &&
       HoldsPart(part, continued, seen)) {
     seen.push_back(*CurrentArchiveShape());
   } else {
@@ -268,12 +268,12 @@ void ExtractListedFile(const ListedFile& listed) {
 int ExtractFile() {
   ProgramState& program = Program();
   switch (LoadListFile(program.listFileName)) {
-    case 0: break;
-    case 1: FatalExit(0, operation_texts::ListNotFound());
+    case ListLoad::kLoaded: break;
+    case ListLoad::kCannotOpen: FatalExit(0, operation_texts::ListNotFound());
     default: FatalExit(0, operation_texts::NotEnoughMemory());
   }
   CreateArchiveState();
-  switch (OpenArchive(program.backupFileName, kReadPlain)) {
+  switch (OpenArchive(program.backupFileName, ArchiveMode::kReadPlain)) {
     case OpenArchiveResult::kOk: break;
     case OpenArchiveResult::kFailed:
       FatalExit(0, operation_texts::ArchiveCannotBeOpened(program.backupFileName));

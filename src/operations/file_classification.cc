@@ -41,7 +41,7 @@ TransferKind ClassifyFile(std::string_view path, uint16_t runMode) {
   const ProgramState& program = Program();
   if (runMode == kModeKernelDump) return BinaryIfSupported();
   if (runMode == kModeRestore) {
-    if (GetArchiveMode() == kReadPacked) {
+    if (GetArchiveMode() == ArchiveMode::kReadPacked) {
       return BothFeatures() ? TransferKind::kPacked : TransferKind::kUnsupported;
     }
     if (Contains(path, ".CYC")) return BinaryIfSupported();

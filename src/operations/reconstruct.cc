@@ -23,11 +23,13 @@ int ReconstructList() {
   AppendProtocolLine(LinePiece(list_file::kPath));
   AppendProtocolLine(LinePiece(list_file::kPathReconstructed));
   AppendProtocolLine(LinePiece(list_file::kBackupList));
-  if (OpenArchive(program.backupFileName, kReadPlain) != OpenArchiveResult::kOk) {
+  if (OpenArchive(program.backupFileName, ArchiveMode::kReadPlain) != OpenArchiveResult::kOk) {
     FatalExit(0, operation_texts::ArchiveCannotBeCreated());
   }
-  int read = ReadDirectory();
-  if (read != 0 && read != 3) FatalExit(0, operation_texts::DirectoryUnreadable());
+  const archive::DirectoryResult read = ReadDirectory();
+  if (read != archive::DirectoryResult::kComplete && read != archive::DirectoryResult::kContinued) {
+    FatalExit(0, operation_texts::DirectoryUnreadable());
+  }
   for (const ArchiveEntry& entry : Archive().directory) {
     if (entry.Deleted()) continue;
     ShowCurrentFile(entry.name);

@@ -63,9 +63,10 @@ MediumNumber LastMediumOfList() {
 bool ArchiveHasDirectory() {
   const std::optional<ArchiveShape> shape = CurrentArchiveShape();
   if (!shape || shape->directoryOffset > shape->length) return false;
-  const int read = ReadDirectory();
+  const archive::DirectoryResult read = ReadDirectory();
   Archive().directory.clear();  // lookups go through the archive's own index
-  return read == archive::kDirectoryComplete || read == archive::kDirectoryContinued;
+  return read == archive::DirectoryResult::kComplete ||
+         read == archive::DirectoryResult::kContinued;
 }
 
 // Whether the entry the archive was just positioned at by FindEntry, `size` bytes long,
@@ -104,7 +105,7 @@ EntriesOfMedia EntriesOnlyOnTheirMedium() {
 
 void OpenArchiveOrExit() {
   ProgramState& program = Program();
-  switch (OpenArchive(program.backupFileName, kReadPlain)) {
+  switch (OpenArchive(program.backupFileName, ArchiveMode::kReadPlain)) {
     case OpenArchiveResult::kOk:
       if (!ArchiveHasDirectory()) FatalExit(0, operation_texts::ArchiveDamaged());
       return;
@@ -124,14 +125,16 @@ class Restore {
   void Run() {
     ProgramState& program = Program();
     switch (LoadListFile(program.listFileName)) {
-      case 0: break;
-      case 1: FatalExit(0, operation_texts::ListNotFound());
+      case ListLoad::kLoaded: break;
+      case ListLoad::kCannotOpen: FatalExit(0, operation_texts::ListNotFound());
       default: FatalExit(0, operation_texts::NotEnoughMemory());
     }
     ShowSourcePath(program.listFileName);
     // Before the reordering, which moves entries away from their neighbours.
     entriesOfMedia_ = EntriesOnlyOnTheirMedium();
-    if (BuildRestoreOrder() == 1 && AskRestoreConfirmation() != 1) FatalExit(kResultAborted, {});
+    if (BuildRestoreOrder() == 1 && AskRestoreConfirmation() != ConfirmAnswer::kYes) {
+      FatalExit(kResultAborted, {});
+    }
 
     CreateArchiveState();
     OpenArchiveOrExit();
@@ -199,7 +202,7 @@ class Restore {
 
   void ResetControl() {
     if (!AutomaticReset()) {
-      if (AskPowerCycle() != 0) FatalExit(0, operation_texts::Aborted());
+      if (AskPowerCycle() != ContinueAnswer::kContinue) FatalExit(0, operation_texts::Aborted());
       if (!Relogin()) FatalExit(0, operation_texts::NoLoginAfterPowerCycle());
       return;
     }
@@ -228,7 +231,9 @@ class Restore {
   ResultCode Send(const std::string& path) {
     uint32_t size = 0;
     uint16_t continued = 0;
-    if (FindEntry(path, size, continued) == 0 && !EntryWithinData(size)) return kResultNoFileAccess;
+    if (FindEntry(path, size, continued) == EntryLookup::kFound && !EntryWithinData(size)) {
+      return kResultNoFileAccess;
+    }
     const TransferKind kind = ClassifyFile(path, kModeRestore);
     if (NeedsCommandBeforeRestore(path)) {
       if (ResultCode prepared = ControlCommand(kCommandBeforeTimes); prepared != kResultOk) {
@@ -255,7 +260,7 @@ class Restore {
     uint32_t size = 0;
     uint16_t continued = 0;
     return std::any_of(it->second.begin(), it->second.end(), [&](const std::string& other) {
-      return other != path && FindEntry(other, size, continued) == 0;
+      return other != path && FindEntry(other, size, continued) == EntryLookup::kFound;
     });
   }
 
@@ -297,12 +302,12 @@ class Restore {
           break;
         }
         CloseArchive();
-        if (AskForMedium(medium_) != 0) {
+        if (AskForMedium(medium_) != ContinueAnswer::kContinue) {
           rc = kResultAborted;
           break;
         }
         // The next try sends from the medium; one that cannot be opened shows there.
-        OpenArchive(Program().backupFileName, kReadPlain);
+        OpenArchive(Program().backupFileName, ArchiveMode::kReadPlain);
         Archive().mediumNumber = medium_;
         continue;  // a medium change uses up no try
       }

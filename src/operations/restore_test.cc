@@ -45,13 +45,13 @@ class RestoreTest : public ServicesTest {
   // Writes D:\B.BCK of `files`; the last one continues on the next medium when asked.
   static void WriteArchive(const Files& files, bool lastContinues = false) {
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
     for (size_t i = 0; i < files.size(); ++i) {
       StartArchiveFile(files[i].first);
       ASSERT_TRUE(WriteArchiveData(files[i].second.data(), files[i].second.size()));
-      ASSERT_EQ(AddEntry(lastContinues && i + 1 == files.size() ? 1 : 0), 0);
+      ASSERT_EQ(AddEntry(lastContinues && i + 1 == files.size() ? 1 : 0), EntryAdd::kAdded);
     }
-    ASSERT_EQ(WriteDirectory(), 0);
+    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
     ASSERT_TRUE(CloseArchive());
     ResetArchiveState();
   }

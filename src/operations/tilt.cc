@@ -16,21 +16,20 @@ namespace zz {
 int TiltFile() {
   ProgramState& program = Program();
   CreateArchiveState();
-  if (OpenListForAppend(program.backupFileName) != 0) {
+  if (OpenListForAppend(program.backupFileName) != ListOpen::kOpened) {
     FatalExit(0, operation_texts::ListCannotBeOpened());
   }
   AppendListDirect("\n; " + RunDateText());
   AppendListDirect(list_file::kCommentFileTilt);
   AppendListDirect(list_file::kBackupList);
-  if (OpenArchive(program.backupFileName, kUpdateExisting) != OpenArchiveResult::kOk) {
+  if (OpenArchive(program.backupFileName, ArchiveMode::kUpdateExisting) != OpenArchiveResult::kOk) {
     FatalExit(0, operation_texts::ArchiveCannotBeCreated());
   }
   ShowCurrentFile(program.fileArgument);
   AppendListDirect("\n; " + program.fileArgument);
   switch (TiltEntry(program.fileArgument)) {
-    case kTiltOk:
-      return 0;
-    case kTiltNotFound:
+    case TiltResult::kOk: return 0;
+    case TiltResult::kNotFound:
       AppendListDirect("\n; " + operation_texts::FilesNotFound());
       ShowProblem(ProblemKind::kError, operation_texts::FilesNotFound());
       return 1;

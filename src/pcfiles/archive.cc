@@ -11,17 +11,14 @@ namespace zz {
 
 namespace {
 
-const char* StreamMode(uint16_t mode) {
+const char* StreamMode(ArchiveMode mode) {
   switch (mode) {
-    case kCreatePlain:
-    case kCreatePacked:
-      return "wb";
-    case kReadPlain:
-    case kReadPacked:
-      return "rb";
-    case kCreatedPlain:
-    case kCreatedPacked:
-      return "w+b";  // read back by ReadDirectory, then written
+    case ArchiveMode::kCreatePlain:
+    case ArchiveMode::kCreatePacked: return "wb";
+    case ArchiveMode::kReadPlain:
+    case ArchiveMode::kReadPacked: return "rb";
+    case ArchiveMode::kCreatedPlain:
+    case ArchiveMode::kCreatedPacked: return "w+b";  // read back by ReadDirectory, then written
     default:
       return "r+b";  // update an existing file without truncating it
   }
@@ -35,7 +32,7 @@ bool WriteHeader(dos::Stream& file, bool packed) {
 
 }  // namespace
 
-OpenArchiveResult OpenArchive(std::string_view path, uint16_t mode) {
+OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode) {
   BackupArchive& a = Archive();
   if (!a.created) return OpenArchiveResult::kNoState;
   CloseArchive();
@@ -43,9 +40,12 @@ OpenArchiveResult OpenArchive(std::string_view path, uint16_t mode) {
   a.mode = mode;
   // An update that died left its undo record: the archive goes back to how it was.
   if (!archive::RecoverArchive(path)) return OpenArchiveResult::kFailed;
-  if (mode == kUpdatePlain || mode == kUpdatePacked) {
-    if (!dos::Files().Exists(path)) a.mode = mode == kUpdatePlain ? kCreatedPlain : kCreatedPacked;
-  } else if (mode == kUpdateExisting && !dos::Files().Exists(path)) {
+  if (mode == ArchiveMode::kUpdatePlain || mode == ArchiveMode::kUpdatePacked) {
+    if (!dos::Files().Exists(path)) {
+      a.mode = mode == ArchiveMode::kUpdatePlain ? ArchiveMode::kCreatedPlain
+                                                 : ArchiveMode::kCreatedPacked;
+    }
+  } else if (mode == ArchiveMode::kUpdateExisting && !dos::Files().Exists(path)) {
     return OpenArchiveResult::kFailed;
   }
   a.file = dos::Files().Open(path, StreamMode(a.mode));
@@ -54,11 +54,12 @@ OpenArchiveResult OpenArchive(std::string_view path, uint16_t mode) {
   a.freeSpace = FreeBytesOnDrive(path);
 
   switch (a.mode) {
-    case kCreatePlain:
-    case kCreatedPlain:
-    case kCreatePacked:
-    case kCreatedPacked: {
-      const bool packed = a.mode == kCreatePacked || a.mode == kCreatedPacked;
+    case ArchiveMode::kCreatePlain:
+    case ArchiveMode::kCreatedPlain:
+    case ArchiveMode::kCreatePacked:
+    case ArchiveMode::kCreatedPacked: {
+      const bool packed =
+          a.mode == ArchiveMode::kCreatePacked || a.mode == ArchiveMode::kCreatedPacked;
       // A header that cannot be written is a file that cannot be created; the stub
       // would pass for a damaged archive in every later run.
       if (!WriteHeader(*a.file, packed) || !a.file->Flush()) {
@@ -74,15 +75,16 @@ OpenArchiveResult OpenArchive(std::string_view path, uint16_t mode) {
     default:
       break;
   }
-  if (mode == kReadPlain || a.mode == kUpdatePlain || a.mode == kUpdatePacked) {
+  if (mode == ArchiveMode::kReadPlain || a.mode == ArchiveMode::kUpdatePlain ||
+      a.mode == ArchiveMode::kUpdatePacked) {
     char magic[archive::kMagicSize];
     const size_t got = a.file->Read(magic, sizeof magic);
     const std::string_view seen(magic, got);
-    const bool update = a.mode == kUpdatePlain || a.mode == kUpdatePacked;
+    const bool update = a.mode == ArchiveMode::kUpdatePlain || a.mode == ArchiveMode::kUpdatePacked;
     if (seen == archive::kPackedMagic) {
-      a.mode = update ? kUpdatePacked : kReadPacked;
+      a.mode = update ? ArchiveMode::kUpdatePacked : ArchiveMode::kReadPacked;
     } else if (seen == archive::kPlainMagic) {
-      a.mode = update ? kUpdatePlain : kReadPlain;
+      a.mode = update ? ArchiveMode::kUpdatePlain : ArchiveMode::kReadPlain;
     } else {
       CloseArchive();
       return OpenArchiveResult::kNotArchive;
@@ -113,15 +115,14 @@ void CreateArchiveState() {
   a.created = true;
 }
 
-uint16_t GetArchiveMode() { return Archive().mode; }
+ArchiveMode GetArchiveMode() { return Archive().mode; }
 
 bool ArchivePacked() {
   switch (Archive().mode) {
-    case kCreatePacked:
-    case kReadPacked:
-    case kUpdatePacked:
-    case kCreatedPacked:
-      return true;
+    case ArchiveMode::kCreatePacked:
+    case ArchiveMode::kReadPacked:
+    case ArchiveMode::kUpdatePacked:
+    case ArchiveMode::kCreatedPacked: return true;
     default:
       return false;
   }

@@ -19,16 +19,16 @@ void CreateArchiveState();
 
 enum class OpenArchiveResult {
   kOk = 0,
-  kFailed = 1,      // cannot open or create (mode 9: no such file)
+  kFailed = 1,      // cannot open or create (kUpdateExisting: no such file)
   kNotArchive = 2,  // the header is neither magic
   kNoState = 3,
   kMediumFull = 4,  // a new file's header did not fit; nothing is left behind
 };
 // Opens `path` as `mode` says (see ArchiveMode). A newly created file gets its header;
 // the free space of its drive is taken as the room of the medium.
-OpenArchiveResult OpenArchive(std::string_view path, uint16_t mode);
-uint16_t GetArchiveMode();
-bool ArchivePacked();  // modes 2, 4, 6, 8
+OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode);
+ArchiveMode GetArchiveMode();
+bool ArchivePacked();  // kCreatePacked, kReadPacked, kUpdatePacked, kCreatedPacked
 uint32_t CurrentFileSize();
 
 // Closes the file if one is open; false when its data could not be flushed. An

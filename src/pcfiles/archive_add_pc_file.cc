@@ -32,12 +32,12 @@ uint64_t DirectoryBytesWith(std::string_view name) {
 
 }  // namespace
 
-int AddPcFile(std::string_view pcPath, std::string_view name, bool packed) {
+AddPcFileResult AddPcFile(std::string_view pcPath, std::string_view name, bool packed) {
   BackupArchive& a = Archive();
   a.lastAddedEntry.reset();
   std::unique_ptr<dos::Stream> source = dos::Files().Open(pcPath, "rt");
-  if (!source) return kAddPcFileCannotOpen;
-  if (!a.file) return kAddPcFileNotStored;
+  if (!source) return AddPcFileResult::kCannotOpen;
+  if (!a.file) return AddPcFileResult::kNotStored;
   StartArchiveFile(name);
   bool stored;
   if (packed) {
@@ -53,13 +53,13 @@ int AddPcFile(std::string_view pcPath, std::string_view name, bool packed) {
   const int64_t end = a.file->Tell();
   const bool fits = end >= 0 && static_cast<uint64_t>(end) + DirectoryBytesWith(name) <=
                                     archive::kMaxArchiveSize;
-  if (stored && fits) stored = AddEntry(0) == 0;
+  if (stored && fits) stored = AddEntry(0) == EntryAdd::kAdded;
   if (!stored || !fits) {
     RewindArchiveFile();  // the next file overwrites the partial data
-    return fits ? kAddPcFileNotStored : kAddPcFileTooLarge;
+    return fits ? AddPcFileResult::kNotStored : AddPcFileResult::kTooLarge;
   }
   a.lastAddedEntry = a.directory.size() - 1;
-  return kAddPcFileOk;
+  return AddPcFileResult::kOk;
 }
 
 }  // namespace zz

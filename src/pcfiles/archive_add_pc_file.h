@@ -5,16 +5,16 @@
 
 namespace zz {
 
-enum AddPcFileResult : int {
-  kAddPcFileOk = 0,
-  kAddPcFileCannotOpen = 1,
-  kAddPcFileNotStored = 2,  // reading it or writing the archive failed; no entry, and
-                            // the next file overwrites the partial data
-  kAddPcFileTooLarge = 3,   // the archive would pass 4 GiB; as kAddPcFileNotStored
+enum class AddPcFileResult {
+  kOk = 0,
+  kCannotOpen = 1,
+  kNotStored = 2,  // reading it or writing the archive failed; no entry, and the next
+                   // file overwrites the partial data
+  kTooLarge = 3,   // the archive would pass 4 GiB; as kNotStored
 };
 // Copies a PC file (read in text mode) to the end of the data, packed or plain, and
 // adds its entry under `name`. Its bytes have left the program's buffers when it
-// returns kAddPcFileOk.
-int AddPcFile(std::string_view pcPath, std::string_view name, bool packed);
+// returns kOk.
+AddPcFileResult AddPcFile(std::string_view pcPath, std::string_view name, bool packed);
 
 }  // namespace zz

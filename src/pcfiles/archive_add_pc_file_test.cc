@@ -26,12 +26,13 @@ TEST_F(AddPcFileTest, PlainAndPackedFilesAreReadAsText) {
     SCOPED_TRACE(packed);
     CreateArchiveState();
     host_.Remove("D:\\B.BCK");
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", packed ? kUpdatePacked : kUpdatePlain),
-              OpenArchiveResult::kOk);
-    ASSERT_EQ(ReadDirectory(), 0);
-    ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A.H", packed), kAddPcFileOk);
-    ASSERT_EQ(AddPcFile("D:\\EMPTY.TXT", "QMX:\\E.H", packed), kAddPcFileOk);
-    ASSERT_EQ(WriteDirectory(), 0);
+    ASSERT_EQ(
+        OpenArchive("D:\\B.BCK", packed ? ArchiveMode::kUpdatePacked : ArchiveMode::kUpdatePlain),
+        OpenArchiveResult::kOk);
+    ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
+    ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A.H", packed), AddPcFileResult::kOk);
+    ASSERT_EQ(AddPcFile("D:\\EMPTY.TXT", "QMX:\\E.H", packed), AddPcFileResult::kOk);
+    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
     CloseArchive();
     const std::string data = packed ? Packed("G0\nM30\n") : "G0\nM30\n";
     const uint32_t size = static_cast<uint32_t>(data.size());
@@ -43,8 +44,8 @@ TEST_F(AddPcFileTest, PlainAndPackedFilesAreReadAsText) {
 
 TEST_F(AddPcFileTest, MissingPcFileAddsNothing) {
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), OpenArchiveResult::kOk);
-  EXPECT_EQ(AddPcFile("D:\\NONE.TXT", "QMX:\\N", false), kAddPcFileCannotOpen);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+  EXPECT_EQ(AddPcFile("D:\\NONE.TXT", "QMX:\\N", false), AddPcFileResult::kCannotOpen);
   EXPECT_TRUE(Archive().directory.empty());
 }
 
@@ -54,16 +55,16 @@ TEST_F(AddPcFileTest, ReplacingMarksTheOlderCopyNotTheNewOne) {
   Put("D:\\A.TXT", "new");
   Put("D:\\C.TXT", "cee");
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePacked), OpenArchiveResult::kOk);
-  EXPECT_EQ(GetArchiveMode(), kUpdatePlain);
-  ASSERT_EQ(ReadDirectory(), 0);
-  ASSERT_EQ(AddPcFile("D:\\C.TXT", "QMX:\\C", false), kAddPcFileOk);
-  EXPECT_EQ(MarkEntryReplaced("QMX:\\C"), 1) << "a new name replaces nothing";
-  ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", false), kAddPcFileOk);
-  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), 0);
-  ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", false), kAddPcFileOk);  // listed twice
-  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), 0);
-  ASSERT_EQ(WriteDirectory(), 0);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePacked), OpenArchiveResult::kOk);
+  EXPECT_EQ(GetArchiveMode(), ArchiveMode::kUpdatePlain);
+  ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
+  ASSERT_EQ(AddPcFile("D:\\C.TXT", "QMX:\\C", false), AddPcFileResult::kOk);
+  EXPECT_EQ(MarkEntryReplaced("QMX:\\C"), ReplaceMark::kNoneFound) << "a new name replaces nothing";
+  ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", false), AddPcFileResult::kOk);
+  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
+  ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", false), AddPcFileResult::kOk);  // listed twice
+  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
+  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
   CloseArchive();
   EXPECT_EQ(Bytes("D:\\B.BCK"),
             ArchiveBytes("oldceenewnew", Record(33, 3, 0, "\xFAMX:\\A") +
@@ -79,11 +80,11 @@ TEST_F(AddPcFileTest, FailedWriteStoresNoEntryAndIsOverwritten) {
     SCOPED_TRACE(packed);
     host_.Remove("D:\\B.BCK");
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), OpenArchiveResult::kOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
     files_.FailWrite(1, dos::Error::kDiskFull);
-    EXPECT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", packed), kAddPcFileNotStored);
+    EXPECT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", packed), AddPcFileResult::kNotStored);
     EXPECT_TRUE(Archive().directory.empty());
-    ASSERT_EQ(AddPcFile("D:\\C.TXT", "QMX:\\C", false), kAddPcFileOk);
+    ASSERT_EQ(AddPcFile("D:\\C.TXT", "QMX:\\C", false), AddPcFileResult::kOk);
     EXPECT_EQ(Archive().directory[0].dataOffset, 33u);
     files_.ClearFaults();
     CloseArchive();
@@ -93,8 +94,8 @@ TEST_F(AddPcFileTest, FailedWriteStoresNoEntryAndIsOverwritten) {
 TEST_F(AddPcFileTest, LongTargetNamesAreCutToTheFormatsLimit) {
   Put("D:\\A.TXT", "x");
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(AddPcFile("D:\\A.TXT", std::string(100, 'N'), false), kAddPcFileOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(AddPcFile("D:\\A.TXT", std::string(100, 'N'), false), AddPcFileResult::kOk);
   EXPECT_EQ(Archive().directory[0].name, std::string(79, 'N'));
   EXPECT_EQ(Archive().directorySize, 79u + 11u);
 }
@@ -116,16 +117,16 @@ TEST_F(AddPcFileTest, AnArchiveNeverPassesFourGiB) {
   Put("D:\\BIG.TXT", std::string(300, 'x'));
   Put("D:\\TINY.TXT", "y");
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(ReadDirectory(), 0);
-  EXPECT_EQ(AddPcFile("D:\\BIG.TXT", "QMX:\\BIG", false), kAddPcFileTooLarge);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
+  EXPECT_EQ(AddPcFile("D:\\BIG.TXT", "QMX:\\BIG", false), AddPcFileResult::kTooLarge);
   EXPECT_EQ(Archive().directory.size(), 1u);
-  EXPECT_EQ(AddPcFile("D:\\TINY.TXT", "QMX:\\TINY", false), kAddPcFileOk);
-  ASSERT_EQ(WriteDirectory(), 0);
+  EXPECT_EQ(AddPcFile("D:\\TINY.TXT", "QMX:\\TINY", false), AddPcFileResult::kOk);
+  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
   CloseArchive();
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(ReadDirectory(), 0);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
   ASSERT_EQ(Archive().directory.size(), 2u);
   EXPECT_EQ(Archive().directory[1].name, "QMX:\\TINY");
   EXPECT_EQ(Archive().directory[1].dataOffset, directory);

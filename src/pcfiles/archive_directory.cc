@@ -71,28 +71,26 @@ bool SeekToDirectory(dos::Stream& stream, uint32_t* offset) {
   return stream.Seek(*at, dos::SeekFrom::kStart);
 }
 
-int ReadRecords(dos::Stream& stream, uint32_t directoryOffset,
-                std::vector<ArchiveEntry>& entries) {
+DirectoryResult ReadRecords(dos::Stream& stream, uint32_t directoryOffset,
+                            std::vector<ArchiveEntry>& entries) {
   for (;;) {
     ArchiveEntry entry;
     switch (ReadRecord(stream, entry)) {
       case RecordRead::kEnd:
         stream.Seek(directoryOffset, dos::SeekFrom::kStart);
-        return kDirectoryComplete;
+        return DirectoryResult::kComplete;
       case RecordRead::kCutShort:
-      case RecordRead::kNameTooLong:
-        return kDirectoryDamaged;
-      case RecordRead::kNameCut:
-        return kDirectoryNameCut;
+      case RecordRead::kNameTooLong: return DirectoryResult::kDamaged;
+      case RecordRead::kNameCut: return DirectoryResult::kNameCut;
       case RecordRead::kRecord:
         break;
     }
     try {
       entries.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
-      return kDirectoryNoMemory;
+      return DirectoryResult::kNoMemory;
     }
-    if (entries.back().continuedFlag != 0) return kDirectoryContinued;
+    if (entries.back().continuedFlag != 0) return DirectoryResult::kContinued;
   }
 }
 

@@ -33,20 +33,19 @@ bool WriteDirectoryOffset(dos::Stream& stream, uint32_t offset);
 // the header is cut short or the offset points into the header.
 bool SeekToDirectory(dos::Stream& stream, uint32_t* offset = nullptr);
 
-// ReadDirectory's results.
-enum DirectoryResult : int {
-  kDirectoryComplete = 0,
-  kDirectoryNoMemory = 1,
-  kDirectoryDamaged = 2,    // a record cut short, an offset into the header, an
-                            // over-long name
-  kDirectoryContinued = 3,  // stopped after an entry that continues on the next medium
-  kDirectoryNameCut = 4,    // the file ends inside a name
+// What reading a directory came to.
+enum class DirectoryResult {
+  kComplete = 0,
+  kNoMemory = 1,
+  kDamaged = 2,    // a record cut short, an offset into the header, an over-long name
+  kContinued = 3,  // stopped after an entry that continues on the next medium
+  kNameCut = 4,    // the file ends inside a name
 };
 
 // Appends the records from the stream's position to `entries`; entries read before
-// damage stay. After kDirectoryComplete the stream stands where the records began.
-int ReadRecords(dos::Stream& stream, uint32_t directoryOffset,
-                std::vector<ArchiveEntry>& entries);
+// damage stay. After kComplete the stream stands where the records began.
+DirectoryResult ReadRecords(dos::Stream& stream, uint32_t directoryOffset,
+                            std::vector<ArchiveEntry>& entries);
 
 struct FoundRecord {
   ArchiveEntry entry;

@@ -12,38 +12,41 @@
 
 namespace zz {
 
-int ReadDirectory() {
+archive::DirectoryResult ReadDirectory() {
   BackupArchive& a = Archive();
-  if (a.mode == kCreatedPlain || a.mode == kCreatedPacked) return archive::kDirectoryComplete;
-  if (!a.file) return archive::kDirectoryDamaged;
+  using archive::DirectoryResult;
+  if (a.mode == ArchiveMode::kCreatedPlain || a.mode == ArchiveMode::kCreatedPacked) {
+    return DirectoryResult::kComplete;
+  }
+  if (!a.file) return DirectoryResult::kDamaged;
   const std::optional<uint32_t> offset = archive::ReadDirectoryOffset(*a.file);
-  if (!offset || *offset < archive::kHeaderSize) return archive::kDirectoryDamaged;
-  if (!a.file->Seek(0, dos::SeekFrom::kEnd)) return archive::kDirectoryDamaged;
+  if (!offset || *offset < archive::kHeaderSize) return DirectoryResult::kDamaged;
+  if (!a.file->Seek(0, dos::SeekFrom::kEnd)) return DirectoryResult::kDamaged;
   const int64_t end = a.file->Tell();
   a.committedDirectoryOffset = *offset;
   if (*offset > end) {
     // Only a run that never finished leaves an offset beyond the end: "0000". Any
     // other is a cut or damaged file, which must not pass for an empty archive.
-    if (*offset != archive::kUnfinishedOffsetValue) return archive::kDirectoryDamaged;
-    return archive::kDirectoryComplete;  // the update writes behind all that is there
+    if (*offset != archive::kUnfinishedOffsetValue) return DirectoryResult::kDamaged;
+    return DirectoryResult::kComplete;  // the update writes behind all that is there
   }
-  if (!a.file->Seek(*offset, dos::SeekFrom::kStart)) return archive::kDirectoryDamaged;
+  if (!a.file->Seek(*offset, dos::SeekFrom::kStart)) return DirectoryResult::kDamaged;
   return archive::ReadRecords(*a.file, *offset, a.directory);
 }
 
-int BeginArchiveUpdate() {
+UpdateStart BeginArchiveUpdate() {
   BackupArchive& a = Archive();
-  if (!a.file) return 1;
+  if (!a.file) return UpdateStart::kNotSaved;
   const int64_t position = a.file->Tell();
-  if (position < 0 || !a.file->Seek(0, dos::SeekFrom::kEnd)) return 1;
+  if (position < 0 || !a.file->Seek(0, dos::SeekFrom::kEnd)) return UpdateStart::kNotSaved;
   const int64_t length = a.file->Tell();
   const bool saved = archive::SaveUndoRecord(a.name, *a.file, a.committedDirectoryOffset, length);
-  if (!a.file->Seek(position, dos::SeekFrom::kStart) || !saved) return 1;
+  if (!a.file->Seek(position, dos::SeekFrom::kStart) || !saved) return UpdateStart::kNotSaved;
   a.updateInForce = true;
-  return 0;
+  return UpdateStart::kStarted;
 }
 
-int AddEntry(uint16_t continuedFlag) {
+EntryAdd AddEntry(uint16_t continuedFlag) {
   BackupArchive& a = Archive();
   ArchiveEntry entry;
   entry.dataOffset = a.startOffset;
@@ -55,20 +58,20 @@ int AddEntry(uint16_t continuedFlag) {
   try {
     a.directory.push_back(std::move(entry));
   } catch (const std::bad_alloc&) {
-    return 1;
+    return EntryAdd::kNoMemory;
   }
   a.directorySize += static_cast<uint32_t>(a.directory.back().name.size() +
                                            archive::kRecordOverhead);
-  return 0;
+  return EntryAdd::kAdded;
 }
 
-int MarkEntryReplaced(std::string_view name) {
+ReplaceMark MarkEntryReplaced(std::string_view name) {
   BackupArchive& a = Archive();
   // The new copy replaces, it is not replaced.
   const std::optional<size_t> older = a.nameIndex.FirstLive(a.directory, name, a.lastAddedEntry);
-  if (!older) return 1;
+  if (!older) return ReplaceMark::kNoneFound;
   a.directory[*older].name[0] = static_cast<char>(archive::kDeletedMark);
-  return 0;
+  return ReplaceMark::kMarked;
 }
 
 namespace {
@@ -83,9 +86,9 @@ bool SwitchDirectoryOffset(dos::Stream& file, uint32_t offset, uint32_t previous
 
 }  // namespace
 
-int WriteDirectory() {
+DirectoryWrite WriteDirectory() {
   BackupArchive& a = Archive();
-  if (!a.file) return 1;
+  if (!a.file) return DirectoryWrite::kFailed;
   const int64_t start = a.file->Tell();
   bool ok = start >= archive::kHeaderSize;
   for (const ArchiveEntry& entry : a.directory) {
@@ -95,25 +98,30 @@ int WriteDirectory() {
   a.directory.clear();
   a.nameIndex.Clear();
   a.lastAddedEntry.reset();
-  if (!ok) return 1;
+  if (!ok) return DirectoryWrite::kFailed;
   const int64_t end = a.file->Tell();
-  if (end < 0 || static_cast<uint64_t>(end) > archive::kMaxArchiveSize) return 1;
+  if (end < 0 || static_cast<uint64_t>(end) > archive::kMaxArchiveSize) {
+    return DirectoryWrite::kFailed;
+  }
   // The directory runs to the end of the file: bytes of a file given up on must not
   // follow it.
-  if (!a.file->Seek(0, dos::SeekFrom::kEnd)) return 1;
+  if (!a.file->Seek(0, dos::SeekFrom::kEnd)) return DirectoryWrite::kFailed;
   const bool longer = a.file->Tell() > end;
-  if (!a.file->Seek(end, dos::SeekFrom::kStart)) return 1;
-  if ((longer && !a.file->Truncate()) || !a.file->Sync()) return 1;
+  if (!a.file->Seek(end, dos::SeekFrom::kStart)) return DirectoryWrite::kFailed;
+  if ((longer && !a.file->Truncate()) || !a.file->Sync()) return DirectoryWrite::kFailed;
   const uint32_t offset = static_cast<uint32_t>(start);
-  if (!SwitchDirectoryOffset(*a.file, offset, a.committedDirectoryOffset)) return 1;
+  if (!SwitchDirectoryOffset(*a.file, offset, a.committedDirectoryOffset)) {
+    return DirectoryWrite::kFailed;
+  }
   // Dropping the undo record is what puts an update in force; a new archive's name is
   // made durable with its first directory.
   if (a.updateInForce ? !archive::DropUndoRecord(a.name) : !dos::Files().SyncDirectoryOf(a.name)) {
-    return 1;
+    return DirectoryWrite::kFailed;
   }
   a.updateInForce = false;
   a.committedDirectoryOffset = offset;
-  return a.file->Seek(end, dos::SeekFrom::kStart) ? 0 : 1;
+  return a.file->Seek(end, dos::SeekFrom::kStart) ? DirectoryWrite::kWritten
+                                                  : DirectoryWrite::kFailed;
 }
 
 namespace {
@@ -132,13 +140,15 @@ std::unordered_map<std::string, ArchiveEntry> ReadIndex(dos::Stream& stream) {
   }
 }
 
-bool ReadMode(uint16_t mode) { return mode == kReadPlain || mode == kReadPacked; }
+bool ReadMode(ArchiveMode mode) {
+  return mode == ArchiveMode::kReadPlain || mode == ArchiveMode::kReadPacked;
+}
 
 }  // namespace
 
-int FindEntry(std::string_view name, uint32_t& size, uint16_t& continuedFlag) {
+EntryLookup FindEntry(std::string_view name, uint32_t& size, uint16_t& continuedFlag) {
   BackupArchive& a = Archive();
-  if (!a.file) return 1;
+  if (!a.file) return EntryLookup::kNotFound;
   std::optional<ArchiveEntry> found;
   if (ReadMode(a.mode)) {
     if (!a.readIndex) a.readIndex = ReadIndex(*a.file);
@@ -147,26 +157,27 @@ int FindEntry(std::string_view name, uint32_t& size, uint16_t& continuedFlag) {
   } else if (std::optional<archive::FoundRecord> record = archive::FindRecord(*a.file, name)) {
     found = std::move(record->entry);
   }
-  if (!found) return 1;
+  if (!found) return EntryLookup::kNotFound;
   size = found->size;
   continuedFlag = found->continuedFlag;
-  if (found->dataOffset == 0) return 1;
-  return a.file->Seek(found->dataOffset, dos::SeekFrom::kStart) ? 0 : 1;
+  if (found->dataOffset == 0) return EntryLookup::kNotFound;
+  return a.file->Seek(found->dataOffset, dos::SeekFrom::kStart) ? EntryLookup::kFound
+                                                                : EntryLookup::kNotFound;
 }
 
-int TiltEntry(std::string_view name) {
+TiltResult TiltEntry(std::string_view name) {
   BackupArchive& a = Archive();
-  if (!a.file) return kTiltNotFound;
+  if (!a.file) return TiltResult::kNotFound;
   const int64_t position = a.file->Tell();
   const std::optional<archive::FoundRecord> found = archive::FindRecord(*a.file, name);
-  int result = kTiltNotFound;
+  TiltResult result = TiltResult::kNotFound;
   if (found) {
     const uint8_t mark = archive::kDeletedMark;
     const bool written =
         a.file->Seek(found->recordStart + static_cast<int64_t>(archive::kRecordFixedSize),
                      dos::SeekFrom::kStart) &&
         a.file->Write(&mark, 1) == 1 && a.file->Flush();
-    result = written ? kTiltOk : kTiltWriteFailed;
+    result = written ? TiltResult::kOk : TiltResult::kWriteFailed;
   }
   if (position >= 0) a.file->Seek(position, dos::SeekFrom::kStart);
   return result;
@@ -174,7 +185,9 @@ int TiltEntry(std::string_view name) {
 
 void SaveDirectoryOfStoppedBackup() {
   BackupArchive& a = Archive();
-  if (!a.file || (a.mode != kCreatePlain && a.mode != kCreatePacked)) return;
+  if (!a.file || (a.mode != ArchiveMode::kCreatePlain && a.mode != ArchiveMode::kCreatePacked)) {
+    return;
+  }
   // An empty directory is either written already or has nothing to keep.
   if (a.directory.empty()) return;
   // A failed file was put back to its start; what lies behind is no file's data.

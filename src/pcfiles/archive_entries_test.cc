@@ -16,20 +16,20 @@ using ArchiveDirectoryTest = ArchiveTest;
 // Backs up (name, data) pairs into D:\B.BCK.
 void WriteArchive(std::initializer_list<std::pair<const char*, std::string>> files) {
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   for (const auto& [name, data] : files) {
     StartArchiveFile(name);
     ASSERT_TRUE(WriteArchiveData(data.data(), data.size()));
-    ASSERT_EQ(AddEntry(0), 0);
+    ASSERT_EQ(AddEntry(0), EntryAdd::kAdded);
   }
-  ASSERT_EQ(WriteDirectory(), 0);
+  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
   ASSERT_TRUE(CloseArchive());
 }
 
 std::string DataOf(std::string_view name) {
   uint32_t size = 0;
   uint16_t continued = 0;
-  if (FindEntry(name, size, continued) != 0) return "<none>";
+  if (FindEntry(name, size, continued) != EntryLookup::kFound) return "<none>";
   std::string data(size, '\0');
   data.resize(ReadArchiveData(data.data(), size));
   return data;
@@ -38,8 +38,8 @@ std::string DataOf(std::string_view name) {
 TEST_F(ArchiveDirectoryTest, EmptyFileHasSizeZeroAtTheNextFilesOffset) {
   WriteArchive({{"QMX:\\E", ""}, {"QMX:\\F", "xy"}, {"QMX:\\G", ""}});
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(ReadDirectory(), archive::kDirectoryComplete);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
   const auto& d = Archive().directory;
   ASSERT_EQ(d.size(), 3u);
   EXPECT_EQ(d[0].dataOffset, 33u);
@@ -55,14 +55,14 @@ TEST_F(ArchiveDirectoryTest, DuplicateNamesFirstLiveOneWins) {
   WriteArchive({{"QMX:\\A", "one"}, {"QMX:\\B", "bee"}, {"QMX:\\A", "two"}});
   const size_t length = Bytes("D:\\B.BCK").size();
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdateExisting), OpenArchiveResult::kOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdateExisting), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf("QMX:\\A"), "one");
   Archive().file->Seek(40, dos::SeekFrom::kStart);
-  EXPECT_EQ(TiltEntry("QMX:\\A"), kTiltOk);
+  EXPECT_EQ(TiltEntry("QMX:\\A"), TiltResult::kOk);
   EXPECT_EQ(Archive().file->Tell(), 40) << "position restored";
   EXPECT_EQ(DataOf("QMX:\\A"), "two");
-  EXPECT_EQ(TiltEntry("QMX:\\A"), kTiltOk);
-  EXPECT_EQ(TiltEntry("QMX:\\A"), kTiltNotFound);
+  EXPECT_EQ(TiltEntry("QMX:\\A"), TiltResult::kOk);
+  EXPECT_EQ(TiltEntry("QMX:\\A"), TiltResult::kNotFound);
   EXPECT_EQ(DataOf("QMX:\\A"), "<none>");
   EXPECT_EQ(DataOf("QMX:\\B"), "bee");
   CloseArchive();
@@ -74,8 +74,8 @@ TEST_F(ArchiveDirectoryTest, DuplicateNamesFirstLiveOneWins) {
 
   // The rebuilt directory still holds the deleted entries, marked.
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(ReadDirectory(), 0);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
   ASSERT_EQ(Archive().directory.size(), 3u);
   EXPECT_TRUE(Archive().directory[0].Deleted());
   EXPECT_FALSE(Archive().directory[1].Deleted());
@@ -86,11 +86,11 @@ TEST_F(ArchiveDirectoryTest, MarkEntryReplacedTakesTheFirstLiveEntry) {
   CreateArchiveState();
   ArchiveEntry a{33, 1, 0, "QMX:\\A"}, b{34, 1, 0, "QMX:\\A"};
   Archive().directory = {a, b};
-  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), 0);
+  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
   EXPECT_TRUE(Archive().directory[0].Deleted());
-  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), 0);
+  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
   EXPECT_TRUE(Archive().directory[1].Deleted());
-  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), 1);
+  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), ReplaceMark::kNoneFound);
 }
 
 TEST_F(ArchiveDirectoryTest, ReadingStopsAfterAContinuedEntry) {
@@ -98,8 +98,8 @@ TEST_F(ArchiveDirectoryTest, ReadingStopsAfterAContinuedEntry) {
                                               Record(35, 4, 1, "QMX:\\BIG") +
                                               Record(39, 0, 0, "QMX:\\NEVER")));
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
-  EXPECT_EQ(ReadDirectory(), archive::kDirectoryContinued);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  EXPECT_EQ(ReadDirectory(), archive::DirectoryResult::kContinued);
   ASSERT_EQ(Archive().directory.size(), 2u);
   EXPECT_EQ(Archive().directory[1].name, "QMX:\\BIG");
   EXPECT_EQ(Archive().directory[1].continuedFlag, 1);
@@ -109,34 +109,37 @@ TEST_F(ArchiveDirectoryTest, ReadingStopsAfterAContinuedEntry) {
 TEST_F(ArchiveDirectoryTest, DamagedDirectories) {
   const std::string good = Record(33, 2, 0, "QMX:\\A");
   const std::string longName(80, 'L');
+  using enum archive::DirectoryResult;
   struct Case {
     const char* what;
     std::string file;
-    int result;
+    archive::DirectoryResult result;
     size_t entries;
   } cases[] = {
-      {"record cut short", ArchiveBytes("ab", good + U32(33) + "\x01"), 2, 1},
-      {"one stray byte", ArchiveBytes("ab", good + "\x21"), 0, 1},
-      {"three stray bytes", ArchiveBytes("ab", good + "\x21\x00\x00"), 0, 1},
-      {"fixed part cut short", ArchiveBytes("ab", good + U32(33) + "\x01\0"), 2, 1},
-      {"name without NUL", ArchiveBytes("ab", good + Record(33, 1, 0, "QMX").substr(0, 12)), 4, 1},
-      {"name over 79", ArchiveBytes("ab", good + Record(33, 1, 0, longName) + good), 2, 1},
-      {"offset past the end", ArchiveBytes("ab", good, false, U32(5000)), 2, 0},
-      {"cut inside the data", ArchiveBytes("ab", good).substr(0, 34), 2, 0},
-      {"unfinished", ArchiveBytes("ab", good, false, "0000"), 0, 0},
-      {"offset into the header", ArchiveBytes("ab", good, false, U32(4)), 2, 0},
-      {"header cut short", std::string(archive::kPlainMagic) + "\x21", 2, 0},
+      {"record cut short", ArchiveBytes("ab", good + U32(33) + "\x01"), kDamaged, 1},
+      {"one stray byte", ArchiveBytes("ab", good + "\x21"), kComplete, 1},
+      {"three stray bytes", ArchiveBytes("ab", good + "\x21\x00\x00"), kComplete, 1},
+      {"fixed part cut short", ArchiveBytes("ab", good + U32(33) + "\x01\0"), kDamaged, 1},
+      {"name without NUL", ArchiveBytes("ab", good + Record(33, 1, 0, "QMX").substr(0, 12)),
+       kNameCut, 1},
+      {"name over 79", ArchiveBytes("ab", good + Record(33, 1, 0, longName) + good), kDamaged, 1},
+      {"offset past the end", ArchiveBytes("ab", good, false, U32(5000)), kDamaged, 0},
+      {"cut inside the data", ArchiveBytes("ab", good).substr(0, 34), kDamaged, 0},
+      {"unfinished", ArchiveBytes("ab", good, false, "0000"), kComplete, 0},
+      {"offset into the header", ArchiveBytes("ab", good, false, U32(4)), kDamaged, 0},
+      {"header cut short", std::string(archive::kPlainMagic) + "\x21", kDamaged, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Put("D:\\B.BCK", c.file);
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
     EXPECT_EQ(ReadDirectory(), c.result);
     EXPECT_EQ(Archive().directory.size(), c.entries);
     uint32_t size;
     uint16_t flag;
-    EXPECT_EQ(FindEntry("QMX:\\A", size, flag), c.entries > 0 ? 0 : 1);
+    EXPECT_EQ(FindEntry("QMX:\\A", size, flag),
+              c.entries > 0 ? EntryLookup::kFound : EntryLookup::kNotFound);
     CloseArchive();
   }
 }
@@ -145,10 +148,10 @@ TEST_F(ArchiveDirectoryTest, LookupsPassOverAnOverlongName) {
   Put("D:\\B.BCK", ArchiveBytes("abc", Record(33, 1, 0, std::string(120, 'L')) +
                                            Record(34, 2, 0, "QMX:\\B")));
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdateExisting), OpenArchiveResult::kOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdateExisting), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf(std::string(79, 'L')), "<none>");
   EXPECT_EQ(DataOf("QMX:\\B"), "bc");
-  EXPECT_EQ(TiltEntry("QMX:\\B"), kTiltOk);
+  EXPECT_EQ(TiltEntry("QMX:\\B"), TiltResult::kOk);
 }
 
 TEST_F(ArchiveDirectoryTest, ReadModeLookupsTakeTheFirstLiveEntryOfTheFileOpenNow) {
@@ -156,12 +159,12 @@ TEST_F(ArchiveDirectoryTest, ReadModeLookupsTakeTheFirstLiveEntryOfTheFileOpenNo
                                             Record(34, 1, 0, "QMX:\\A") +
                                             Record(35, 2, 0, "QMX:\\A")));
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf("QMX:\\A"), "b");
   EXPECT_EQ(DataOf("QMX:\\A"), "b");
   // Another medium in the drive: its own directory counts.
   Put("D:\\B.BCK", ArchiveBytes("xy", Record(33, 2, 0, "QMX:\\A")));
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf("QMX:\\A"), "xy");
 }
 
@@ -169,10 +172,10 @@ TEST_F(ArchiveDirectoryTest, UpdatingAnUnfinishedArchiveAppendsBehindItsData) {
   Put("D:\\B.BCK", ArchiveBytes("orphaned", "", false, "0000"));
   Put("D:\\NEW.TXT", "new\r\n");
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(ReadDirectory(), 0);
-  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), kAddPcFileOk);
-  ASSERT_EQ(WriteDirectory(), 0);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
+  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
+  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
   CloseArchive();
   EXPECT_EQ(Bytes("D:\\B.BCK"),
             ArchiveBytes("orphanednew\n", Record(41, 4, 0, "QMX:\\NEW")));
@@ -188,8 +191,9 @@ TEST_F(ArchiveDirectoryTest, TruncatedArchivesNeverMisread) {
     std::vector<ArchiveEntry> entries;
     uint32_t offset = 0;
     if (archive::SeekToDirectory(stream, &offset)) {
-      const int rc = archive::ReadRecords(stream, offset, entries);
-      EXPECT_TRUE(rc == 0 || rc == 2 || rc == 4) << rc;
+      using enum archive::DirectoryResult;
+      const archive::DirectoryResult rc = archive::ReadRecords(stream, offset, entries);
+      EXPECT_TRUE(rc == kComplete || rc == kDamaged || rc == kNameCut) << static_cast<int>(rc);
     }
     EXPECT_LE(entries.size(), 2u);
     EXPECT_FALSE(archive::FindRecord(stream, "QMX:\\PROG\\B.H").has_value());

@@ -37,8 +37,8 @@ bool SameMediumOffered(const std::string& path) {
 bool FinishMedium() {
   BackupArchive& a = Archive();
   const int64_t directoryOffset = a.file ? a.file->Tell() : -1;
-  bool ok = AddEntry(1) == 0;
-  ok = WriteDirectory() == 0 && ok;
+  bool ok = AddEntry(1) == EntryAdd::kAdded;
+  ok = WriteDirectory() == DirectoryWrite::kWritten && ok;
   const int64_t length = a.file ? a.file->Tell() : -1;
   ok = CloseArchive() && ok;
   a.finishedMedium.reset();
@@ -50,22 +50,24 @@ bool FinishMedium() {
 
 }  // namespace
 
-int ReserveSpace(uint16_t length) {
+SpaceReservation ReserveSpace(uint16_t length) {
   BackupArchive& a = Archive();
   if (Fits(length, a.freeSpace, true)) {
     a.freeSpace -= length;
-    return 0;
+    return SpaceReservation::kReserved;
   }
   const bool finished = FinishMedium();
   a.mediumNumber += 1;
   a.currentSize = 0;
   // A medium whose directory could not be written is lost; going on would report a
   // backup as done that cannot be restored.
-  if (!finished) return 1;
+  if (!finished) return SpaceReservation::kAborted;
   const std::string path = a.name;
-  const uint16_t mode = a.mode;
+  const ArchiveMode mode = a.mode;
   for (;;) {
-    if (AskForMedium(a.mediumNumber) != 0) return 1;
+    if (AskForMedium(a.mediumNumber) != ContinueAnswer::kContinue) {
+      return SpaceReservation::kAborted;
+    }
     if (SameMediumOffered(path)) continue;
     if (OpenArchive(path, mode) != OpenArchiveResult::kOk) continue;
     if (Fits(length, a.freeSpace, false)) {
@@ -77,15 +79,15 @@ int ReserveSpace(uint16_t length) {
   }
   a.startOffset = static_cast<uint32_t>(a.file->Tell());
   a.mediumChanged = 1;
-  return 0;
+  return SpaceReservation::kReserved;
 }
 
-int TakeMediumChange(MediumNumber& number) {
+bool TakeMediumChange(MediumNumber& number) {
   BackupArchive& a = Archive();
   number = a.mediumNumber;
-  if (a.mediumChanged == 0) return 0;
+  if (a.mediumChanged == 0) return false;
   a.mediumChanged = 0;
-  return 1;
+  return true;
 }
 
 }  // namespace zz

@@ -7,12 +7,15 @@
 
 namespace zz {
 
-// Makes room for a block of `length` bytes, changing the medium when it does not fit:
-// 0 the block may be written now; 1 the operator aborted the medium change (or the
-// full medium could not be finished).
-int ReserveSpace(uint16_t length);
+// Makes room for a block of `length` bytes, changing the medium when it does not fit.
+enum class SpaceReservation {
+  kReserved = 0,  // the block may be written now
+  kAborted = 1,   // the operator aborted the medium change (or the full medium could
+                  // not be finished)
+};
+SpaceReservation ReserveSpace(uint16_t length);
 
-// The current medium number; 1 once after each medium change, else 0.
-int TakeMediumChange(MediumNumber& number);
+// The current medium number; true once after each medium change.
+bool TakeMediumChange(MediumNumber& number);
 
 }  // namespace zz

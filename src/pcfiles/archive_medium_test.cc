@@ -18,11 +18,11 @@ class ReserveSpaceTest : public ArchiveTest {
   void StartBackup(uint32_t free) {
     files_.SetFreeBytes(kFloppy, free);
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("A:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
+    ASSERT_EQ(OpenArchive("A:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
     StartArchiveFile("QMX:\\S");
-    ASSERT_EQ(ReserveSpace(10), 0);
+    ASSERT_EQ(ReserveSpace(10), SpaceReservation::kReserved);
     ASSERT_TRUE(WriteArchiveData("0123456789", 10));
-    ASSERT_EQ(AddEntry(0), 0);
+    ASSERT_EQ(AddEntry(0), EntryAdd::kAdded);
     StartArchiveFile("QMX:\\BIG");
   }
   // The room the first block of BIG needs besides itself: the records so far and the
@@ -52,21 +52,21 @@ TEST_F(ReserveSpaceTest, FitTestIsStrictOnTheCurrentMedium) {
   const uint32_t block = 100;
   // Free after the header and the first file: exactly block + overhead + 1.
   StartBackup(33 + 10 + block + kOverhead + 1);
-  EXPECT_EQ(ReserveSpace(block), 0);
+  EXPECT_EQ(ReserveSpace(block), SpaceReservation::kReserved);
   EXPECT_EQ(Prompts(), 0);
   EXPECT_EQ(Archive().freeSpace, kOverhead + 1);
 
   // Exactly block + overhead: does not fit.
   StartBackup(33 + 10 + block + kOverhead);
   keys_.Press('A');
-  EXPECT_EQ(ReserveSpace(block), 1);
+  EXPECT_EQ(ReserveSpace(block), SpaceReservation::kAborted);
   EXPECT_EQ(PromptedMedia(), "2");
 }
 
 TEST_F(ReserveSpaceTest, BlockSpreadsTheFileOverTwoMedia) {
   const uint32_t block = 100;
   StartBackup(33 + 10 + 50 + kOverhead + 1);  // 50 bytes of BIG fit on medium 1
-  ASSERT_EQ(ReserveSpace(50), 0);
+  ASSERT_EQ(ReserveSpace(50), SpaceReservation::kReserved);
   ASSERT_TRUE(WriteArchiveData(std::string(50, 'b').data(), 50));
   // Medium 2 has exactly room for the block, the records so far and the reserve:
   // the test there is not strict. Records: S, the first part of BIG.
@@ -75,18 +75,18 @@ TEST_F(ReserveSpaceTest, BlockSpreadsTheFileOverTwoMedia) {
     Shelve("medium1");
     files_.SetFreeBytes(kFloppy, 33 + block + records + 94);
   });
-  ASSERT_EQ(ReserveSpace(block), 0);
+  ASSERT_EQ(ReserveSpace(block), SpaceReservation::kReserved);
   EXPECT_EQ(PromptedMedia(), "2");
   EXPECT_EQ(Archive().freeSpace, records + 94);
   MediumNumber medium = 0;
-  EXPECT_EQ(TakeMediumChange(medium), 1);
+  EXPECT_TRUE(TakeMediumChange(medium));
   EXPECT_EQ(medium, 2);
-  EXPECT_EQ(TakeMediumChange(medium), 0) << "each change is reported once";
+  EXPECT_FALSE(TakeMediumChange(medium)) << "each change is reported once";
   EXPECT_EQ(medium, 2);
 
   ASSERT_TRUE(WriteArchiveData(std::string(block, 'c').data(), block));
-  ASSERT_EQ(AddEntry(0), 0);
-  ASSERT_EQ(WriteDirectory(), 0);
+  ASSERT_EQ(AddEntry(0), EntryAdd::kAdded);
+  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
   CloseArchive();
 
   EXPECT_EQ(Shelf("medium1"),
@@ -98,8 +98,8 @@ TEST_F(ReserveSpaceTest, BlockSpreadsTheFileOverTwoMedia) {
   // Medium 1 read back ends with the continued entry.
   dos::WriteHostFile(tmp_.File("floppy/B.BCK"), Shelf("medium1"));
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("A:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
-  EXPECT_EQ(ReadDirectory(), archive::kDirectoryContinued);
+  ASSERT_EQ(OpenArchive("A:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  EXPECT_EQ(ReadDirectory(), archive::DirectoryResult::kContinued);
   EXPECT_EQ(Archive().directory.size(), 2u);
 }
 
@@ -115,10 +115,10 @@ TEST_F(ReserveSpaceTest, NewMediumTooSmallIsDeletedAndAskedForAgain) {
     EXPECT_FALSE(host_.Exists("A:\\B.BCK")) << "the too small medium's file is deleted";
     files_.SetFreeBytes(kFloppy, needed);
   });
-  ASSERT_EQ(ReserveSpace(block), 0);
+  ASSERT_EQ(ReserveSpace(block), SpaceReservation::kReserved);
   EXPECT_EQ(PromptedMedia(), "22");
   MediumNumber medium = 0;
-  EXPECT_EQ(TakeMediumChange(medium), 1);
+  EXPECT_TRUE(TakeMediumChange(medium));
   EXPECT_EQ(medium, 2);
   EXPECT_EQ(Archive().startOffset, 33u);
   EXPECT_EQ(Bytes("A:\\B.BCK"), std::string(archive::kPlainMagic) + "0000");
@@ -129,7 +129,7 @@ TEST_F(ReserveSpaceTest, TheSameMediumOfferedAgainIsNotOverwritten) {
   files_.SetFreeBytes(kFloppy, 100000);
   keys_.Press('W');  // nothing changed
   keys_.Press('W', [&] { Shelve("medium1"); });
-  ASSERT_EQ(ReserveSpace(100), 0);
+  ASSERT_EQ(ReserveSpace(100), SpaceReservation::kReserved);
   EXPECT_EQ(PromptedMedia(), "22");
   EXPECT_EQ(Shelf("medium1"),
             ArchiveBytes("0123456789",
@@ -141,10 +141,10 @@ TEST_F(ReserveSpaceTest, AbortOnANewMediumLeavesTheFullOneFinished) {
   keys_.Press('W', [&] { Shelve("medium1"); });  // medium 2 has no room either
   keys_.Press('A');
   files_.SetFreeBytes(kFloppy, 0);
-  EXPECT_EQ(ReserveSpace(100), 1);
+  EXPECT_EQ(ReserveSpace(100), SpaceReservation::kAborted);
   EXPECT_EQ(PromptedMedia(), "22");
   MediumNumber medium = 0;
-  EXPECT_EQ(TakeMediumChange(medium), 0);
+  EXPECT_FALSE(TakeMediumChange(medium));
   EXPECT_EQ(medium, 2);
   EXPECT_EQ(Shelf("medium1").substr(29, 4), U32(43));
 }

@@ -18,15 +18,15 @@
 
 namespace zz {
 
-enum ArchiveMode : uint16_t {
+enum class ArchiveMode : uint16_t {
   kCreatePlain = 1,
   kCreatePacked = 2,
-  kReadPlain = 3,       // becomes kReadPacked for a packed file
-  kReadPacked = 4,      // asked for directly: no header check
-  kUpdatePlain = 5,     // an existing file keeps its kind (5 or 6)
+  kReadPlain = 3,    // becomes kReadPacked for a packed file
+  kReadPacked = 4,   // asked for directly: no header check
+  kUpdatePlain = 5,  // an existing file keeps its kind (kUpdatePlain or kUpdatePacked)
   kUpdatePacked = 6,
-  kCreatedPlain = 7,    // 5 on a missing file
-  kCreatedPacked = 8,   // 6 on a missing file
+  kCreatedPlain = 7,    // kUpdatePlain on a missing file
+  kCreatedPacked = 8,   // kUpdatePacked on a missing file
   kUpdateExisting = 9,  // the file must exist; no header check
 };
 
@@ -36,7 +36,7 @@ struct BackupArchive {
   bool created = false;  // CreateArchiveState was called
   std::unique_ptr<dos::Stream> file;
   std::string name;
-  uint16_t mode = 0;
+  ArchiveMode mode{};  // none before the first OpenArchive
   uint32_t startOffset = 0;
   uint32_t currentSize = 0;
   std::string currentName;

@@ -13,20 +13,20 @@ using OpenArchiveTest = ArchiveTest;
 
 TEST_F(OpenArchiveTest, NewEmptyArchiveIsHeaderWithOffset33) {
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
-  EXPECT_EQ(WriteDirectory(), 0);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+  EXPECT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
   EXPECT_TRUE(CloseArchive());
   EXPECT_EQ(Bytes("D:\\B.BCK"), std::string(archive::kPlainMagic) + U32(33));
 }
 
 TEST_F(OpenArchiveTest, PlainArchiveOfOneFileByteForByte) {
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   StartArchiveFile("QMX:\\A.H");
   ASSERT_TRUE(WriteArchiveData("AB\n", 3));
   EXPECT_EQ(CurrentFileSize(), 3u);
-  ASSERT_EQ(AddEntry(0), 0);
-  ASSERT_EQ(WriteDirectory(), 0);
+  ASSERT_EQ(AddEntry(0), EntryAdd::kAdded);
+  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
   CloseArchive();
   const uint8_t tail[] = {0x24, 0x00, 0x00, 0x00, 0x41, 0x42, 0x0A, 0x21, 0x00, 0x00,
                           0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x51, 0x4D, 0x58,
@@ -36,17 +36,18 @@ TEST_F(OpenArchiveTest, PlainArchiveOfOneFileByteForByte) {
   ASSERT_EQ(expected.size(), 55u);
   EXPECT_EQ(Bytes("D:\\B.BCK"), expected);
 
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
-  EXPECT_EQ(GetArchiveMode(), kReadPlain);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  EXPECT_EQ(GetArchiveMode(), ArchiveMode::kReadPlain);
   uint32_t size = 0;
   uint16_t continued = 9;
-  ASSERT_EQ(FindEntry("QMX:\\A.H", size, continued), 0);
+  ASSERT_EQ(FindEntry("QMX:\\A.H", size, continued), EntryLookup::kFound);
   EXPECT_EQ(size, 3u);
   EXPECT_EQ(continued, 0);
   char data[3];
   EXPECT_EQ(ReadArchiveData(data, 3), 3u);
   EXPECT_EQ(std::string(data, 3), "AB\n");
-  EXPECT_EQ(FindEntry("qmx:\\a.h", size, continued), 1);  // names match exactly
+  EXPECT_EQ(FindEntry("qmx:\\a.h", size, continued),
+            EntryLookup::kNotFound);  // names match exactly
 }
 
 TEST_F(OpenArchiveTest, ModesAndHeaderChecks) {
@@ -56,23 +57,30 @@ TEST_F(OpenArchiveTest, ModesAndHeaderChecks) {
   struct Case {
     const char* what;
     std::optional<std::string> file;  // none: no such file
-    uint16_t mode;
+    ArchiveMode mode;
     OpenArchiveResult result;
-    uint16_t modeAfter;
+    ArchiveMode modeAfter;
   } cases[] = {
-      {"read plain", plain, kReadPlain, kOk, kReadPlain},
-      {"read finds packed", packed, kReadPlain, kOk, kReadPacked},
-      {"read packed unchecked", "garbage", kReadPacked, kOk, kReadPacked},
-      {"read garbage", "garbage", kReadPlain, kNotArchive, kReadPlain},
-      {"read short file", "QMX", kReadPlain, kNotArchive, kReadPlain},
-      {"read missing", std::nullopt, kReadPlain, kFailed, kReadPlain},
-      {"update plain finds packed", packed, kUpdatePlain, kOk, kUpdatePacked},
-      {"update packed finds plain", plain, kUpdatePacked, kOk, kUpdatePlain},
-      {"update garbage", "garbage", kUpdatePacked, kNotArchive, kUpdatePacked},
-      {"update plain missing", std::nullopt, kUpdatePlain, kOk, kCreatedPlain},
-      {"update packed missing", std::nullopt, kUpdatePacked, kOk, kCreatedPacked},
-      {"existing unchecked", "garbage", kUpdateExisting, kOk, kUpdateExisting},
-      {"existing missing", std::nullopt, kUpdateExisting, kFailed, kUpdateExisting},
+      {"read plain", plain, ArchiveMode::kReadPlain, kOk, ArchiveMode::kReadPlain},
+      {"read finds packed", packed, ArchiveMode::kReadPlain, kOk, ArchiveMode::kReadPacked},
+      {"read packed unchecked", "garbage", ArchiveMode::kReadPacked, kOk, ArchiveMode::kReadPacked},
+      {"read garbage", "garbage", ArchiveMode::kReadPlain, kNotArchive, ArchiveMode::kReadPlain},
+      {"read short file", "QMX", ArchiveMode::kReadPlain, kNotArchive, ArchiveMode::kReadPlain},
+      {"read missing", std::nullopt, ArchiveMode::kReadPlain, kFailed, ArchiveMode::kReadPlain},
+      {"update plain finds packed", packed, ArchiveMode::kUpdatePlain, kOk,
+       ArchiveMode::kUpdatePacked},
+      {"update packed finds plain", plain, ArchiveMode::kUpdatePacked, kOk,
+       ArchiveMode::kUpdatePlain},
+      {"update garbage", "garbage", ArchiveMode::kUpdatePacked, kNotArchive,
+       ArchiveMode::kUpdatePacked},
+      {"update plain missing", std::nullopt, ArchiveMode::kUpdatePlain, kOk,
+       ArchiveMode::kCreatedPlain},
+      {"update packed missing", std::nullopt, ArchiveMode::kUpdatePacked, kOk,
+       ArchiveMode::kCreatedPacked},
+      {"existing unchecked", "garbage", ArchiveMode::kUpdateExisting, kOk,
+       ArchiveMode::kUpdateExisting},
+      {"existing missing", std::nullopt, ArchiveMode::kUpdateExisting, kFailed,
+       ArchiveMode::kUpdateExisting},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -84,8 +92,8 @@ TEST_F(OpenArchiveTest, ModesAndHeaderChecks) {
     CloseArchive();
     std::string expected;
     if (c.file) expected = *c.file;  // an existing file is not changed
-    if (c.modeAfter == kCreatedPlain) expected = plain.substr(0, 29) + "0000";
-    if (c.modeAfter == kCreatedPacked) expected = packed.substr(0, 29) + "0000";
+    if (c.modeAfter == ArchiveMode::kCreatedPlain) expected = plain.substr(0, 29) + "0000";
+    if (c.modeAfter == ArchiveMode::kCreatedPacked) expected = packed.substr(0, 29) + "0000";
     if (!expected.empty()) {
       EXPECT_EQ(Bytes("D:\\B.BCK"), expected);
     }
@@ -93,18 +101,19 @@ TEST_F(OpenArchiveTest, ModesAndHeaderChecks) {
 }
 
 TEST_F(OpenArchiveTest, WithoutStateOrWhereNothingCanBeCreated) {
-  EXPECT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kNoState);
+  EXPECT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kNoState);
   CreateArchiveState();
-  EXPECT_EQ(OpenArchive("Q:\\B.BCK", kCreatePlain), OpenArchiveResult::kFailed);  // no medium
+  EXPECT_EQ(OpenArchive("Q:\\B.BCK", ArchiveMode::kCreatePlain),
+            OpenArchiveResult::kFailed);  // no medium
   // A header that does not fit leaves no stub behind, and says why.
   struct Case {
     dos::Error error;
-    uint16_t mode;
+    ArchiveMode mode;
     OpenArchiveResult result;
   } cases[] = {
-      {dos::Error::kDiskFull, kCreatePacked, OpenArchiveResult::kMediumFull},
-      {dos::Error::kDiskFull, kUpdatePlain, OpenArchiveResult::kMediumFull},
-      {dos::Error::kIo, kCreatePlain, OpenArchiveResult::kFailed},
+      {dos::Error::kDiskFull, ArchiveMode::kCreatePacked, OpenArchiveResult::kMediumFull},
+      {dos::Error::kDiskFull, ArchiveMode::kUpdatePlain, OpenArchiveResult::kMediumFull},
+      {dos::Error::kIo, ArchiveMode::kCreatePlain, OpenArchiveResult::kFailed},
   };
   for (const Case& c : cases) {
     files_.FailWrite(1, c.error, dos::FaultInjectingFileSystem::Persistence::kPersistent);
@@ -117,7 +126,7 @@ TEST_F(OpenArchiveTest, WithoutStateOrWhereNothingCanBeCreated) {
 TEST_F(OpenArchiveTest, CreationTakesTheHeaderFromTheFreeSpace) {
   files_.SetFreeBytes(4, 1000);
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePacked), OpenArchiveResult::kOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePacked), OpenArchiveResult::kOk);
   EXPECT_EQ(Archive().freeSpace, 1000u - 33u);
   EXPECT_TRUE(ArchivePacked());
 }
@@ -139,7 +148,7 @@ TEST_F(OpenArchiveTest, StreamIsBufferedWith8192Bytes) {
   MemoryFiles memory(files_);
   dos::ScopedFileSystem use(memory);
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   ASSERT_NE(memory.last, nullptr);
   EXPECT_EQ(memory.last->bufferSize(), 8192u);
   CloseArchive();
@@ -147,26 +156,26 @@ TEST_F(OpenArchiveTest, StreamIsBufferedWith8192Bytes) {
 
 TEST_F(OpenArchiveTest, UnfinishedArchiveKeepsAsciiOffsetAndReadsEmpty) {
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   StartArchiveFile("QMX:\\A.H");
   WriteArchiveData("data", 4);
   AddEntry(0);
   CloseArchive();  // the run broke off before the directory
   EXPECT_EQ(Bytes("D:\\B.BCK").substr(29, 4), "0000");
 
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   Archive().directory.clear();
-  EXPECT_EQ(ReadDirectory(), archive::kDirectoryComplete);
+  EXPECT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
   EXPECT_TRUE(Archive().directory.empty());
   uint32_t size;
   uint16_t continued;
-  EXPECT_EQ(FindEntry("QMX:\\A.H", size, continued), 1);
+  EXPECT_EQ(FindEntry("QMX:\\A.H", size, continued), EntryLookup::kNotFound);
 }
 
 TEST_F(OpenArchiveTest, TakeMediumChangeStartsAtOneAndReportsNothing) {
   CreateArchiveState();
   MediumNumber medium = 0;
-  EXPECT_EQ(TakeMediumChange(medium), 0);
+  EXPECT_FALSE(TakeMediumChange(medium));
   EXPECT_EQ(medium, 1);
 }
 

@@ -19,8 +19,8 @@ class ArchiveUndoTest : public ArchiveTest {
     Put("D:\\B.BCK", ArchiveBytes("old", Record(33, 3, 0, "QMX:\\OLD")));
     Put("D:\\NEW.TXT", "new\r\n");
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kUpdatePlain), OpenArchiveResult::kOk);
-    ASSERT_EQ(ReadDirectory(), 0);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+    ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
   }
   int SyncsOf(std::string_view path) {
     int count = 0;
@@ -30,14 +30,14 @@ class ArchiveUndoTest : public ArchiveTest {
 };
 
 TEST_F(ArchiveUndoTest, TheRecordAndItsRemovalAreSyncedAroundTheUpdate) {
-  ASSERT_EQ(BeginArchiveUpdate(), 0);
+  ASSERT_EQ(BeginArchiveUpdate(), UpdateStart::kStarted);
   ASSERT_EQ(files_.DirectorySyncs().size(), 1u);
   EXPECT_EQ(files_.DirectorySyncs()[0].path, "D:\\B.UND");
   const int writesBeforeTheArchive = files_.WritesSeen();
   EXPECT_EQ(files_.DirectorySyncs()[0].writesBefore, writesBeforeTheArchive);
 
-  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), kAddPcFileOk);
-  ASSERT_EQ(WriteDirectory(), 0);
+  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
+  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
   ASSERT_EQ(SyncsOf("D:\\B.UND"), 2);
   // The removal is synced after the last write of the update.
   EXPECT_EQ(files_.DirectorySyncs().back().path, "D:\\B.UND");
@@ -49,27 +49,27 @@ TEST_F(ArchiveUndoTest, TheRecordAndItsRemovalAreSyncedAroundTheUpdate) {
 
 TEST_F(ArchiveUndoTest, ARecordWhoseNameCannotBeMadeDurableStopsTheUpdateUntouched) {
   files_.FailDirectorySync(".UND");
-  EXPECT_NE(BeginArchiveUpdate(), 0);
+  EXPECT_NE(BeginArchiveUpdate(), UpdateStart::kStarted);
   CloseArchive();
   EXPECT_EQ(Bytes("D:\\B.BCK"), ArchiveBytes("old", Record(33, 3, 0, "QMX:\\OLD")));
   EXPECT_EQ(Bytes("D:\\B.UND"), "<missing>");
 }
 
 TEST_F(ArchiveUndoTest, ARemovalThatCannotBeMadeDurableIsNoCommit) {
-  ASSERT_EQ(BeginArchiveUpdate(), 0);
-  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), kAddPcFileOk);
+  ASSERT_EQ(BeginArchiveUpdate(), UpdateStart::kStarted);
+  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
   files_.FailDirectorySync(".UND");
-  EXPECT_NE(WriteDirectory(), 0);
+  EXPECT_NE(WriteDirectory(), DirectoryWrite::kWritten);
   CloseArchive();
 }
 
 TEST_F(ArchiveTest, ANewArchivesNameIsSyncedWithItsDirectory) {
   Put("D:\\NEW.TXT", "new\r\n");
   CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\N.BCK", kCreatePlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), kAddPcFileOk);
+  ASSERT_EQ(OpenArchive("D:\\N.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
   ASSERT_TRUE(files_.DirectorySyncs().empty());
-  ASSERT_EQ(WriteDirectory(), 0);
+  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
   ASSERT_EQ(files_.DirectorySyncs().size(), 1u);
   EXPECT_EQ(files_.DirectorySyncs()[0].path, "D:\\N.BCK");
   CloseArchive();

@@ -30,9 +30,9 @@ std::string_view NormalisedPiece(std::string_view piece) {
 
 ReadList& TheReadList() { return OnePerRun<ReadList>(); }
 
-int LoadListFile(std::string_view name) {
+ListLoad LoadListFile(std::string_view name) {
   std::unique_ptr<dos::Stream> file = dos::Files().Open(name, "rt");
-  if (!file) return 1;
+  if (!file) return ListLoad::kCannotOpen;
   std::deque<std::string>& lines = TheReadList().lines;
   std::string piece;
   try {
@@ -41,10 +41,10 @@ int LoadListFile(std::string_view name) {
       if (!line.empty()) lines.emplace_back(line);
     }
   } catch (const std::bad_alloc&) {
-    return 2;
+    return ListLoad::kNoMemory;
   }
   // A read error must not pass for the end of the list.
-  return file->LastError() == dos::Error::kNone ? 0 : 1;
+  return file->LastError() == dos::Error::kNone ? ListLoad::kLoaded : ListLoad::kCannotOpen;
 }
 
 bool TakeListLine(std::string& line) {
@@ -94,20 +94,20 @@ bool RoomFor(size_t length) {
 
 namespace {
 
-int OpenList(std::string_view baseName, std::string_view mode) {
+ListOpen OpenList(std::string_view baseName, std::string_view mode) {
   DirectListState& state = DirectList();
   if (state.list) state.list->Close();
   state.path = ReplaceExtension(baseName, ".LST");
   state.list = dos::Files().Open(state.path, mode);
   state.looked = false;
-  return state.list ? 0 : 1;
+  return state.list ? ListOpen::kOpened : ListOpen::kCannotOpen;
 }
 
 }  // namespace
 
-int OpenListForAppend(std::string_view baseName) { return OpenList(baseName, "at"); }
+ListOpen OpenListForAppend(std::string_view baseName) { return OpenList(baseName, "at"); }
 
-int OpenListAfresh(std::string_view baseName) { return OpenList(baseName, "wt"); }
+ListOpen OpenListAfresh(std::string_view baseName) { return OpenList(baseName, "wt"); }
 
 void AppendListDirect(std::string_view text) {
   DirectListState& state = DirectList();

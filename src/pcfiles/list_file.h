@@ -24,8 +24,12 @@ struct ReadList {
 
 ReadList& TheReadList();
 
-// 0 loaded, 1 the file cannot be opened, 2 out of memory (the lines read so far stay).
-int LoadListFile(std::string_view name);
+enum class ListLoad {
+  kLoaded = 0,
+  kCannotOpen = 1,
+  kNoMemory = 2,  // the lines read so far stay
+};
+ListLoad LoadListFile(std::string_view name);
 
 // Moves the next line into `line` and returns true when no line follows it. On an
 // empty list `line` is cleared and the result is true.
@@ -34,10 +38,11 @@ bool TakeListLine(std::string& line);
 void DiscardReadList();
 
 // Opens `baseName` with the extension ".LST" for text append; a missing file is
-// created. 0 opened, 1 cannot open.
-int OpenListForAppend(std::string_view baseName);
+// created.
+enum class ListOpen { kOpened = 0, kCannotOpen = 1 };
+ListOpen OpenListForAppend(std::string_view baseName);
 // As OpenListForAppend, but an existing list is replaced.
-int OpenListAfresh(std::string_view baseName);
+ListOpen OpenListAfresh(std::string_view baseName);
 
 // Writes `text` unchanged to the list opened by `OpenListForAppend` (nothing when none
 // is open). Ends the program with exit code 3 and no message when the drive of

@@ -31,7 +31,7 @@ TEST_F(ListReaderTest, NormalisesCommentsAndBlanks) {
                                  "unix line\n"
                                  "100% sure %s\r\n"
                                  "last without line end"));
-  EXPECT_EQ(LoadListFile("D:\\b00.lst"), 0);
+  EXPECT_EQ(LoadListFile("D:\\b00.lst"), ListLoad::kLoaded);
   EXPECT_EQ(TakeAll(), (std::vector<std::string>{"QMX BACKUP List File - Version 1.0",
                                                  "QMX:\\A.H\t\t412", "[MEDIUM]", "Disk #3",
                                                  "unix line", "100% sure %s",
@@ -42,32 +42,32 @@ TEST_F(ListReaderTest, ReadsLongLinesInPiecesOf254) {
   std::string longLine(254, 'a');
   longLine += std::string(46, 'b');
   ASSERT_TRUE(dos::WriteHostFile(tmp_.File("L.LST"), longLine + "\r\nnext\r\n"));
-  EXPECT_EQ(LoadListFile("D:\\L.LST"), 0);
+  EXPECT_EQ(LoadListFile("D:\\L.LST"), ListLoad::kLoaded);
   EXPECT_EQ(TakeAll(),
             (std::vector<std::string>{std::string(254, 'a'), std::string(46, 'b'), "next"}));
 }
 
 TEST_F(ListReaderTest, EmptyFilesGiveNoLinesAndMissingOnesFail) {
   ASSERT_TRUE(dos::WriteHostFile(tmp_.File("E.LST"), "; nothing\r\n \r\n\x1A"));
-  EXPECT_EQ(LoadListFile("D:\\E.LST"), 0);
+  EXPECT_EQ(LoadListFile("D:\\E.LST"), ListLoad::kLoaded);
   EXPECT_TRUE(TheReadList().lines.empty());
   std::string line = "stale";
   EXPECT_TRUE(TakeListLine(line));
   EXPECT_EQ(line, "");
-  EXPECT_EQ(LoadListFile("D:\\MISSING.LST"), 1);
-  EXPECT_EQ(LoadListFile("Q:\\B00.LST"), 1);
+  EXPECT_EQ(LoadListFile("D:\\MISSING.LST"), ListLoad::kCannotOpen);
+  EXPECT_EQ(LoadListFile("Q:\\B00.LST"), ListLoad::kCannotOpen);
 }
 
 TEST_F(ListReaderTest, LoadingAppendsAndDiscardFreesTheRest) {
   ASSERT_TRUE(dos::WriteHostFile(tmp_.File("ONE.LST"), "a\r\nb\r\n"));
   ASSERT_TRUE(dos::WriteHostFile(tmp_.File("TWO.LST"), "c\r\n"));
-  EXPECT_EQ(LoadListFile("D:\\ONE.LST"), 0);
+  EXPECT_EQ(LoadListFile("D:\\ONE.LST"), ListLoad::kLoaded);
   std::string line;
   EXPECT_FALSE(TakeListLine(line));
   EXPECT_EQ(line, "a");
-  EXPECT_EQ(LoadListFile("D:\\TWO.LST"), 0);
+  EXPECT_EQ(LoadListFile("D:\\TWO.LST"), ListLoad::kLoaded);
   EXPECT_EQ(TakeAll(), (std::vector<std::string>{"b", "c"}));
-  EXPECT_EQ(LoadListFile("D:\\ONE.LST"), 0);
+  EXPECT_EQ(LoadListFile("D:\\ONE.LST"), ListLoad::kLoaded);
   DiscardReadList();
   EXPECT_TRUE(TheReadList().lines.empty());
 }
@@ -87,14 +87,14 @@ TEST_F(ListReaderTest, OnlyACtrlZThatEndsTheFileIsDropped) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(dos::WriteHostFile(tmp_.File("Z.LST"), c.file));
-    EXPECT_EQ(LoadListFile("D:\\Z.LST"), 0);
+    EXPECT_EQ(LoadListFile("D:\\Z.LST"), ListLoad::kLoaded);
     EXPECT_EQ(TakeAll(), c.lines) << c.file;
   }
 }
 
 TEST_F(ListReaderTest, TextEndsAtANulByteAsInACString) {
   ASSERT_TRUE(dos::WriteHostFile(tmp_.File("N.LST"), std::string("QMX:\\A.H\0junk\r\n\0\r\nB\r\n", 21)));
-  EXPECT_EQ(LoadListFile("D:\\N.LST"), 0);
+  EXPECT_EQ(LoadListFile("D:\\N.LST"), ListLoad::kLoaded);
   EXPECT_EQ(TakeAll(), (std::vector<std::string>{"QMX:\\A.H", "B"}));
 }
 
@@ -116,7 +116,7 @@ class ListAppendTest : public ListFileTest {
 
 TEST_F(ListAppendTest, AppendsUnchangedToTheListBesideTheArchive) {
   ASSERT_TRUE(dos::WriteHostFile(tmp_.File("B00.LST"), "QMX BACKUP List File - Version 1.0\r\n"));
-  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), 0);
+  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), ListOpen::kOpened);
   AppendListDirect("; Following file replaced:\nQMX:\\100%s.H\t\t12\n");
   EXPECT_TRUE(CloseListDirect());
   AppendListDirect("after close: dropped");
@@ -126,27 +126,27 @@ TEST_F(ListAppendTest, AppendsUnchangedToTheListBesideTheArchive) {
 }
 
 TEST_F(ListAppendTest, ClosingMakesTheListsNameDurable) {
-  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), 0);
+  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), ListOpen::kOpened);
   AppendListDirect("x\n");
   EXPECT_TRUE(CloseListDirect());
   ASSERT_EQ(files_.DirectorySyncs().size(), 1u);
   EXPECT_EQ(files_.DirectorySyncs()[0].path, "D:\\B00.LST");
 
   files_.FailDirectorySync(".LST");
-  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), 0);
+  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), ListOpen::kOpened);
   EXPECT_FALSE(CloseListDirect());
 }
 
 TEST_F(ListAppendTest, CreatesAMissingListAndFailsWithoutMedium) {
-  ASSERT_EQ(OpenListForAppend("D:\\NEW.BCK"), 0);
+  ASSERT_EQ(OpenListForAppend("D:\\NEW.BCK"), ListOpen::kOpened);
   AppendListDirect("x\n");
   EXPECT_TRUE(CloseListDirect());
   EXPECT_EQ(HostFile("NEW.LST"), "x\r\n");
-  EXPECT_EQ(OpenListForAppend("Q:\\NEW.BCK"), 1);
+  EXPECT_EQ(OpenListForAppend("Q:\\NEW.BCK"), ListOpen::kCannotOpen);
 }
 
 TEST_F(ListAppendTest, TooLittleRoomEndsWithExitCode3AndNoMessage) {
-  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), 0);
+  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), ListOpen::kOpened);
   files_.SetFreeBytes(4, 5);
   EXPECT_EQ(ExitCodeOf([] { AppendListDirect("1234"); }), std::nullopt);
   EXPECT_EQ(ExitCodeOf([] { AppendListDirect("12345"); }), 3);
@@ -160,12 +160,12 @@ TEST_F(ListAppendTest, LooksAtTheFreeSpaceAgainOnlyWhenTheRoomRunsShort) {
   dos::ScopedFileSystem use(counting);
   const std::string line = "QMX:\\A.H\t\t1\n";  // 12 bytes
   files_.SetFreeBytes(4, 2 * 1024 * 1024);
-  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), 0);
+  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), ListOpen::kOpened);
   for (int i = 0; i < 100; ++i) AppendListDirect(line);
   EXPECT_EQ(counting.asked, 1);
 
   files_.SetFreeBytes(4, 1024 * 1024 + 40);
-  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), 0);
+  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), ListOpen::kOpened);
   for (int i = 0; i < 3; ++i) AppendListDirect(line);
   EXPECT_EQ(counting.asked, 2);
   files_.SetFreeBytes(4, 12);
@@ -174,7 +174,7 @@ TEST_F(ListAppendTest, LooksAtTheFreeSpaceAgainOnlyWhenTheRoomRunsShort) {
 }
 
 TEST_F(ListAppendTest, AFailedWriteEndsWithExitCode3) {
-  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), 0);
+  ASSERT_EQ(OpenListForAppend("D:\\B00.BCK"), ListOpen::kOpened);
   files_.FailWrite(1, dos::Error::kIo);
   EXPECT_EQ(ExitCodeOf([] { AppendListDirect("lost\n"); }), 3);
 }

@@ -74,7 +74,7 @@ std::string ProtocolFileName(std::string_view baseName, uint16_t runMode) {
   return ReplaceExtension(baseName, ".ERR");
 }
 
-int WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
+ProtocolWrite WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
   ClearProtocolOnExit clear;
   const std::vector<std::string>& pieces = Protocol().Pieces();
   const std::string fileName = ProtocolFileName(baseName, runMode);
@@ -84,14 +84,14 @@ int WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
   while (FreeBytesOnDrive(baseName) < needed) {
     const MediumNumberSource& source = MediumSource();
     unsigned medium = source ? source() : ArchiveMediumNumber();
-    if (AskForMedium(medium) != 0) CannotCreate(fileName, runMode);
+    if (AskForMedium(medium) != ContinueAnswer::kContinue) CannotCreate(fileName, runMode);
   }
 
   std::unique_ptr<dos::Stream> file =
       dos::Files().Open(fileName, WritesErrorLog(runMode) ? "at" : "wt");
   if (!file) CannotCreate(fileName, runMode);
 
-  int result = 0;
+  ProtocolWrite result = ProtocolWrite::kWritten;
   bool endsInLineBreak = false;
   bool wroteAny = false;
   if (file->Seek(0, dos::SeekFrom::kEnd)) {
@@ -100,20 +100,25 @@ int WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
       const std::string& piece = pieces[i];
       if (piece.empty()) continue;
       if (file->Write(piece) != piece.size()) {
-        result = 1;
+        result = ProtocolWrite::kWriteFailed;
         break;
       }
       wroteAny = true;
       endsInLineBreak = piece.back() == '\n';
     }
   } else {
-    result = 1;
+    result = ProtocolWrite::kWriteFailed;
   }
-  if (result == 0 && (!wroteAny || !endsInLineBreak) && file->Write("\n") != 1) result = 1;
-  if (!file->Close()) result = 1;
+  if (result == ProtocolWrite::kWritten && (!wroteAny || !endsInLineBreak) &&
+      file->Write("\n") != 1) {
+    result = ProtocolWrite::kWriteFailed;
+  }
+  if (!file->Close()) result = ProtocolWrite::kWriteFailed;
   // The file's name is made durable too: a list that vanishes with a power loss would
   // leave stored files unlisted.
-  if (result == 0 && !dos::Files().SyncDirectoryOf(fileName)) result = 1;
+  if (result == ProtocolWrite::kWritten && !dos::Files().SyncDirectoryOf(fileName)) {
+    result = ProtocolWrite::kWriteFailed;
+  }
   return result;
 }
 

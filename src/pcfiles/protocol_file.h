@@ -9,13 +9,17 @@
 namespace zz {
 
 // Writes the collected protocol and empties the ProtocolList, whatever happens.
-// Run modes 2, 4 and 5 append to the error log (`Program().errorLogName` with the default
-// extension ".ERR", else `baseName` with ".ERR"); the others replace `baseName` with
+// The restore, add and extract runs append to the error log (`Program().errorLogName` with the
+// default extension ".ERR", else `baseName` with ".ERR"); the others replace `baseName` with
 // ".LST". While the drive of `baseName` has less room than the protocol, the operator is
 // asked for a medium; an abort there, or a file that cannot be opened, ends the program
 // with a "Fatal: ..." line and exit code 3. The header piece is written only into an
-// empty file. 0 written, 1 a write failed (the file ends where it failed).
-int WriteProtocolFile(std::string_view baseName, uint16_t runMode);
+// empty file.
+enum class ProtocolWrite {
+  kWritten = 0,
+  kWriteFailed = 1,  // the file ends where it failed
+};
+ProtocolWrite WriteProtocolFile(std::string_view baseName, uint16_t runMode);
 
 // The file WriteProtocolFile writes for `runMode`.
 std::string ProtocolFileName(std::string_view baseName, uint16_t runMode);

@@ -16,7 +16,7 @@ void AppendPieces(std::initializer_list<std::string_view> pieces) {
 
 class ProtocolFileTest : public ListFileTest {
  protected:
-  int Write(uint16_t runMode, std::string_view baseName = "D:\\B00.BCK") {
+  ProtocolWrite Write(uint16_t runMode, std::string_view baseName = "D:\\B00.BCK") {
     return WriteProtocolFile(baseName, runMode);
   }
 };
@@ -47,7 +47,7 @@ TEST_F(ProtocolFileTest, WritesTheBackupListOfTheExampleByteForByte) {
   AppendProtocolLine("\n" + list_file::OverrunLine(0));
   AppendProtocolLine("\n" + list_file::BlockRetryLine(0));
 
-  EXPECT_EQ(Write(kModeBackup), 0);
+  EXPECT_EQ(Write(kModeBackup), ProtocolWrite::kWritten);
   EXPECT_EQ(HostFile("B00.LST"),
             "QMX BACKUP List File - Version 1.0\r\n"
             "[DATE]\r\n"
@@ -95,7 +95,7 @@ TEST_F(ProtocolFileTest, ChoosesTheFileByRunMode) {
 TEST_F(ProtocolFileTest, AppendsToAnErrorLogBelowOneHeader) {
   for (const char* file : {"\nQMX:\\A.H", "\nQMX:\\B.H"}) {
     AppendPieces({list_file::kRestoreHeader, file, "\n[TRANSFER STATISTICS]"});
-    EXPECT_EQ(Write(kModeRestore), 0);
+    EXPECT_EQ(Write(kModeRestore), ProtocolWrite::kWritten);
   }
   EXPECT_EQ(HostFile("B00.ERR"),
             "QMX BACKUP Restore Protocol - Version 1.0\r\n"
@@ -127,14 +127,14 @@ TEST_F(ProtocolFileTest, EndsWithExactlyOneLineBreak) {
       files_.Remove("D:\\B00.ERR");
     }
     for (const std::string& piece : c.pieces) AppendProtocolLine(piece);
-    EXPECT_EQ(Write(kModeRestore), 0);
+    EXPECT_EQ(Write(kModeRestore), ProtocolWrite::kWritten);
     EXPECT_EQ(HostFile("B00.ERR"), c.expected) << c.pieces.size() << " pieces";
   }
 }
 
 TEST_F(ProtocolFileTest, WritesPiecesUnchangedNeverAsFormats) {
   AppendPieces({list_file::kAddHeader, "\n[ADDLISTFILE]", "\nD:\\100%s%n%d.TXT"});
-  EXPECT_EQ(Write(kModeAdd), 0);
+  EXPECT_EQ(Write(kModeAdd), ProtocolWrite::kWritten);
   EXPECT_EQ(HostFile("B00.ERR"),
             "QMX BACKUP Add Protocol - Version 1.0\r\n[ADDLISTFILE]\r\nD:\\100%s%n%d.TXT\r\n");
 }
@@ -150,7 +150,7 @@ TEST_F(ProtocolFileTest, AsksForAnotherMediumWhileTheDriveIsTooFull) {
   keys_.Add('x');  // not a key of the prompt: asked again
   keys_.Add('w');
   keys_.Add('W');
-  EXPECT_EQ(Write(kModeBackup), 0);
+  EXPECT_EQ(Write(kModeBackup), ProtocolWrite::kWritten);
   EXPECT_EQ(prompts, 2);
   EXPECT_EQ(keys_.Remaining(), 0u);
   EXPECT_NE(screen_.LineOutput().find(Cp437("Datenträger #3 einlegen.")), std::string::npos);
@@ -196,27 +196,27 @@ TEST_F(ProtocolFileTest, AnUnopenableFileEndsWithExitCode3) {
 TEST_F(ProtocolFileTest, AFailedWriteStopsTheFileThere) {
   AppendPieces({list_file::kListFileHeader, "\n[DATE]", "\n[PATH]", "\nQMX:"});
   files_.FailWrite(3, dos::Error::kDiskFull, dos::FaultInjectingFileSystem::Persistence::kPersistent);
-  EXPECT_EQ(Write(kModeBackup), 1);
+  EXPECT_EQ(Write(kModeBackup), ProtocolWrite::kWriteFailed);
   EXPECT_EQ(HostFile("B00.LST"), "QMX BACKUP List File - Version 1.0\r\n[DATE]");
   EXPECT_TRUE(Protocol().Pieces().empty());
 
   files_.ClearFaults();
   files_.FailClose(dos::Error::kIo);
   AppendPieces({list_file::kListFileHeader});
-  EXPECT_EQ(Write(kModeBackup), 1);  // data not on disk is no success
+  EXPECT_EQ(Write(kModeBackup), ProtocolWrite::kWriteFailed);  // data not on disk is no success
 }
 
 // A list whose name a power loss could take away is no success either.
 TEST_F(ProtocolFileTest, TheFilesNameIsMadeDurable) {
   AppendPieces({list_file::kListFileHeader});
-  EXPECT_EQ(Write(kModeBackup), 0);
+  EXPECT_EQ(Write(kModeBackup), ProtocolWrite::kWritten);
   ASSERT_FALSE(files_.DirectorySyncs().empty());
   EXPECT_TRUE(files_.DirectorySyncs().back().path.ends_with("B00.LST"))
       << files_.DirectorySyncs().back().path;
 
   files_.FailDirectorySync(".LST");
   AppendPieces({list_file::kListFileHeader});
-  EXPECT_EQ(Write(kModeBackup), 1);
+  EXPECT_EQ(Write(kModeBackup), ProtocolWrite::kWriteFailed);
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ ResultCode BreakOff(uint8_t errorNumber) {
   return sent != kResultOk ? sent : errorNumber;
 }
 
-ResultCode AddFileEntry() { return AddEntry(0) == 0 ? kResultOk : kResultOutOfMemory; }
+ResultCode AddFileEntry() {
+  return AddEntry(0) == EntryAdd::kAdded ? kResultOk : kResultOutOfMemory;
+}
 
 ResultCode Fetch(std::string_view path, TransferKind kind) {
   const bool text = kind == TransferKind::kText;
@@ -52,7 +54,9 @@ ResultCode Fetch(std::string_view path, TransferKind kind) {
     std::span<const uint8_t> received = answer.Data();
     data.assign(received.begin(), received.end());
     counted += text ? ConvertTextBlock(data) : static_cast<uint32_t>(data.size());
-    if (ReserveSpace(static_cast<uint16_t>(data.size())) != 0) return BreakOff(kResultOutOfMemory);
+    if (ReserveSpace(static_cast<uint16_t>(data.size())) != SpaceReservation::kReserved) {
+      return BreakOff(kResultOutOfMemory);
+    }
     if (!WriteArchiveData(data.data(), data.size())) {
       // What reached the archive of this file goes, so that the directory written
       // next fits where the file began and every file before stays readable.

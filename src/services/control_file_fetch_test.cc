@@ -15,11 +15,11 @@ class ControlFileFetchTest : public ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   }
   // Closes the archive and gives its bytes after the header, directory included.
   std::string Finish() {
-    EXPECT_EQ(WriteDirectory(), 0);
+    EXPECT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
     CloseArchive();
     std::string bytes = HostBytes("D:\\B.BCK");
     return bytes.size() >= 33 ? bytes.substr(33) : bytes;

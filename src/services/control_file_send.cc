@@ -47,7 +47,8 @@ class ArchivedFile {
   // 0, or 32 when the open medium has no entry of `path`.
   ResultCode Find(std::string_view path) {
     path_ = std::string(path);
-    return FindEntry(path_, remaining_, continued_) == 0 ? kResultOk : kResultFileMissing;
+    return FindEntry(path_, remaining_, continued_) == EntryLookup::kFound ? kResultOk
+                                                                           : kResultFileMissing;
   }
 
   // True while data of this medium are left to read.
@@ -83,10 +84,10 @@ class ArchivedFile {
     const std::string name = archive.name;
     CloseArchive();
     ++archive.mediumNumber;
-    if (AskForMedium(archive.mediumNumber) != 0) return kResultAborted;
+    if (AskForMedium(archive.mediumNumber) != ContinueAnswer::kContinue) return kResultAborted;
     // Read mode checks the header, so that another kind of file is not taken.
-    if (OpenArchive(name, kReadPlain) != OpenArchiveResult::kOk) return missing;
-    return FindEntry(path_, remaining_, continued_) == 0 ? kResultOk : missing;
+    if (OpenArchive(name, ArchiveMode::kReadPlain) != OpenArchiveResult::kOk) return missing;
+    return FindEntry(path_, remaining_, continued_) == EntryLookup::kFound ? kResultOk : missing;
   }
 
  private:

@@ -37,18 +37,18 @@ class SendFixture : public ServicesTest {
   // asked.
   static void WriteArchive(const Files& files, bool lastContinues = false) {
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kCreatePlain), OpenArchiveResult::kOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
     for (size_t i = 0; i < files.size(); ++i) {
       StartArchiveFile(files[i].first);
       ASSERT_TRUE(WriteArchiveData(files[i].second.data(), files[i].second.size()));
-      ASSERT_EQ(AddEntry(lastContinues && i + 1 == files.size() ? 1 : 0), 0);
+      ASSERT_EQ(AddEntry(lastContinues && i + 1 == files.size() ? 1 : 0), EntryAdd::kAdded);
     }
-    ASSERT_EQ(WriteDirectory(), 0);
+    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
     ASSERT_TRUE(CloseArchive());
   }
   static void OpenForSending() {
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", kReadPlain), OpenArchiveResult::kOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   }
   void OpenForSending(const Files& files, bool lastContinues = false) {
     WriteArchive(files, lastContinues);

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   zz::ReportProblem(zz::ProblemKind::kError, zz::Cp437("Datei nicht gefunden"));
   zz::ReportProblem(zz::ProblemKind::kError, zz::Cp437("Datei nicht gefunden"));
   zz::ReportProblem(zz::ProblemKind::kWarning, zz::Cp437("Datei geändert"));
-  int answer = zz::AskForMedium(2);
+  const zz::ContinueAnswer answer = zz::AskForMedium(2);
   zz::ShowFinalMessage(false);
-  return answer;
+  return static_cast<int>(answer);
 }

@@ -57,7 +57,8 @@ int Run(int argc, char** argv) {
     zz::AppendProtocolLine(piece);
   }
   zz::CreateArchiveState();
-  if (zz::OpenArchive(program.backupFileName, packed ? zz::kCreatePacked : zz::kCreatePlain) !=
+  if (zz::OpenArchive(program.backupFileName,
+                      packed ? zz::ArchiveMode::kCreatePacked : zz::ArchiveMode::kCreatePlain) !=
       zz::OpenArchiveResult::kOk) {
     std::fprintf(stderr, "cannot create %s\n", argv[1]);
     return 1;
@@ -75,7 +76,7 @@ int Run(int argc, char** argv) {
     zz::StartArchiveFile(name);
     for (size_t at = 0; at < data.size(); at += kBlock) {
       size_t n = std::min(kBlock, data.size() - at);
-      if (zz::ReserveSpace(static_cast<uint16_t>(n)) != 0) return 2;
+      if (zz::ReserveSpace(static_cast<uint16_t>(n)) != zz::SpaceReservation::kReserved) return 2;
       if (!zz::WriteArchiveData(data.data() + at, n)) return 3;
     }
     zz::AddEntry(0);
@@ -87,8 +88,8 @@ int Run(int argc, char** argv) {
       zz::AppendProtocolLine("\n[BACKUPLIST]");
     }
   }
-  if (zz::WriteDirectory() != 0 || !zz::CloseArchive()) return 3;
-  return zz::WriteProtocolFile(program.backupFileName, zz::kModeBackup);
+  if (zz::WriteDirectory() != zz::DirectoryWrite::kWritten || !zz::CloseArchive()) return 3;
+  return static_cast<int>(zz::WriteProtocolFile(program.backupFileName, zz::kModeBackup));
 }
 
 }  // namespace
