@@ -63,7 +63,7 @@ bool WorksOnPcFilesOnly(uint16_t mode) {
 }
 
 // Runs the driver of an offline mode; returns its result.
-int RunOfflineDriver(ProgramState& program) {
+RunResult RunOfflineDriver(ProgramState& program) {
   switch (program.runMode) {
     case kModeAdd:
       AppendProtocolLine(list_file::kAddHeader);
@@ -71,7 +71,7 @@ int RunOfflineDriver(ProgramState& program) {
       AppendProtocolLine(LinePiece(program.fileArgument));
       AppendProtocolLine(LinePiece(list_file::kAddFiles));
       RunAddFiles();
-      return 0;  // the add run always writes its .ERR
+      return RunResult::kDone;  // the add run always writes its .ERR
     case kModeExtract:
       AppendProtocolLine(list_file::kExtractHeader);
       AppendProtocolLine(LinePiece(list_file::kExtractFile));
@@ -117,22 +117,22 @@ void PrepareTarget(ProgramState& program) {
   }
 }
 
-int RunFullBackup(ProgramState& program) {
+RunResult RunFullBackup(ProgramState& program) {
   ConfirmOverwrite(program);
-  if (ScanPartitions(true) != 0) return 1;
+  if (ScanPartitions(true) != RunResult::kDone) return RunResult::kFailed;
   ShowCurrentFile("");
   PrepareTarget(program);
   ShowOperation(OperationLabel::kTransfer);
   AppendProtocolLine(LinePiece(list_file::kBackupList));
   program.transferredSize = 0;
   program.progressTotalSize = program.scanTotalSize;
-  if (RunBackupPass() != 0) return 1;
+  if (RunBackupPass() != RunResult::kDone) return RunResult::kFailed;
   ShowSize(program.progressTotalSize);
   SetFinalTargetSize(program.progressTotalSize);
-  return 0;
+  return RunResult::kDone;
 }
 
-int RunListBackup(ProgramState& program) {
+RunResult RunListBackup(ProgramState& program) {
   ConfirmOverwrite(program);
   const bool kernelDump = program.runMode == kModeKernelDump;
   if (!kernelDump) {
@@ -147,7 +147,7 @@ int RunListBackup(ProgramState& program) {
   return BackupFromScanList(kernelDump);
 }
 
-int RunOnlineDriver(ProgramState& program) {
+RunResult RunOnlineDriver(ProgramState& program) {
   switch (program.runMode) {
     case kModeBackup:
       return RunFullBackup(program);
@@ -184,7 +184,7 @@ void WriteProtocol(const ProgramState& program) {
 [[noreturn]] void RunSelectedMode() {
   ProgramState& program = Program();
   if (WorksOnPcFilesOnly(program.runMode)) {
-    if (RunOfflineDriver(program) == 0) WriteProtocol(program);
+    if (RunOfflineDriver(program) == RunResult::kDone) WriteProtocol(program);
     FinishAndExit(0);
   }
 
@@ -194,8 +194,8 @@ void WriteProtocol(const ProgramState& program) {
   LinkClearStatistics();
   ShowOperation(OperationLabel::kConnecting);
   Connect();
-  const int result = RunOnlineDriver(program);
-  if (result == 0) {
+  const RunResult result = RunOnlineDriver(program);
+  if (result == RunResult::kDone) {
     AppendTransferStatistics();
     WriteProtocol(program);
   }

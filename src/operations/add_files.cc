@@ -116,12 +116,12 @@ void FinishList() {
 
 }  // namespace
 
-int RunAddFiles() {
+RunResult RunAddFiles() {
   ProgramState& program = Program();
   CreateArchiveState();
   std::vector<AddListItem> items;
   uint32_t total = 0;
-  if (ReadAddList(program.fileArgument, items, total) != 0) FatalExit(0, {});
+  if (ReadAddList(program.fileArgument, items, total) != AddListRead::kRead) FatalExit(0, {});
 
   const bool compress = program.HasOption(kOptCompress);
   switch (OpenArchive(program.backupFileName,
@@ -180,7 +180,7 @@ int RunAddFiles() {
   FinishList();
   if (stopped) FatalExit(kResultAborted, {});
   if (!closed) FatalExit(0, operation_texts::ArchiveWriteError());
-  return 0;
+  return RunResult::kDone;
 }
 
 }  // namespace zz

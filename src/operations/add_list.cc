@@ -86,13 +86,13 @@ void ReportLine(std::string_view subject, const char* words, unsigned lineNumber
 
 }  // namespace
 
-int ReadAddList(std::string_view name, std::vector<AddListItem>& items, uint32_t& total) {
+AddListRead ReadAddList(std::string_view name, std::vector<AddListItem>& items, uint32_t& total) {
   total = 0;
   dos::FileSystem& files = dos::Files();
   std::unique_ptr<dos::Stream> list = files.Open(name, "rt");
   if (!list) {
     ReportProblem(ProblemKind::kError, "\nAddlist file " + std::string(name) + " not found");
-    return 1;
+    return AddListRead::kCannotOpen;
   }
   try {
     std::string line;
@@ -156,9 +156,9 @@ int ReadAddList(std::string_view name, std::vector<AddListItem>& items, uint32_t
       }
     }
   } catch (const std::bad_alloc&) {
-    return 3;
+    return AddListRead::kNoMemory;
   }
-  return 0;
+  return AddListRead::kRead;
 }
 
 }  // namespace zz

@@ -15,8 +15,8 @@ struct AddListItem {
   uint32_t size = 0;   // the PC file's size when the list was read
 };
 
-// 0 read, 1 the file cannot be opened, 3 out of memory. Problems with single lines are
-// reported and the lines skipped.
-int ReadAddList(std::string_view name, std::vector<AddListItem>& items, uint32_t& total);
+// Problems with single lines are reported and the lines skipped.
+enum class AddListRead { kRead = 0, kCannotOpen = 1, kNoMemory = 3 };
+AddListRead ReadAddList(std::string_view name, std::vector<AddListItem>& items, uint32_t& total);
 
 }  // namespace zz

@@ -1,5 +1,6 @@
 #include "operations/add_list.h"
 
+#include <optional>
 #include <vector>
 
 #include "operations/testing/offline_run_fixture.h"
@@ -15,7 +16,7 @@ class AddListTest : public OfflineRunTest {
   }
 
   struct Read {
-    int result = -1;
+    std::optional<AddListRead> result;  // none before the read
     std::vector<std::string> items;  // "pc path>target"
     std::string problems;            // the protocol, UTF-8
   };
@@ -55,7 +56,7 @@ TEST_F(AddListTest, LinesAreReadWholeUpToABound) {
   for (const Case& c : cases) {
     const Read read = ReadList(c.text);
     const std::string shown = c.text.substr(0, 40);
-    EXPECT_EQ(read.result, 0) << shown;
+    EXPECT_EQ(read.result, AddListRead::kRead) << shown;
     EXPECT_EQ(read.items, c.items) << shown;
     if (c.problem.empty()) {
       EXPECT_EQ(read.problems, "") << shown;

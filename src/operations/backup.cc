@@ -122,7 +122,7 @@ void BackupScanListLines() {
       std::string path;
       uint32_t size = 0;
       SplitListEntry(line, path, size);
-      if (BackupOneFile(path, size) != 0) break;
+      if (BackupOneFile(path, size) != AfterFile::kGoOn) break;
     }
   }
   DiscardReadList();
@@ -130,7 +130,7 @@ void BackupScanListLines() {
 
 }  // namespace
 
-int BackupOneFile(std::string_view path, uint32_t size) {
+AfterFile BackupOneFile(std::string_view path, uint32_t size) {
   ProgramState& program = Program();
   const TransferStatistics before = LinkGetStatistics();
   const TransferKind kind = ClassifyFile(path, program.runMode);
@@ -164,7 +164,7 @@ int BackupOneFile(std::string_view path, uint32_t size) {
     // blocks: the operator wants out, not the next file.
     if (result == kResultAborted || result == kTelegramUserAbort) {
       program.abortedFlag = true;
-      return 1;
+      return AfterFile::kStopRun;
     }
   } else if (Saved(kind)) {
     AppendProtocolLine(LinePiece(list_file::ListEntryLine(path, size)));
@@ -176,10 +176,10 @@ int BackupOneFile(std::string_view path, uint32_t size) {
     AppendProtocolLine(LinePiece(list_file::MediumLine(medium)));
     AppendProtocolLine(LinePiece(list_file::kBackupList));
   }
-  return 0;
+  return AfterFile::kGoOn;
 }
 
-int RunBackupPass() {
+RunResult RunBackupPass() {
   ProgramState& program = Program();
   CreateBackupArchive();
   const bool everyPartition =
@@ -187,15 +187,15 @@ int RunBackupPass() {
   for (size_t i = 0; i < kPartitions.size(); ++i) {
     if (everyPartition) program.controlPath = kPartitions[i];
     CheckControlPath();
-    if (ScanDirectory(program.controlPath, true) != 0) break;
+    if (ScanDirectory(program.controlPath, true) != Walk::kDone) break;
     if (!everyPartition) break;
     if (program.HasOption(kOptMachinePartitions) && i == 1) break;
   }
   FinishBackupArchive();
-  return 0;
+  return RunResult::kDone;
 }
 
-int BackupFromScanList(bool isKernelDump) {
+RunResult BackupFromScanList(bool isKernelDump) {
   ProgramState& program = Program();
   ShowOperation(OperationLabel::kBackup);
   if (!isKernelDump) {
@@ -219,7 +219,7 @@ int BackupFromScanList(bool isKernelDump) {
     BackupScanListLines();
   }
   FinishBackupArchive();
-  return 0;
+  return RunResult::kDone;
 }
 
 }  // namespace zz

@@ -6,17 +6,20 @@
 #include <cstdint>
 #include <string_view>
 
+#include "operations/run_result.h"
+
 namespace zz {
 
-// The transfer pass over the partitions the count pass walked: 0 done (also after
+// The transfer pass over the partitions the count pass walked: kDone (also after
 // Escape or an aborted transfer, with the archive complete and closed).
-int RunBackupPass();
+RunResult RunBackupPass();
 
 // The files under [SCANLIST] of the loaded scan file, or with `isKernelDump` the
-// control's kernel dump alone: 0 done.
-int BackupFromScanList(bool isKernelDump);
+// control's kernel dump alone: kDone.
+RunResult BackupFromScanList(bool isKernelDump);
 
-// Saves one file of `size` bytes (0 unknown): 0 go on, 1 stop the run.
-int BackupOneFile(std::string_view path, uint32_t size);
+// Saves one file of `size` bytes (0 unknown), and says whether the run goes on.
+enum class AfterFile { kGoOn = 0, kStopRun = 1 };
+AfterFile BackupOneFile(std::string_view path, uint32_t size);
 
 }  // namespace zz

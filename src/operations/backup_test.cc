@@ -69,7 +69,7 @@ TEST_P(BackupTest, LinkFailuresAreRetriedAfterALoginAndTheThirdTryCounts) {
   FailedTry(FetchRequest("QMX:\\A.H", 0));
   Exchange(FetchRequest("QMX:\\A.H", 0), Telegram("S_FL", std::string("G0\0", 3)))
       .Exchange(kOk, kEnd);
-  EXPECT_EQ(BackupOneFile("QMX:\\A.H", 3), 0);
+  EXPECT_EQ(BackupOneFile("QMX:\\A.H", 3), AfterFile::kGoOn);
   ExpectScriptDone();
   EXPECT_EQ(ProtocolText(), "\n; Warnung: Blockretries\nQMX:\\A.H\t\t3");
   EXPECT_EQ(Shown("Wiederholung:"), 2);
@@ -79,7 +79,7 @@ TEST_P(BackupTest, LinkFailuresAreRetriedAfterALoginAndTheThirdTryCounts) {
 TEST_P(BackupTest, ThreeLinkFailuresLeaveTheFileOutWithOneError) {
   OpenBackupArchive();
   for (int i = 0; i < 3; ++i) FailedTry(FetchRequest("QMX:\\A.H", 0));
-  EXPECT_EQ(BackupOneFile("QMX:\\A.H", 3), 0);
+  EXPECT_EQ(BackupOneFile("QMX:\\A.H", 3), AfterFile::kGoOn);
   ExpectScriptDone();
   EXPECT_EQ(ProtocolText(),
             "\n; Warnung: Blockretries\n; Datei : QMX:\\A.H\n; Fehler: Falsche Quersumme");
@@ -89,7 +89,7 @@ TEST_P(BackupTest, ThreeLinkFailuresLeaveTheFileOutWithOneError) {
 TEST_P(BackupTest, ControlErrorIsReportedAndTheRunGoesOn) {
   OpenBackupArchive();
   Exchange(FetchRequest("QMX:\\A.H", 0), Telegram("T_ER", "\x01\x21"));
-  EXPECT_EQ(BackupOneFile("QMX:\\A.H", 3), 0);
+  EXPECT_EQ(BackupOneFile("QMX:\\A.H", 3), AfterFile::kGoOn);
   ExpectScriptDone();
   EXPECT_EQ(ProtocolText(),
             "\n; Datei : QMX:\\A.H\n; Fehler: Datei kann nicht geöffnet werden");
@@ -97,7 +97,7 @@ TEST_P(BackupTest, ControlErrorIsReportedAndTheRunGoesOn) {
 
 TEST_P(BackupTest, KernelDumpOfAControlWithoutBinaryTransfersIsReportedAndTheArchiveStaysEmpty) {
   Program().runMode = kModeKernelDump;
-  EXPECT_EQ(BackupFromScanList(true), 0);
+  EXPECT_EQ(BackupFromScanList(true), RunResult::kDone);
   ExpectScriptDone();
   const std::string text = ProtocolText();
   EXPECT_NE(text.find("QMX BACKUP List File - Version 1.0\n; Backup of selected files\n[DATE]\n"),
@@ -118,7 +118,7 @@ TEST_P(BackupTest, ScanListBackupCopiesPathAndDirectoriesAndTakesTheListedFiles)
   Exchange(FetchRequest("QMX:\\A.H", 0), Telegram("S_FL", std::string("G0\0", 3)))
       .Exchange(kOk, kEnd)
       .Exchange(FetchRequest("QMX:\\B.H", 0), kEnd);
-  EXPECT_EQ(BackupFromScanList(false), 0);
+  EXPECT_EQ(BackupFromScanList(false), RunResult::kDone);
   ExpectScriptDone();
   const std::string text = ProtocolText();
   const size_t path = text.find("\n[PATH]");
@@ -166,7 +166,7 @@ TEST_P(BackupAcrossMediaTest, LinkFailureAfterTheFileCrossedToANewMediumIsNotRet
   peer.AcceptBlock(kOk);
   SendDamagedBlock(Telegram("S_FL", "x"));
   Exchange(TextTelegram("A_LG", "FILESYS"), kOk);
-  EXPECT_EQ(BackupOneFile("QMX:\\A", 300), 0);
+  EXPECT_EQ(BackupOneFile("QMX:\\A", 300), AfterFile::kGoOn);
   ExpectScriptDone();
   EXPECT_EQ(ProtocolText(),
             "\n; Warnung: Blockretries\n; Datei : QMX:\\A\n; Fehler: Falsche Quersumme"

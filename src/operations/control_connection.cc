@@ -113,7 +113,7 @@ void CheckControlPath() {
   }
 }
 
-int WaitOrEscape(uint32_t seconds) {
+WaitEnd WaitOrEscape(uint32_t seconds) {
   LinkPort& port = TheLinkPort();
   // Summed from the tick count's low word, so that waits past its wrap measure true.
   uint16_t last = port.TickCount();
@@ -122,16 +122,16 @@ int WaitOrEscape(uint32_t seconds) {
     const uint16_t now = port.TickCount();
     elapsed += static_cast<uint16_t>(now - last);
     last = now;
-    if (elapsed / kTicksPerSecond > seconds) return 0;
-    if (port.EscapePressed()) return 1;
+    if (elapsed / kTicksPerSecond > seconds) return WaitEnd::kElapsed;
+    if (port.EscapePressed()) return WaitEnd::kEscape;
     port.ReleaseTimeSlice();
   }
 }
 
 bool Relogin() {
-  if (WaitOrEscape(kFirstReloginPause) != 0) return false;
+  if (WaitOrEscape(kFirstReloginPause) != WaitEnd::kElapsed) return false;
   if (Login(kFileSystemUser) == kResultOk) return true;
-  if (WaitOrEscape(kSecondReloginPause) != 0) return false;
+  if (WaitOrEscape(kSecondReloginPause) != WaitEnd::kElapsed) return false;
   return Login(kFileSystemUser) == kResultOk;
 }
 

@@ -23,9 +23,10 @@ void Connect();
 // current path and attribute masks from it. A failure ends the run.
 void CheckControlPath();
 
-// 0 when `seconds` have passed (the wait ends once more than that many whole seconds
-// of 18 ticks have gone), 1 when Escape was pressed first; other keys are dropped.
-int WaitOrEscape(uint32_t seconds);
+// Waits until `seconds` have passed (once more than that many whole seconds of 18 ticks
+// have gone) or Escape is pressed, whichever comes first; other keys are dropped.
+enum class WaitEnd { kElapsed = 0, kEscape = 1 };
+WaitEnd WaitOrEscape(uint32_t seconds);
 
 // Logs in as "FILESYS" again after a pause, twice at most: true when logged in, false
 // when both failed or Escape was pressed.

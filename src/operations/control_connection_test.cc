@@ -96,12 +96,12 @@ TEST_P(ConnectedTest, ReloginTriesTwiceWithPauses) {
 
 TEST_P(ConnectedTest, WaitEndsAfterTheWholeSecondsAndEscapeCutsItShort) {
   const uint64_t start = Ticks();
-  EXPECT_EQ(WaitOrEscape(3), 0);
+  EXPECT_EQ(WaitOrEscape(3), WaitEnd::kElapsed);
   EXPECT_GE(Ticks() - start, 72u);
   EXPECT_LE(Ticks() - start, 74u);
   PressEscape();
   PressEscape();
-  EXPECT_EQ(WaitOrEscape(3), 1);
+  EXPECT_EQ(WaitOrEscape(3), WaitEnd::kEscape);
   EXPECT_FALSE(Relogin()) << "Escape in the first pause: no login";
 }
 

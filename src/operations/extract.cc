@@ -265,7 +265,7 @@ void ExtractListedFile(const ListedFile& listed) {
 
 }  // namespace
 
-int ExtractFile() {
+RunResult ExtractFile() {
   ProgramState& program = Program();
   switch (LoadListFile(program.listFileName)) {
     case ListLoad::kLoaded: break;
@@ -285,7 +285,7 @@ int ExtractFile() {
   DiscardReadList();
   CloseArchive();
   if (!listed) FatalExit(0, operation_texts::FilesNotFound());
-  return 0;
+  return RunResult::kDone;
 }
 
 }  // namespace zz

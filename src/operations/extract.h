@@ -1,9 +1,11 @@
 // The extract run: one file out of an archive into the current directory.
 #pragma once
 
+#include "operations/run_result.h"
+
 namespace zz {
 
-// 0 after the file was extracted; every failure ends the run through FatalExit.
-int ExtractFile();
+// kDone after the file was extracted; every failure ends the run through FatalExit.
+RunResult ExtractFile();
 
 }  // namespace zz

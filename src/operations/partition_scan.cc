@@ -34,9 +34,9 @@ void CountFile(const std::string& path, uint32_t size) {
   if (program.runMode == kModeScan) AppendProtocolLine(LinePiece(list_file::ListEntryLine(path, size)));
 }
 
-// Walks the subdirectories of `path` listed in `list`: 0, or 1 when the walk stopped.
-int WalkSubdirectories(const std::string& path, const ControlDirectoryList& list,
-                       bool transferPass) {
+// Walks the subdirectories of `path` listed in `list`.
+Walk WalkSubdirectories(const std::string& path, const ControlDirectoryList& list,
+                        bool transferPass) {
   ProgramState& program = Program();
   if (program.runMode == kModeBackup && !transferPass) AppendProtocolLine(LinePiece(path));
   const bool systemPartition = path.starts_with("SYS");
@@ -48,18 +48,18 @@ int WalkSubdirectories(const std::string& path, const ControlDirectoryList& list
     ResultCode result = ChangeControlDirectory(subdirectory);
     if (result != kResultOk) {
       ReportError(result, subdirectory);
-    } else if (ScanDirectory(subdirectory, transferPass) != 0) {
-      return 1;
+    } else if (ScanDirectory(subdirectory, transferPass) != Walk::kDone) {
+      return Walk::kStopped;
     }
     result = ChangeControlDirectory(path);
     if (result != kResultOk) ReportError(result, subdirectory);
   }
-  return 0;
+  return Walk::kDone;
 }
 
 }  // namespace
 
-int ScanDirectory(const std::string& path, bool transferPass) {
+Walk ScanDirectory(const std::string& path, bool transferPass) {
   ProgramState& program = Program();
   if (!transferPass) ShowCurrentFile(path);
   ControlDirectoryList list;
@@ -69,7 +69,7 @@ int ScanDirectory(const std::string& path, bool transferPass) {
   if (listed != kResultOk) {
     if (listed == kResultAborted) program.abortedFlag = true;
     ReportError(listed, path);
-    return 1;
+    return Walk::kStopped;
   }
   for (const ControlDirectoryEntry& entry : list) {
     if (Selected(entry.attributes, program.directoryAttributeMask) ||
@@ -81,15 +81,15 @@ int ScanDirectory(const std::string& path, bool transferPass) {
       CountFile(file, entry.size);
       continue;
     }
-    int stop = BackupOneFile(file, entry.size);
-    if (TheLinkPort().EscapePressed()) stop = 1;
-    if (stop != 0) return 1;
+    const AfterFile after = BackupOneFile(file, entry.size);
+    const bool escaped = TheLinkPort().EscapePressed();
+    if (after != AfterFile::kGoOn || escaped) return Walk::kStopped;
   }
-  if (!program.HasOption(kOptSubdirectories)) return 0;
+  if (!program.HasOption(kOptSubdirectories)) return Walk::kDone;
   return WalkSubdirectories(path, list, transferPass);
 }
 
-int ScanPartitions(bool isBackup) {
+RunResult ScanPartitions(bool isBackup) {
   ProgramState& program = Program();
   AppendProtocolLine(isBackup ? list_file::kListFileHeader : list_file::kScanHeader);
   AppendProtocolLine(LinePiece(list_file::kDate));
@@ -106,7 +106,7 @@ int ScanPartitions(bool isBackup) {
   for (size_t i = 0; i < kPartitions.size(); ++i) {
     if (everyPartition) program.controlPath = kPartitions[i];
     CheckControlPath();
-    if (ScanDirectory(program.controlPath, false) != 0) return 1;
+    if (ScanDirectory(program.controlPath, false) != Walk::kDone) return RunResult::kFailed;
     if (!everyPartition) break;
     if (program.HasOption(kOptLogbook) && i == 0) break;
     if (program.HasOption(kOptMachinePartitions) && i == 1) break;
@@ -118,7 +118,7 @@ int ScanPartitions(bool isBackup) {
   AppendProtocolLine(LinePiece(list_file::ByteCountLine(program.scanTotalSize)));
   AppendProtocolLine(LinePiece(list_file::kTargetSize));
   AppendProtocolLine(LinePiece(list_file::KiloByteEstimateLine(program.targetSize)));
-  return 0;
+  return RunResult::kDone;
 }
 
 }  // namespace zz

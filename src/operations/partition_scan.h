@@ -7,16 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "operations/run_result.h"
+
 namespace zz {
 
 inline constexpr std::array<std::string_view, 3> kPartitions = {"SYS:", "PLC:", "QMX:"};
 
-// The count pass of a backup (`isBackup`) or the scan run: 0 done, 1 the walk failed
-// (no totals are written).
-int ScanPartitions(bool isBackup);
+// The count pass of a backup (`isBackup`) or the scan run: kDone, or kFailed when the
+// walk failed (no totals are written).
+RunResult ScanPartitions(bool isBackup);
 
 // Walks `path`, the control's current directory: its files in name order, then its
-// subdirectories. 0 done, 1 stopped (Escape, a stopping file, a failed listing).
-int ScanDirectory(const std::string& path, bool transferPass);
+// subdirectories. It stops at Escape, a stopping file or a failed listing.
+enum class Walk { kDone = 0, kStopped = 1 };
+Walk ScanDirectory(const std::string& path, bool transferPass);
 
 }  // namespace zz

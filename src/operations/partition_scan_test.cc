@@ -54,7 +54,7 @@ TEST_P(PartitionScanTest, ScanListsFilesThenSubdirectoriesAndTotals) {
   Exchange(TextTelegram("C_DC", "QMX:\\PROG"), Telegram("T_OK"));
   List(Record("C.H", 230));
   Exchange(TextTelegram("C_DC", "QMX:"), Telegram("T_OK"));
-  ASSERT_EQ(ScanPartitions(false), 0);
+  ASSERT_EQ(ScanPartitions(false), RunResult::kDone);
   ExpectScriptDone();
   EXPECT_EQ(ProtocolText(),
             "QMX BACKUP Scan Protocol - Version 1.0\n[DATE]\nMon Jun 12 14:03:22 2000\n\n"
@@ -70,7 +70,7 @@ TEST_P(PartitionScanTest, MachinePartitionsWalkSystemThenPlcWithoutSystemSubdire
   List(Record("LANGUAGE", 0, 1u << 4) + Record("NCDATA.SYS", 10) + Record("OTHER.SYS", 7));
   SelectPath("PLC:");
   List(Record("P.CYC", 20));
-  ASSERT_EQ(ScanPartitions(true), 0);
+  ASSERT_EQ(ScanPartitions(true), RunResult::kDone);
   ExpectScriptDone();
   const std::string text = ProtocolText();
   const size_t path = text.find("\n[PATH]");
@@ -83,7 +83,7 @@ TEST_P(PartitionScanTest, MachinePartitionsWalkSystemThenPlcWithoutSystemSubdire
 TEST_P(PartitionScanTest, FailedListingEndsTheWalkWithoutTotals) {
   SelectPath("QMX:");
   Exchange(Telegram("R_DR"), Telegram("T_ER", "\x01\x2D"));
-  EXPECT_EQ(ScanPartitions(true), 1);
+  EXPECT_EQ(ScanPartitions(true), RunResult::kFailed);
   ExpectScriptDone();
   EXPECT_TRUE(ProtocolText().ends_with("[DIRECTORIES]\n; Datei : QMX:\n; Fehler: Dateizugriff nicht möglich"))
       << ProtocolText();

@@ -14,7 +14,7 @@
 
 namespace zz {
 
-int ReconstructList() {
+RunResult ReconstructList() {
   ProgramState& program = Program();
   CreateArchiveState();
   AppendProtocolLine(LinePiece(list_file::kDate));
@@ -37,7 +37,7 @@ int ReconstructList() {
     if (entry.continuedFlag != 0) AppendProtocolLine(LinePiece(list_file::kCommentContinued));
     if (EscapePressed()) FatalExit(kResultAborted, {});
   }
-  return 0;
+  return RunResult::kDone;
 }
 
 }  // namespace zz

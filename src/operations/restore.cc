@@ -223,7 +223,9 @@ class Restore {
         if (open) program.link.baudText = std::to_string(baud);
       }
       if (open && Login(kFileSystemUser) == kResultOk) break;
-      if (WaitOrEscape(kReconnectPauseSeconds) == 1) FatalExit(0, operation_texts::Aborted());
+      if (WaitOrEscape(kReconnectPauseSeconds) == WaitEnd::kEscape) {
+        FatalExit(0, operation_texts::Aborted());
+      }
     }
     ShowOperation(OperationLabel::kTransfer);
   }
@@ -352,9 +354,9 @@ ResultCode CreateControlPath(std::string_view directory) {
   return rc;
 }
 
-int RunRestore() {
+RunResult RunRestore() {
   Restore().Run();
-  return 0;
+  return RunResult::kDone;
 }
 
 }  // namespace zz

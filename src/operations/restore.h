@@ -5,12 +5,14 @@
 #include <string_view>
 
 #include "common/result_code.h"
+#include "operations/run_result.h"
 
 namespace zz {
 
-// Runs the restore of `Program().listFileName` from `Program().backupFileName`: 0 finished (also when the
-// operator stopped it during a transfer); fatal conditions end through FatalExit.
-int RunRestore();
+// Runs the restore of `Program().listFileName` from `Program().backupFileName`: kDone
+// (also when the operator stopped it during a transfer); fatal conditions end through
+// FatalExit.
+RunResult RunRestore();
 
 // Makes every level of `directory` on the control, from the partition down: 0, or the
 // first result other than 0 and 34 ("exists"); the last level's result is returned as

@@ -63,7 +63,7 @@ class RestoreTest : public ServicesTest {
 
   // The restore's exit code, or none when it returned (with its result checked).
   static std::optional<int> Run() {
-    return ExitCodeOf([] { EXPECT_EQ(RunRestore(), 0); });
+    return ExitCodeOf([] { EXPECT_EQ(RunRestore(), RunResult::kDone); });
   }
 
   // A text file that the control takes: directory, C_FL, one S_FL, T_FD.

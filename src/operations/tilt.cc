@@ -13,7 +13,7 @@
 
 namespace zz {
 
-int TiltFile() {
+RunResult TiltFile() {
   ProgramState& program = Program();
   CreateArchiveState();
   if (OpenListForAppend(program.backupFileName) != ListOpen::kOpened) {
@@ -28,11 +28,11 @@ int TiltFile() {
   ShowCurrentFile(program.fileArgument);
   AppendListDirect("\n; " + program.fileArgument);
   switch (TiltEntry(program.fileArgument)) {
-    case TiltResult::kOk: return 0;
+    case TiltResult::kOk: return RunResult::kDone;
     case TiltResult::kNotFound:
       AppendListDirect("\n; " + operation_texts::FilesNotFound());
       ShowProblem(ProblemKind::kError, operation_texts::FilesNotFound());
-      return 1;
+      return RunResult::kFailed;
     default:
       // The mark could not be written: the file is still live, so say so.
       FatalExit(0, operation_texts::ArchiveWriteError());

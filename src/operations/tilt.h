@@ -1,10 +1,13 @@
 // The tilt run: removes one file from an archive, in place, and notes it in its list.
 #pragma once
 
+#include "operations/run_result.h"
+
 namespace zz {
 
 // Marks the entry named by `Program().fileArgument` deleted and notes it in the archive's .LST:
-// 0 marked, 1 no live entry of that name; other failures end through FatalExit.
-int TiltFile();
+// kDone when marked, kFailed when no live entry has that name; other failures end
+// through FatalExit.
+RunResult TiltFile();
 
 }  // namespace zz
