@@ -254,16 +254,21 @@ class Restore {
     }
   }
 
-  // Whether the archive in the drive holds another file that only `medium` holds.
+  // Whether the archive in the drive holds another file that only `medium` holds. Once
+  // found, it stays known until the medium is changed, so that a list of many missing
+  // files does not search the medium's entries for each.
   bool DriveHoldsMedium(MediumNumber medium, const std::string& path) {
     if (Archive().mediumNumber != medium) return false;
+    if (mediumInDrive_ == medium) return true;
     const auto it = entriesOfMedia_.find(medium);
     if (it == entriesOfMedia_.end()) return false;
     uint32_t size = 0;
     uint16_t continued = 0;
-    return std::any_of(it->second.begin(), it->second.end(), [&](const std::string& other) {
+    const bool holds = std::any_of(it->second.begin(), it->second.end(), [&](const std::string& other) {
       return other != path && FindEntry(other, size, continued) == EntryLookup::kFound;
     });
+    if (holds) mediumInDrive_ = medium;
+    return holds;
   }
 
   // A file of another medium than the one in the drive is never taken from there: a
@@ -304,6 +309,7 @@ class Restore {
           break;
         }
         CloseArchive();
+        mediumInDrive_ = 0;
         if (AskForMedium(medium_) != ContinueAnswer::kContinue) {
           rc = kResultAborted;
           break;
@@ -334,6 +340,7 @@ class Restore {
   }
 
   EntriesOfMedia entriesOfMedia_;
+  MediumNumber mediumInDrive_ = 0;  // the medium the drive was found to hold, 0 unknown
   Section section_ = Section::kNone;
   MediumNumber medium_ = 0;
   bool stop_ = false;
