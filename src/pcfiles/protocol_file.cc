@@ -74,7 +74,7 @@ std::string ProtocolFileName(std::string_view baseName, uint16_t runMode) {
   return ReplaceExtension(baseName, ".ERR");
 }
 
-ProtocolWrite WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
+void WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
   ClearProtocolOnExit clear;
   const std::vector<std::string>& pieces = Protocol().Pieces();
   const std::string fileName = ProtocolFileName(baseName, runMode);
@@ -91,7 +91,7 @@ ProtocolWrite WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
       dos::Files().Open(fileName, WritesErrorLog(runMode) ? "at" : "wt");
   if (!file) CannotCreate(fileName, runMode);
 
-  ProtocolWrite result = ProtocolWrite::kWritten;
+  bool written = true;
   bool endsInLineBreak = false;
   bool wroteAny = false;
   if (file->Seek(0, dos::SeekFrom::kEnd)) {
@@ -100,26 +100,28 @@ ProtocolWrite WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
       const std::string& piece = pieces[i];
       if (piece.empty()) continue;
       if (file->Write(piece) != piece.size()) {
-        result = ProtocolWrite::kWriteFailed;
+        written = false;
         break;
       }
       wroteAny = true;
       endsInLineBreak = piece.back() == '\n';
     }
   } else {
-    result = ProtocolWrite::kWriteFailed;
+    written = false;
   }
-  if (result == ProtocolWrite::kWritten && (!wroteAny || !endsInLineBreak) &&
+  if (written && (!wroteAny || !endsInLineBreak) &&
       file->Write("\n") != 1) {
-    result = ProtocolWrite::kWriteFailed;
+    written = false;
   }
-  if (!file->Close()) result = ProtocolWrite::kWriteFailed;
+  if (!file->Close()) written = false;
   // The file's name is made durable too: a list that vanishes with a power loss would
   // leave stored files unlisted.
-  if (result == ProtocolWrite::kWritten && !dos::Files().SyncDirectoryOf(fileName)) {
-    result = ProtocolWrite::kWriteFailed;
+  if (written && !dos::Files().SyncDirectoryOf(fileName)) {
+    written = false;
   }
-  return result;
+  // A protocol cut short (a full disk) is no protocol written: the run must not end as
+  // if it were.
+  if (!written) CannotCreate(fileName, runMode);
 }
 
 }  // namespace zz

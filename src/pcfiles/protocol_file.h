@@ -12,14 +12,11 @@ namespace zz {
 // The restore, add and extract runs append to the error log (`Program().errorLogName` with the
 // default extension ".ERR", else `baseName` with ".ERR"); the others replace `baseName` with
 // ".LST". While the drive of `baseName` has less room than the protocol, the operator is
-// asked for a medium; an abort there, or a file that cannot be opened, ends the program
-// with a "Fatal: ..." line and exit code 3. The header piece is written only into an
-// empty file.
-enum class ProtocolWrite {
-  kWritten = 0,
-  kWriteFailed = 1,  // the file ends where it failed
-};
-ProtocolWrite WriteProtocolFile(std::string_view baseName, uint16_t runMode);
+// asked for a medium; an abort there, a file that cannot be opened, or a write that
+// fails (the file then ends where it failed) ends the program with a "Fatal: ..." line
+// and exit code 3: a protocol cut short by a full disk is no protocol written. The
+// header piece is written only into an empty file.
+void WriteProtocolFile(std::string_view baseName, uint16_t runMode);
 
 // The file WriteProtocolFile writes for `runMode`.
 std::string ProtocolFileName(std::string_view baseName, uint16_t runMode);

@@ -1,6 +1,7 @@
 #include "pcfiles/protocol_file.h"
 
 #include <initializer_list>
+#include <optional>
 
 #include "charset/cp437.h"
 #include "pcfiles/list_file_texts.h"
@@ -16,8 +17,9 @@ void AppendPieces(std::initializer_list<std::string_view> pieces) {
 
 class ProtocolFileTest : public ListFileTest {
  protected:
-  ProtocolWrite Write(uint16_t runMode, std::string_view baseName = "D:\\B00.BCK") {
-    return WriteProtocolFile(baseName, runMode);
+  // The exit code the writing ended with; none when it returned.
+  std::optional<int> Write(uint16_t runMode, std::string_view baseName = "D:\\B00.BCK") {
+    return ExitCodeOf([&] { WriteProtocolFile(baseName, runMode); });
   }
 };
 
@@ -47,7 +49,7 @@ TEST_F(ProtocolFileTest, WritesTheBackupListOfTheExampleByteForByte) {
   AppendProtocolLine("\n" + list_file::OverrunLine(0));
   AppendProtocolLine("\n" + list_file::BlockRetryLine(0));
 
-  EXPECT_EQ(Write(kModeBackup), ProtocolWrite::kWritten);
+  EXPECT_EQ(Write(kModeBackup), std::nullopt);
   EXPECT_EQ(HostFile("B00.LST"),
             "QMX BACKUP List File - Version 1.0\r\n"
             "[DATE]\r\n"
@@ -95,7 +97,7 @@ TEST_F(ProtocolFileTest, ChoosesTheFileByRunMode) {
 TEST_F(ProtocolFileTest, AppendsToAnErrorLogBelowOneHeader) {
   for (const char* file : {"\nQMX:\\A.H", "\nQMX:\\B.H"}) {
     AppendPieces({list_file::kRestoreHeader, file, "\n[TRANSFER STATISTICS]"});
-    EXPECT_EQ(Write(kModeRestore), ProtocolWrite::kWritten);
+    EXPECT_EQ(Write(kModeRestore), std::nullopt);
   }
   EXPECT_EQ(HostFile("B00.ERR"),
             "QMX BACKUP Restore Protocol - Version 1.0\r\n"
@@ -127,14 +129,14 @@ TEST_F(ProtocolFileTest, EndsWithExactlyOneLineBreak) {
       files_.Remove("D:\\B00.ERR");
     }
     for (const std::string& piece : c.pieces) AppendProtocolLine(piece);
-    EXPECT_EQ(Write(kModeRestore), ProtocolWrite::kWritten);
+    EXPECT_EQ(Write(kModeRestore), std::nullopt);
     EXPECT_EQ(HostFile("B00.ERR"), c.expected) << c.pieces.size() << " pieces";
   }
 }
 
 TEST_F(ProtocolFileTest, WritesPiecesUnchangedNeverAsFormats) {
   AppendPieces({list_file::kAddHeader, "\n[ADDLISTFILE]", "\nD:\\100%s%n%d.TXT"});
-  EXPECT_EQ(Write(kModeAdd), ProtocolWrite::kWritten);
+  EXPECT_EQ(Write(kModeAdd), std::nullopt);
   EXPECT_EQ(HostFile("B00.ERR"),
             "QMX BACKUP Add Protocol - Version 1.0\r\n[ADDLISTFILE]\r\nD:\\100%s%n%d.TXT\r\n");
 }
@@ -150,7 +152,7 @@ TEST_F(ProtocolFileTest, AsksForAnotherMediumWhileTheDriveIsTooFull) {
   keys_.Add('x');  // not a key of the prompt: asked again
   keys_.Add('w');
   keys_.Add('W');
-  EXPECT_EQ(Write(kModeBackup), ProtocolWrite::kWritten);
+  EXPECT_EQ(Write(kModeBackup), std::nullopt);
   EXPECT_EQ(prompts, 2);
   EXPECT_EQ(keys_.Remaining(), 0u);
   EXPECT_NE(screen_.LineOutput().find(Cp437("Datenträger #3 einlegen.")), std::string::npos);
@@ -171,7 +173,7 @@ TEST_F(ProtocolFileTest, AbortAtTheMediumPromptEndsWithExitCode3) {
   for (const Case& c : cases) {
     AppendPieces({list_file::kListFileHeader, "\n[DATE]"});
     keys_.Add('a');
-    EXPECT_EQ(ExitCodeOf([&] { Write(c.runMode); }), 3);
+    EXPECT_EQ(Write(c.runMode), 3);
     EXPECT_TRUE(Protocol().Pieces().empty());
     const std::string& output = screen_.LineOutput();
     EXPECT_EQ(output.substr(output.size() - std::string(c.message).size()), c.message);
@@ -183,40 +185,42 @@ TEST_F(ProtocolFileTest, AbortAtTheMediumPromptEndsWithExitCode3) {
 TEST_F(ProtocolFileTest, AnUnopenableFileEndsWithExitCode3) {
   files_.FailOpen("B00.LST");
   AppendPieces({list_file::kListFileHeader, "\n[DATE]"});
-  EXPECT_EQ(ExitCodeOf([&] { Write(kModeBackup); }), 3);
+  EXPECT_EQ(Write(kModeBackup), 3);
   EXPECT_NE(screen_.LineOutput().find(
                 "Fatal: Backup-Protokolldatei D:\\B00.LST kann nicht angelegt werden!\n"),
             std::string::npos);
   EXPECT_TRUE(Protocol().Pieces().empty());
   // A drive without medium has no room either; with no key left the prompt aborts.
   AppendPieces({list_file::kListFileHeader});
-  EXPECT_EQ(ExitCodeOf([&] { Write(kModeScan, "Q:\\B00.BCK"); }), 3);
+  EXPECT_EQ(Write(kModeScan, "Q:\\B00.BCK"), 3);
 }
 
-TEST_F(ProtocolFileTest, AFailedWriteStopsTheFileThere) {
+TEST_F(ProtocolFileTest, AFailedWriteStopsTheFileThereAndEndsWithExitCode3) {
   AppendPieces({list_file::kListFileHeader, "\n[DATE]", "\n[PATH]", "\nQMX:"});
   files_.FailWrite(3, dos::Error::kDiskFull, dos::FaultInjectingFileSystem::Persistence::kPersistent);
-  EXPECT_EQ(Write(kModeBackup), ProtocolWrite::kWriteFailed);
-  EXPECT_EQ(HostFile("B00.LST"), "QMX BACKUP List File - Version 1.0\r\n[DATE]");
+  EXPECT_EQ(Write(kModeRestore), 3);
+  EXPECT_EQ(HostFile("B00.ERR"), "QMX BACKUP List File - Version 1.0\r\n[DATE]");
+  EXPECT_NE(screen_.LineOutput().find("Fatal: Protokolldatei D:\\B00.ERR kann nicht angelegt werden!\n"),
+            std::string::npos);
   EXPECT_TRUE(Protocol().Pieces().empty());
 
   files_.ClearFaults();
   files_.FailClose(dos::Error::kIo);
   AppendPieces({list_file::kListFileHeader});
-  EXPECT_EQ(Write(kModeBackup), ProtocolWrite::kWriteFailed);  // data not on disk is no success
+  EXPECT_EQ(Write(kModeBackup), 3);  // data not on disk is no success
 }
 
 // A list whose name a power loss could take away is no success either.
 TEST_F(ProtocolFileTest, TheFilesNameIsMadeDurable) {
   AppendPieces({list_file::kListFileHeader});
-  EXPECT_EQ(Write(kModeBackup), ProtocolWrite::kWritten);
+  EXPECT_EQ(Write(kModeBackup), std::nullopt);
   ASSERT_FALSE(files_.DirectorySyncs().empty());
   EXPECT_TRUE(files_.DirectorySyncs().back().path.ends_with("B00.LST"))
       << files_.DirectorySyncs().back().path;
 
   files_.FailDirectorySync(".LST");
   AppendPieces({list_file::kListFileHeader});
-  EXPECT_EQ(Write(kModeBackup), ProtocolWrite::kWriteFailed);
+  EXPECT_EQ(Write(kModeBackup), 3);
 }
 
 }  // namespace

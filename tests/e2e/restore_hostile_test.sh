@@ -3,7 +3,7 @@
 # refused before anything is sent; a list with names that try to leave the partition,
 # names the archive lacks and an over-long line restores the rest and reports each;
 # a file missing from the medium in the drive fails without the medium being asked for
-# again.
+# again; a .ERR that cannot be written for a full disk ends the run with exit code 3.
 source "$(dirname "$0")/qmxsim.sh"
 
 mkdir -p tree/SYS tree/QMX/PROG
@@ -61,6 +61,19 @@ stop_sims
 grep -q 'einlegen' medium.out && fail "missing on the medium: the medium was asked for"
 cmp -s tree/QMX/PROG/Z.CYC got/QMX/PROG/Z.CYC || fail "missing on the medium: the rest was not restored"
 grep -qF '; Datei : QMX:\GONE.H' MEDIA.ERR || fail "missing on the medium: not reported"
+
+# The .ERR on a full disk: the run says so and ends with exit code 3, not as a success.
+printf '%s\r\n' 'QMX BACKUP List File - Version 1.0' '[BACKUPLIST]' 'QMX:\A.H		2' > FULL.LST
+cp B.BCK FULL.BCK
+ln -s /dev/full FULL.ERR
+rm -rf got
+serve full got
+"$bin" FULL R B115200 </dev/null >full.out 2>&1
+rc=$?
+stop_sims
+[ $rc -eq 3 ] || fail "full disk for the .ERR: exit $rc, want 3"
+grep -q 'Protokolldatei .*FULL.ERR kann nicht angelegt werden' full.out ||
+  fail "full disk for the .ERR: not said: $(tail -3 full.out)"
 
 if [ $failures -eq 0 ]; then echo "restore hostile: all passed"; fi
 exit $((failures > 0))
