@@ -23,20 +23,20 @@ bool ReadFailed(const dos::Stream& stream, size_t got, size_t asked) {
   return got < asked && !stream.AtEnd();
 }
 
-int UnpackResultFor(hc01::Unpacker::Status status) {
+UnpackResult UnpackResultFor(hc01::Unpacker::Status status) {
   switch (status) {
-    case hc01::Unpacker::Status::kOk: return kUnpackDone;
-    case hc01::Unpacker::Status::kNotHc01: return kUnpackNotPacked;
-    case hc01::Unpacker::Status::kDamaged: return kUnpackDamaged;
-    case hc01::Unpacker::Status::kSinkFailed: return kUnpackWriteFailed;
+    case hc01::Unpacker::Status::kOk: return UnpackResult::kDone;
+    case hc01::Unpacker::Status::kNotHc01: return UnpackResult::kNotPacked;
+    case hc01::Unpacker::Status::kDamaged: return UnpackResult::kDamaged;
+    case hc01::Unpacker::Status::kSinkFailed: return UnpackResult::kWriteFailed;
   }
-  return kUnpackDamaged;
+  return UnpackResult::kDamaged;
 }
 
 }  // namespace
 
-int PackStream(dos::Stream& source, dos::Stream& destination,
-               std::unique_ptr<hc01::Packer>* reused) {
+PackResult PackStream(dos::Stream& source, dos::Stream& destination,
+                      std::unique_ptr<hc01::Packer>* reused) {
   StreamByteSink sink(destination);
   std::unique_ptr<hc01::Packer> own;
   std::unique_ptr<hc01::Packer>& packer = reused != nullptr ? *reused : own;
@@ -46,40 +46,40 @@ int PackStream(dos::Stream& source, dos::Stream& destination,
     packer = hc01::Packer::Create(sink);
   }
   std::vector<uint8_t> buffer;
-  if (!packer) return kPackNoMemory;
+  if (!packer) return PackResult::kNoMemory;
   try {
     buffer.resize(kReadSize);
   } catch (const std::bad_alloc&) {
-    return kPackNoMemory;
+    return PackResult::kNoMemory;
   }
   for (;;) {
     const size_t got = source.Read(buffer.data(), buffer.size());
-    if (got > 0 && !packer->Feed({buffer.data(), got})) return kPackWriteFailed;
+    if (got > 0 && !packer->Feed({buffer.data(), got})) return PackResult::kWriteFailed;
     if (got < buffer.size()) {
-      if (ReadFailed(source, got, buffer.size())) return kPackReadFailed;
+      if (ReadFailed(source, got, buffer.size())) return PackResult::kReadFailed;
       break;
     }
   }
-  if (!packer->SawInput()) return kPackSourceEmpty;
-  return packer->Finish() ? kPackDone : kPackWriteFailed;
+  if (!packer->SawInput()) return PackResult::kSourceEmpty;
+  return packer->Finish() ? PackResult::kDone : PackResult::kWriteFailed;
 }
 
-int UnpackStream(dos::Stream& source, dos::Stream& destination, uint32_t length) {
+UnpackResult UnpackStream(dos::Stream& source, dos::Stream& destination, uint32_t length) {
   StreamByteSink sink(destination);
   std::unique_ptr<hc01::Unpacker> unpacker = hc01::Unpacker::Create(sink);
   std::vector<uint8_t> buffer;
-  if (!unpacker) return kUnpackNoMemory;
+  if (!unpacker) return UnpackResult::kNoMemory;
   try {
     buffer.resize(kReadSize);
   } catch (const std::bad_alloc&) {
-    return kUnpackNoMemory;
+    return UnpackResult::kNoMemory;
   }
-  if (length == 0) return kUnpackDone;
+  if (length == 0) return UnpackResult::kDone;
   // The header must lie within the stream; reading past it would take the next
   // file's bytes for packed data.
-  if (length < hc01::kMagicSize) return kUnpackReadFailed;
+  if (length < hc01::kMagicSize) return UnpackResult::kReadFailed;
   uint8_t header[hc01::kMagicSize];
-  if (source.Read(header, sizeof header) != sizeof header) return kUnpackReadFailed;
+  if (source.Read(header, sizeof header) != sizeof header) return UnpackResult::kReadFailed;
   hc01::Unpacker::Status status = unpacker->Feed(header);
   if (status != hc01::Unpacker::Status::kOk) return UnpackResultFor(status);
   uint32_t remaining = length - static_cast<uint32_t>(hc01::kMagicSize);
@@ -95,7 +95,7 @@ int UnpackStream(dos::Stream& source, dos::Stream& destination, uint32_t length)
     if (got < asked) {
       if (ReadFailed(source, got, asked)) {
         unpacker->Finish();
-        return kUnpackReadFailed;
+        return UnpackResult::kReadFailed;
       }
       break;
     }

@@ -9,32 +9,33 @@
 
 namespace zz {
 
-enum PackResult : int {
-  kPackDone = 0,
-  kPackNoMemory = 1,
-  kPackReadFailed = 2,    // the source reported a read error before its end
-  kPackSourceEmpty = 3,   // nothing written
-  kPackWriteFailed = 4,   // the destination refused bytes (the magic or later ones)
+enum class PackResult : int {
+  kDone = 0,
+  kNoMemory = 1,
+  kReadFailed = 2,    // the source reported a read error before its end
+  kSourceEmpty = 3,   // nothing written
+  kWriteFailed = 4,   // the destination refused bytes (the magic or later ones)
 };
 
-enum UnpackResult : int {
-  kUnpackDone = 0,
-  kUnpackNoMemory = 1,
-  kUnpackNotPacked = 2,      // the first four bytes are not "HC01"
-  kUnpackReadFailed = 3,     // the header cannot be read, or a read error
-  kUnpackWriteFailed = 4,    // the destination refused bytes
-  kUnpackDamaged = 5,        // a code no encoder writes here
+// The numbers are those the extract's failure texts go by.
+enum class UnpackResult : int {
+  kDone = 0,
+  kNoMemory = 1,
+  kNotPacked = 2,      // the first four bytes are not "HC01"
+  kReadFailed = 3,     // the header cannot be read, or a read error
+  kWriteFailed = 4,    // the destination refused bytes
+  kDamaged = 5,        // a code no encoder writes here
 };
 
 // Packs `source` from its position to its end into `destination`. An empty source
-// writes nothing and gives kPackSourceEmpty. With `reused`, the packer held there (made
+// writes nothing and gives PackResult::kSourceEmpty. With `reused`, the packer held there (made
 // on first use) codes the stream, so that a run of many files keeps one.
-int PackStream(dos::Stream& source, dos::Stream& destination,
-               std::unique_ptr<hc01::Packer>* reused = nullptr);
+PackResult PackStream(dos::Stream& source, dos::Stream& destination,
+                      std::unique_ptr<hc01::Packer>* reused = nullptr);
 
 // Unpacks the `length` bytes of the stream at `source`'s position into `destination`,
 // reading no byte beyond them. Length 0 is an empty file. A source that ends early
 // ends the stream quietly at its last whole code.
-int UnpackStream(dos::Stream& source, dos::Stream& destination, uint32_t length);
+UnpackResult UnpackStream(dos::Stream& source, dos::Stream& destination, uint32_t length);
 
 }  // namespace zz

@@ -20,14 +20,14 @@ TEST(PackStream, PacksToTheEndOfTheSource) {
   MemoryStream source("xxabcabc");
   source.Seek(2, dos::SeekFrom::kStart);
   MemoryStream destination;
-  EXPECT_EQ(PackStream(source, destination), kPackDone);
+  EXPECT_EQ(PackStream(source, destination), PackResult::kDone);
   EXPECT_EQ(destination.Text(), Str(PackByReference({'a', 'b', 'c', 'a', 'b', 'c'}).stream));
 }
 
 TEST(PackStream, EmptySourceWritesNothing) {
   MemoryStream source;
   MemoryStream destination;
-  EXPECT_EQ(PackStream(source, destination), kPackSourceEmpty);
+  EXPECT_EQ(PackStream(source, destination), PackResult::kSourceEmpty);
   EXPECT_TRUE(destination.bytes().empty());
 }
 
@@ -37,7 +37,7 @@ TEST(PackStream, FullDestinationIsAWriteFailure) {
     MemoryStream source{std::vector<uint8_t>(input)};
     MemoryStream destination;
     destination.SetCapacity(capacity);
-    EXPECT_EQ(PackStream(source, destination), kPackWriteFailed) << capacity;
+    EXPECT_EQ(PackStream(source, destination), PackResult::kWriteFailed) << capacity;
   }
 }
 
@@ -48,7 +48,7 @@ TEST(UnpackStream, ReadsExactlyTheStreamLength) {
   source.Seek(4, dos::SeekFrom::kStart);
   MemoryStream destination;
   EXPECT_EQ(UnpackStream(source, destination, static_cast<uint32_t>(packed.size())),
-            kUnpackDone);
+            UnpackResult::kDone);
   EXPECT_EQ(destination.bytes(), TextBytes(50000));
   EXPECT_EQ(source.Tell(), static_cast<int64_t>(4 + packed.size()));
 }
@@ -57,15 +57,15 @@ TEST(UnpackStream, ResultsForBadHeadersAndLengths) {
   struct Case {
     std::string source;
     uint32_t length;
-    int result;
+    UnpackResult result;
   } cases[] = {
-      {"", 0, kUnpackDone},            // an empty file: nothing to read
-      {"HC01", 0, kUnpackDone},
-      {"HC01", 4, kUnpackDone},
-      {"HC", 4, kUnpackReadFailed},    // header cut short by the file
-      {"HC01xx", 2, kUnpackReadFailed},  // header cut short by the length
-      {"QMX BACKUP", 10, kUnpackNotPacked},
-      {std::string("HC01\x30\xC0\x80", 7), 7, kUnpackDamaged},
+      {"", 0, UnpackResult::kDone},            // an empty file: nothing to read
+      {"HC01", 0, UnpackResult::kDone},
+      {"HC01", 4, UnpackResult::kDone},
+      {"HC", 4, UnpackResult::kReadFailed},    // header cut short by the file
+      {"HC01xx", 2, UnpackResult::kReadFailed},  // header cut short by the length
+      {"QMX BACKUP", 10, UnpackResult::kNotPacked},
+      {std::string("HC01\x30\xC0\x80", 7), 7, UnpackResult::kDamaged},
   };
   for (const Case& c : cases) {
     MemoryStream source(c.source);
@@ -78,7 +78,7 @@ TEST(UnpackStream, LengthBeyondTheSourceEndsAtItsEnd) {
   const auto input = TextBytes(10000);
   MemoryStream source(PackByReference(input).stream);
   MemoryStream destination;
-  EXPECT_EQ(UnpackStream(source, destination, 0xFFFFFFFF), kUnpackDone);
+  EXPECT_EQ(UnpackStream(source, destination, 0xFFFFFFFF), UnpackResult::kDone);
   EXPECT_EQ(destination.bytes(), input);
 }
 
@@ -86,7 +86,7 @@ TEST(UnpackStream, FullDestinationIsAWriteFailure) {
   MemoryStream source(PackByReference(TextBytes(300000)).stream);
   MemoryStream destination;
   destination.SetCapacity(1000);
-  EXPECT_EQ(UnpackStream(source, destination, 0xFFFFFFFF), kUnpackWriteFailed);
+  EXPECT_EQ(UnpackStream(source, destination, 0xFFFFFFFF), UnpackResult::kWriteFailed);
 }
 
 }  // namespace

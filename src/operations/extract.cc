@@ -169,7 +169,7 @@ class Extraction {
       ArchiveEntryReader::Status status = reader_.Read(buffer + total, size - total, got);
       if (status == ArchiveEntryReader::Status::kEnd) break;
       if (status == ArchiveEntryReader::Status::kArchiveEnded) {
-        Fail(0, operation_texts::UnpackFailure(3));
+        Fail(0, operation_texts::UnpackFailure(UnpackResult::kReadFailed));
       }
       if (status == ArchiveEntryReader::Status::kAborted) Fail(kResultAborted, {});
       total += got;
@@ -191,7 +191,7 @@ class Extraction {
     if (headLength == 0) return;  // an empty file has no stream at all
     StreamByteSink sink(*output_);
     std::unique_ptr<hc01::Unpacker> unpacker = hc01::Unpacker::Create(sink);
-    if (!unpacker) Fail(0, operation_texts::UnpackFailure(1));
+    if (!unpacker) Fail(0, operation_texts::UnpackFailure(UnpackResult::kNoMemory));
     CheckUnpack(unpacker->Feed({head, headLength}));
     std::vector<uint8_t> buffer(kCopyPiece);
     for (;;) {
@@ -200,15 +200,15 @@ class Extraction {
       CheckUnpack(unpacker->Feed({buffer.data(), got}));
     }
     CheckUnpack(unpacker->Finish());
-    if (!unpacker->HeaderComplete()) Fail(0, operation_texts::UnpackFailure(3));
+    if (!unpacker->HeaderComplete()) Fail(0, operation_texts::UnpackFailure(UnpackResult::kReadFailed));
   }
 
   void CheckUnpack(hc01::Unpacker::Status status) {
     switch (status) {
       case hc01::Unpacker::Status::kOk: return;
-      case hc01::Unpacker::Status::kNotHc01: Fail(0, operation_texts::UnpackFailure(2));
-      case hc01::Unpacker::Status::kSinkFailed: Fail(0, operation_texts::UnpackFailure(4));
-      case hc01::Unpacker::Status::kDamaged: Fail(0, operation_texts::UnpackFailure(5));
+      case hc01::Unpacker::Status::kNotHc01: Fail(0, operation_texts::UnpackFailure(UnpackResult::kNotPacked));
+      case hc01::Unpacker::Status::kSinkFailed: Fail(0, operation_texts::UnpackFailure(UnpackResult::kWriteFailed));
+      case hc01::Unpacker::Status::kDamaged: Fail(0, operation_texts::UnpackFailure(UnpackResult::kDamaged));
     }
   }
 

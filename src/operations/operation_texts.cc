@@ -39,13 +39,14 @@ std::string ScanFileMissing(std::string_view name) {
   return "Scan-Datei " + std::string(name) + " nicht vorhanden oder falsche Version\n";
 }
 
-const std::string& UnpackFailure(int result) {
+const std::string& UnpackFailure(UnpackResult result) {
   static const std::string texts[] = {
       Cp437("Fehler Speicherallozierung"), Cp437("keine komprimierte Datei"),
       Cp437("Fehler Datei lesen"),         Cp437("Fehler Datei schreiben"),
       Cp437("Fehler im komprimierten File"),
   };
-  return texts[(result >= 1 && result <= 5 ? result : 5) - 1];
+  const int code = static_cast<int>(result);
+  return texts[(code >= 1 && code <= 5 ? code : 5) - 1];
 }
 
 std::string ArchiveWouldBeTooLarge(std::string_view pcPath) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "codec/hc01_stream_codec.h"
+
 namespace zz::operation_texts {
 
 const std::string& ListNotFound();
@@ -29,8 +31,8 @@ std::string ArchiveWouldBeTooLarge(std::string_view pcPath);
 const std::string& Aborted();
 // The restore's message when the control does not answer after being switched off and on.
 const std::string& NoLoginAfterPowerCycle();
-// The extract's texts for the results 1 to 5 of unpacking.
-const std::string& UnpackFailure(int result);
+// The extract's texts for the failures of unpacking.
+const std::string& UnpackFailure(UnpackResult result);
 // An extract's output that is the archive, its list or the protocol of the run.
 std::string OutputIsFileOfTheRun(std::string_view name);
 // An output name from a list that would leave the current directory.

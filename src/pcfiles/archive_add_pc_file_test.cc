@@ -15,7 +15,7 @@ using Persistence = dos::FaultInjectingFileSystem::Persistence;
 
 std::string Packed(std::string_view text) {
   MemoryStream in(text), out;
-  EXPECT_EQ(PackStream(in, out), kPackDone);
+  EXPECT_EQ(PackStream(in, out), PackResult::kDone);
   return out.Text();
 }
 
