@@ -203,10 +203,6 @@ void WriteProtocol(const ProgramState& program) {
   FinishAndExit(0);
 }
 
-bool OpensTheLink(uint16_t mode) {
-  return mode != kModeAdd && mode != kModeExtract && mode != kModeReconstruct && mode != kModeTilt;
-}
-
 // A reconstruction that failed keeps the list it would have replaced: a good list is
 // worth more than an error file, and the errors are on the screen.
 bool KeepsTheList(const ProgramState& program) {
@@ -223,7 +219,7 @@ void BeforeFatalExit(ResultCode code, std::string_view text) {
     ReportProblem(ProblemKind::kError, text);
   }
   // A control that does not answer would only make the logout wait for nothing.
-  if (OpensTheLink(program.runMode)) {
+  if (!WorksOnPcFilesOnly(program.runMode)) {
     if (code != kResultNoAnswer) Logout("");
     LinkClose();
   }
