@@ -80,15 +80,15 @@ const std::vector<std::string>& ScreenTwo() {
   return lines;
 }
 
-// Clears the screen and prints usage screen 1 (ordinary options) or 2 (rarely used).
-void ShowUsage(int screen) {
+// Clears the screen and prints a usage screen.
+void ShowUsage(UsageScreen screen) {
   ClearScreen();
-  for (const std::string& line : screen == 2 ? ScreenTwo() : ScreenOne()) WriteText(line);
+  for (const std::string& line : screen == UsageScreen::kRare ? ScreenTwo() : ScreenOne()) WriteText(line);
 }
 
-constexpr ParseOutcome kValid{true, 0};
-constexpr ParseOutcome kUsage{false, 1};
-constexpr ParseOutcome kHelp{false, 2};
+constexpr ParseOutcome kValid{true, UsageScreen::kNone};
+constexpr ParseOutcome kUsage{false, UsageScreen::kOrdinary};
+constexpr ParseOutcome kHelp{false, UsageScreen::kRare};
 
 // atol: leading blanks, an optional sign, digits up to the first non-digit; the value
 // wraps at 32 bits, the width of a long on a 16-bit PC.

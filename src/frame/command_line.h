@@ -10,9 +10,12 @@
 
 namespace zz {
 
+// The two usage screens: the ordinary options, and the rarely used ones.
+enum class UsageScreen { kNone = 0, kOrdinary = 1, kRare = 2 };
+
 struct ParseOutcome {
   bool ok = false;
-  int usageScreen = 0;  // 1 or 2 when not ok
+  UsageScreen usageScreen = UsageScreen::kNone;  // kOrdinary or kRare when not ok
 };
 
 // Parses `args` (element 0 is the program file's path) into `state`. Pure except for

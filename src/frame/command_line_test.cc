@@ -67,14 +67,14 @@ TEST(CommandLine, UsageErrorsShowScreenOne) {
   for (const auto& args : cases) {
     Parsed p = Parse(args);
     EXPECT_FALSE(p.outcome.ok) << args.back();
-    EXPECT_EQ(p.outcome.usageScreen, 1) << args.back();
+    EXPECT_EQ(p.outcome.usageScreen, UsageScreen::kOrdinary) << args.back();
   }
-  EXPECT_EQ(Parse({}).outcome.usageScreen, 1);
+  EXPECT_EQ(Parse({}).outcome.usageScreen, UsageScreen::kOrdinary);
 }
 
 TEST(CommandLine, HelpShowsScreenTwoFirstOrLater) {
-  EXPECT_EQ(Parse({"h"}).outcome.usageScreen, 2);
-  EXPECT_EQ(Parse({"B00", "H"}).outcome.usageScreen, 2);
+  EXPECT_EQ(Parse({"h"}).outcome.usageScreen, UsageScreen::kRare);
+  EXPECT_EQ(Parse({"B00", "H"}).outcome.usageScreen, UsageScreen::kRare);
 }
 
 TEST(CommandLine, OptionsFillTheState) {

@@ -132,7 +132,7 @@ class Restore {
     ShowSourcePath(program.listFileName);
     // Before the reordering, which moves entries away from their neighbours.
     entriesOfMedia_ = EntriesOnlyOnTheirMedium();
-    if (BuildRestoreOrder() == 1 && AskRestoreConfirmation() != ConfirmAnswer::kYes) {
+    if (BuildRestoreOrder() && AskRestoreConfirmation() != ConfirmAnswer::kYes) {
       FatalExit(kResultAborted, {});
     }
 

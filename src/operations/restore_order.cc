@@ -26,12 +26,12 @@ class RestoreOrder {
  public:
   explicit RestoreOrder(std::deque<std::string>& lines) : lines_(lines) {}
 
-  int Build() {
+  bool Build() {
     kept_.reserve(lines_.size());
     for (std::string& line : lines_) Walk(std::move(line));
     if (system_.empty()) {
       RestoreKept();
-      return resetSeen_ ? 1 : 0;
+      return resetSeen_;
     }
     system_.emplace_back(list_file::kAction);
     system_.emplace_back(list_file::kActionReset);
@@ -46,7 +46,7 @@ class RestoreOrder {
     for (size_t i = 0; i < insertAt; ++i) lines_.push_back(std::move(kept_[i]));
     for (std::string& line : system_) lines_.push_back(std::move(line));
     for (size_t i = insertAt; i < kept_.size(); ++i) lines_.push_back(std::move(kept_[i]));
-    return 1;
+    return true;
   }
 
  private:
@@ -150,8 +150,8 @@ bool IsSystemEntry(std::string_view entry) {
   return dot != std::string_view::npos && IsSystemExtension(entry.substr(dot));
 }
 
-int BuildRestoreOrder(std::deque<std::string>& lines) { return RestoreOrder(lines).Build(); }
+bool BuildRestoreOrder(std::deque<std::string>& lines) { return RestoreOrder(lines).Build(); }
 
-int BuildRestoreOrder() { return BuildRestoreOrder(TheReadList().lines); }
+bool BuildRestoreOrder() { return BuildRestoreOrder(TheReadList().lines); }
 
 }  // namespace zz

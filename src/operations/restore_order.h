@@ -14,16 +14,16 @@ namespace zz {
 // exactly "MP" up to the end of the name.
 bool IsSystemEntry(std::string_view entry);
 
-// Reorders `lines` (a list file as loaded) in place. Returns 1 when the list holds
-// system entries or a RESET action, so that the operator must confirm, else 0.
+// Reorders `lines` (a list file as loaded) in place. True when the list holds system
+// entries or a RESET action, so that the operator must confirm.
 //
 // Every entry that is not moved stays inside a [BACKUPLIST] section under the medium
 // the list gives it: a [BACKUPLIST] header that follows a moved system entry across a
 // line that stays in place (a [MEDIUM] section, as when a system file ends a floppy)
 // stays in place too.
-int BuildRestoreOrder(std::deque<std::string>& lines);
+bool BuildRestoreOrder(std::deque<std::string>& lines);
 
 // The same for the run's ReadList.
-int BuildRestoreOrder();
+bool BuildRestoreOrder();
 
 }  // namespace zz

@@ -7,9 +7,9 @@
 namespace zz {
 namespace {
 
-std::vector<std::string> Reordered(std::vector<std::string> lines, int expectedResult) {
+std::vector<std::string> Reordered(std::vector<std::string> lines, bool asksToConfirm) {
   std::deque<std::string> list(lines.begin(), lines.end());
-  EXPECT_EQ(BuildRestoreOrder(list), expectedResult);
+  EXPECT_EQ(BuildRestoreOrder(list), asksToConfirm);
   return {list.begin(), list.end()};
 }
 
@@ -34,19 +34,19 @@ TEST(BuildRestoreOrder, LeavesAListWithoutSystemEntriesAlone) {
   const std::vector<std::string> list = {
       "QMX BACKUP List File - Version 1.0", "[PATH]", "QMX:", "[SIZE]", "30 Byte",
       "[BACKUPLIST]", "QMX:\\A.H\t\t10", "QMX:\\SUB\\B.H\t\t20"};
-  EXPECT_EQ(Reordered(list, 0), list);
+  EXPECT_EQ(Reordered(list, false), list);
 }
 
 TEST(BuildRestoreOrder, AResetActionAloneAsksForConfirmationAndMovesNothing) {
   const std::vector<std::string> list = {"[BACKUPLIST]", "QMX:\\A.H\t\t10", "[ACTION]",
                                          "reset", "[BACKUPLIST]", "QMX:\\B.H\t\t20"};
-  EXPECT_EQ(Reordered(list, 1), list);
+  EXPECT_EQ(Reordered(list, true), list);
 }
 
 TEST(BuildRestoreOrder, SendsASystemFileInTheMiddleFirstThenResets) {
   EXPECT_EQ(Reordered({"[SIZE]", "60 Byte", "[BACKUPLIST]", "QMX:\\A.H\t\t10",
                        "SYS:\\NCDATA.SYS\t\t50", "QMX:\\C.H\t\t60"},
-                      1),
+                      true),
             (std::vector<std::string>{"[SIZE]", "60 Byte", "[BACKUPLIST]",
                                       "SYS:\\NCDATA.SYS\t\t50", "[ACTION]", "RESET",
                                       "[BACKUPLIST]", "QMX:\\A.H\t\t10", "QMX:\\C.H\t\t60"}));
@@ -56,7 +56,7 @@ TEST(BuildRestoreOrder, GroupsSystemFilesOfTwoFloppiesAndReturnsToTheFirstMedium
   EXPECT_EQ(Reordered({"[MEDIUM]", "Disk #1", "[BACKUPLIST]", "QMX:\\T.DES\t\t20",
                        "PLC:\\A.H\t\t10", "[MEDIUM]", "Disk #2", "[BACKUPLIST]",
                        "QMX:\\B.H\t\t40", "SYS:\\NCDATA.SYS\t\t50", "QMX:\\C.H\t\t60"},
-                      1),
+                      true),
             (std::vector<std::string>{
                 "[MEDIUM]",        "Disk #1",        "[BACKUPLIST]", "[MEDIUM]",
                 "Disk #1",         "[BACKUPLIST]",   "QMX:\\T.DES\t\t20", "[MEDIUM]",
@@ -72,7 +72,7 @@ TEST(BuildRestoreOrder, KeepsTheSectionOfTheNextMediumWhenASystemFileEndsAFloppy
   EXPECT_EQ(Reordered({"[MEDIUM]", "Disk #1", "[BACKUPLIST]", "QMX:\\A.H\t\t10",
                        "SYS:\\NCDATA.SYS\t\t50", "[MEDIUM]", "Disk #2", "[BACKUPLIST]",
                        "QMX:\\B.H\t\t40", "SYS:\\TIMES.SYS\t\t5"},
-                      1),
+                      true),
             (std::vector<std::string>{
                 "[MEDIUM]", "Disk #1", "[BACKUPLIST]",
                 "[MEDIUM]", "Disk #1", "[BACKUPLIST]", "SYS:\\NCDATA.SYS\t\t50",
@@ -87,7 +87,7 @@ TEST(BuildRestoreOrder, CarriesAHandWrittenResetAfterTheSystemFilesAlong) {
                        "WaitAfterReset 45", "RESET", "other", "[BACKUPLIST]",
                        "QMX:\\A.H\t\t10", "PLC:\\X.MP\t\t3", "[ACTION]", "RESET",
                        "[BACKUPLIST]", "QMX:\\B.H\t\t1"},
-                      1),
+                      true),
             (std::vector<std::string>{
                 "[BACKUPLIST]", "SYS:\\NCDATA.SYS\t\t50", "[ACTION]", "WaitAfterReset 45",
                 "RESET", "[BACKUPLIST]", "PLC:\\X.MP\t\t3", "[ACTION]", "RESET",
@@ -100,7 +100,7 @@ TEST(BuildRestoreOrder, MovesEverySeventhEntryOfALongList) {
   for (int i = 0; i < 20000; ++i) {
     list.push_back("QMX:\\F" + std::to_string(i) + (i % 7 == 0 ? ".SYS" : ".H") + "\t\t1");
   }
-  EXPECT_EQ(BuildRestoreOrder(list), 1);
+  EXPECT_TRUE(BuildRestoreOrder(list));
   ASSERT_EQ(list.size(), 20001u + 3u);
   EXPECT_EQ(list[1], "QMX:\\F0.SYS\t\t1");
   EXPECT_EQ(list[2858], "QMX:\\F19999.SYS\t\t1");
