@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<zz::ArchiveEntry> entries;
   uint32_t offset = 0;
   if (zz::archive::SeekToDirectory(stream, &offset)) {
-    const int rc = zz::archive::ReadRecords(stream, offset, entries);
+    const int rc = static_cast<int>(zz::archive::ReadRecords(stream, offset, entries));
     if (rc < 0 || rc > 4) std::abort();
   }
   for (const zz::ArchiveEntry& entry : entries) {
