@@ -14,9 +14,9 @@ namespace zz {
 // FatalExit.
 RunResult RunRestore();
 
-// Makes every level of `directory` on the control, from the partition down: 0, or the
-// first result other than 0 and 34 ("exists"); the last level's result is returned as
-// it is, 34 included.
+// Makes every level of `directory` on the control, from the partition down: kResultOk,
+// or the first result other than kResultOk and kResultExists; the last level's result
+// is returned as it is, kResultExists included.
 ResultCode CreateControlPath(std::string_view directory);
 
 }  // namespace zz
