@@ -74,14 +74,13 @@ void WarnAboutLineTrouble(const TransferStatistics& before) {
 
 // The first two tokens of a scan-list line: the path and the size (0 when missing).
 void SplitListEntry(std::string_view line, std::string& path, uint32_t& size) {
-  line = line.substr(0, kMaxNameLength);
   auto isDelimiter = [](char c) { return c == ' ' || c == '\t'; };
   size_t begin = 0;
   while (begin < line.size() && isDelimiter(line[begin])) ++begin;
-  size_t end = begin;
-  while (end < line.size() && !isDelimiter(line[end])) ++end;
-  path.assign(line.substr(begin, end - begin));
-  size_t digits = end;
+  path.assign(ListEntryPath(line.substr(begin)));
+  size_t digits = begin + path.size();
+  // The path keeps at most what the archive can name; the size still follows the whole path.
+  if (path.size() > kMaxNameLength) path.resize(kMaxNameLength);
   while (digits < line.size() && isDelimiter(line[digits])) ++digits;
   size = 0;
   for (; digits < line.size() && line[digits] >= '0' && line[digits] <= '9'; ++digits) {

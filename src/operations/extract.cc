@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-#include <vector>
 
 #include "codec/byte_sink.h"
 #include "codec/hc01_format.h"
@@ -82,7 +81,8 @@ struct ListedFile {
   unsigned lastMedium = 0;  // the list's last medium: the one it was written on
 };
 
-// Takes the first listed file that matches, and reads the list to its end for the
+// Takes the first listed file that matches (or, later, one spelt exactly as asked), and
+// reads the list to its end for the
 // medium it was written on.
 std::optional<ListedFile> FindListedFile(std::string_view argument) {
   bool inList = false;
@@ -91,6 +91,7 @@ std::optional<ListedFile> FindListedFile(std::string_view argument) {
   bool endFollows = false;  // the medium section behind the match gives where it ends
   unsigned medium = 0;
   std::optional<ListedFile> found;
+  bool exact = false;  // `found` is spelt exactly as asked
   std::string line;
   while (!TheReadList().lines.empty()) {
     TakeListLine(line);
@@ -104,11 +105,14 @@ std::optional<ListedFile> FindListedFile(std::string_view argument) {
     } else if (line.starts_with(list_file::kMedium)) {
       mediumFollows = true;
       endFollows = lineAfterMatch;
-    } else if (inList && !found) {
+    } else if (inList && !exact) {
       // An entry keeps at most 79 characters of its path, as the archive does.
-      std::string path = line.substr(0, line.find_first_of(" \t"));
+      std::string path(ListEntryPath(line));
       if (path.size() > kMaxNameLength) path.resize(kMaxNameLength);
-      if (MatchExtractName(path, argument)) {
+      // Names may differ only in case on the control: the one spelt as asked wins over
+      // an earlier one that matches only without regard to case.
+      if (MatchExtractName(path, argument) && (!found || path == argument)) {
+        exact = path == argument;
         found = ListedFile{path, medium, medium, 0};
         afterMatch = true;
       }

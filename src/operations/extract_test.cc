@@ -78,6 +78,39 @@ TEST_F(ExtractTest, ListPathsAreCutToWhatTheArchiveKeeps) {
   EXPECT_EQ(HostFile(std::string(74, 'L')), "data\r\n");
 }
 
+// A control may name files with blanks, or with names that differ only in case. The
+// archive and list are made by an add and then renamed in place to such names.
+TEST_F(ExtractTest, NamesWithBlanksOrDifferingOnlyInCaseGiveBackTheirOwnFile) {
+  Put("SPACE.TXT", "space\n");
+  Put("SUB.TXT", "sub\n");
+  Put("LOWER.TXT", "lower\n");
+  Put("UPPER.TXT", "upper\n");
+  AddFiles("D:SPACE.TXT QMX:\\B_C.H\r\nD:SUB.TXT QMX:\\SUB_DIR\\D.H\r\n"
+           "D:LOWER.TXT QMX:\\XB.H\r\nD:UPPER.TXT QMX:\\AB.H\r\n");
+  auto rename = [](std::string bytes) {
+    for (char& c : bytes) c = c == '_' ? ' ' : c;
+    bytes.replace(bytes.find("QMX:\\XB.H"), 9, "QMX:\\ab.h");  // listed before AB.H
+    return bytes;
+  };
+  Put("B.BCK", rename(HostFile("B.BCK")));
+  Put("B.LST", rename(HostFile("B.LST")));
+  struct Case {
+    const char* path;
+    const char* output;
+    const char* text;
+  } cases[] = {
+      {"QMX:\\B C.H", "B C.H", "space\r\n"},
+      {"QMX:\\SUB DIR\\D.H", "D.H", "sub\r\n"},
+      {"QMX:\\AB.H", "AB.H", "upper\r\n"},  // the exact spelling, not the earlier ab.h
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    host_.Remove(c.output);
+    EXPECT_EQ(Extract(c.path), std::nullopt) << LastFatalText();
+    EXPECT_EQ(HostFile(c.output), c.text);
+  }
+}
+
 TEST_F(ExtractTest, GivesBackEveryFileAsItWasAddedPackedAndPlain) {
   struct Stored {
     const char* pcName;

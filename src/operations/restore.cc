@@ -195,7 +195,7 @@ class Restore {
         }
         return;
       case Section::kList:
-        RestoreEntry(line.substr(0, line.find_first_of("\t ")));
+        RestoreEntry(std::string(ListEntryPath(line)));
         return;
     }
   }

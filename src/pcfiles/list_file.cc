@@ -60,6 +60,11 @@ bool TakeListLine(std::string& line) {
 
 void DiscardReadList() { TheReadList().lines.clear(); }
 
+std::string_view ListEntryPath(std::string_view line) {
+  const size_t tabs = line.find("\t\t");
+  return line.substr(0, tabs != std::string_view::npos ? tabs : line.find_first_of(" \t"));
+}
+
 // The direct append to the .LST of the add and tilt runs.
 
 namespace {

@@ -37,6 +37,12 @@ bool TakeListLine(std::string& line);
 
 void DiscardReadList();
 
+// The control path of a [BACKUPLIST] or [SCANLIST] line. The program writes the path,
+// two tabs and the size, so a path with blanks in it (a control may name files so) is
+// taken whole up to the tabs; a line without them, written by hand, ends its path at
+// the first blank or tab.
+std::string_view ListEntryPath(std::string_view line);
+
 // Opens `baseName` with the extension ".LST" for text append; a missing file is
 // created.
 enum class ListOpen { kOpened = 0, kCannotOpen = 1 };

@@ -38,6 +38,21 @@ TEST_F(ListReaderTest, NormalisesCommentsAndBlanks) {
                                                  "last without line end"}));
 }
 
+TEST(ListEntryPathTest, TakesThePathUpToTheWrittenTabsOrElseTheFirstBlank) {
+  struct Case {
+    const char* line;
+    const char* path;
+  } cases[] = {
+      {"QMX:\\A.H\t\t412", "QMX:\\A.H"},
+      {"QMX:\\B C.H\t\t6", "QMX:\\B C.H"},          // a blank inside a control name
+      {"QMX:\\SUB DIR\\D.H\t\t4", "QMX:\\SUB DIR\\D.H"},
+      {"QMX:\\A.H 412", "QMX:\\A.H"},                // written by hand
+      {"QMX:\\A.H\t412", "QMX:\\A.H"},
+      {"QMX:\\A.H", "QMX:\\A.H"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListEntryPath(c.line), c.path) << c.line;
+}
+
 TEST_F(ListReaderTest, ReadsLongLinesInPiecesOf254) {
   std::string longLine(254, 'a');
   longLine += std::string(46, 'b');
