@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SIGTERM and SIGINT during a backup stop it as Escape does, and Escape itself on a real
+# SIGTERM, SIGINT and SIGHUP during a backup stop it as Escape does, and Escape itself on a real
 # terminal (tmux) in window mode: the run ends normally with the aborted message, the list
 # is written, the archive holds the files before, and the terminal is given back as it was.
 source "$(dirname "$0")/qmxsim.sh"
@@ -27,7 +27,7 @@ escape_in_window() {
   grep -qE '(^| )icanon( |$)' out.txt && grep -qE '(^| )echo( |$)' out.txt || fail "Escape: terminal left raw: $(cat out.txt)"
 }
 
-for signal in TERM INT ESC; do
+for signal in TERM INT HUP ESC; do
   rm -f B.BCK B.LST A.H
   if [ $signal = ESC ]; then
     escape_in_window
