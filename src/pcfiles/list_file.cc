@@ -19,7 +19,16 @@ namespace {
 std::string_view NormalisedPiece(std::string_view piece) {
   // A NUL ends the text, as it ends a C string.
   piece = piece.substr(0, piece.find('\0'));
-  piece = piece.substr(0, piece.find(';'));
+  // A comment begins at the first ";", except inside the path of an entry as the program
+  // writes it (path, two tabs, size): a control may have ";" in a file name.
+  size_t comment = piece.find(';');
+  const size_t tabs = piece.find("\t\t");
+  const size_t text = piece.find_first_not_of(" \t");
+  if (comment != std::string_view::npos && tabs != std::string_view::npos && comment < tabs &&
+      comment != text) {
+    comment = piece.find(';', tabs);
+  }
+  piece = piece.substr(0, comment);
   size_t end = piece.find_last_not_of(" \t\n");
   if (end == std::string_view::npos) return {};
   piece = piece.substr(0, end + 1);

@@ -2,7 +2,8 @@
 //
 // Reading: `LoadListFile` appends the normalised lines of a list file to the run's
 // `ReadList`. A file line is read in pieces of at most 254 characters (a longer line
-// gives several); each piece is cut at its first ";", stripped of trailing blanks, tabs
+// gives several); each piece is cut at its first ";" (one in the path of an entry line
+// written as path, two tabs, size is part of the path), stripped of trailing blanks, tabs
 // and line feeds and of leading blanks and tabs, and dropped when nothing is left.
 //
 // Direct append: the add and tilt runs write to the existing .LST while they run.

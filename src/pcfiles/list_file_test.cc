@@ -26,6 +26,8 @@ TEST_F(ListReaderTest, NormalisesCommentsAndBlanks) {
                                  "   \t  \r\n"
                                  "\r\n"
                                  "QMX:\\A.H\t\t412   ; with a comment\r\n"
+                                 "QMX:\\A;B.H\t\t5 ; a name with a semicolon\r\n"
+                                 "  ; a comment with\t\ttabs\r\n"
                                  " \t[MEDIUM]\t \r\n"
                                  "Disk #3;\r\n"
                                  "unix line\n"
@@ -33,9 +35,9 @@ TEST_F(ListReaderTest, NormalisesCommentsAndBlanks) {
                                  "last without line end"));
   EXPECT_EQ(LoadListFile("D:\\b00.lst"), ListLoad::kLoaded);
   EXPECT_EQ(TakeAll(), (std::vector<std::string>{"QMX BACKUP List File - Version 1.0",
-                                                 "QMX:\\A.H\t\t412", "[MEDIUM]", "Disk #3",
-                                                 "unix line", "100% sure %s",
-                                                 "last without line end"}));
+                                                 "QMX:\\A.H\t\t412", "QMX:\\A;B.H\t\t5",
+                                                 "[MEDIUM]", "Disk #3", "unix line",
+                                                 "100% sure %s", "last without line end"}));
 }
 
 TEST(ListEntryPathTest, TakesThePathUpToTheWrittenTabsOrElseTheFirstBlank) {

@@ -16,6 +16,7 @@ printf 'in a blank directory\n' > 'tree/QMX/SUB DIR/D.H'
 printf 'star\n' > 'tree/QMX/*.H'
 printf 'section\n' > 'tree/QMX/[MEDIUM]'
 printf 'quotes\n' > 'tree/QMX/<>|".H'
+printf 'semicolons\n' > 'tree/QMX/;A;B.H'   # the list's comment character
 printf 'long\n' > "tree/$long"
 
 # The control's files as "path<TAB>file on the host", for the checks below.
