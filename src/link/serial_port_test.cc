@@ -356,6 +356,41 @@ TEST_F(PortReceiveTest, SentBytesReachTheLineUnchanged) {
   EXPECT_EQ(Com(1).TakeSent(), (std::vector<uint8_t>{0x11, 0x13, 0x10, 0x00, 0xFF}));
 }
 
+// With the FIFO on, the first byte after a wait leaves at once and the ones written back
+// to back after it go in bursts of a FIFO's worth, the rest at the program's next wait
+// or before the next change to the port; with the FIFO off each byte is a write of its own.
+TEST_F(PortReceiveTest, BytesWrittenBackToBackLeaveInBurstsByTheNextWait) {
+  pc::testing::RecordingHostConnection& line = *connections_.Com(1);
+  line.TakeSent();
+  const int writesBefore = line.Writes();
+  std::vector<uint8_t> sent;
+  for (int i = 0; i < 40; ++i) {
+    sent.push_back(static_cast<uint8_t>(i));
+    ASSERT_EQ(PortPutChar(0, sent.back()), PortResult::kOk);
+  }
+  std::vector<uint8_t> gone = line.TakeSent();
+  EXPECT_EQ(gone, std::vector<uint8_t>(sent.begin(), sent.begin() + 33)) << "1 + 16 + 16";
+  EXPECT_EQ(line.Writes() - writesBefore, 3);
+  pc::DelayMilliseconds(0);
+  EXPECT_EQ(line.TakeSent(), std::vector<uint8_t>(sent.begin() + 33, sent.end()));
+  EXPECT_EQ(line.Writes() - writesBefore, 4);
+
+  ASSERT_EQ(PortPutChar(0, 'a'), PortResult::kOk);
+  EXPECT_EQ(line.TakeSent(), std::vector<uint8_t>{'a'}) << "the first after a wait";
+  ASSERT_EQ(PortPutChar(0, 'b'), PortResult::kOk);
+  ASSERT_EQ(PortPutChar(0, 'c'), PortResult::kOk);
+  EXPECT_TRUE(line.TakeSent().empty());
+  ASSERT_EQ(PortSetLine(0, 19200, 8, 'N', 1), PortResult::kOk);
+  EXPECT_EQ(line.TakeSent(), (std::vector<uint8_t>{'b', 'c'})) << "before the line changes";
+
+  pc::IoWrite8(kCom1 + 2, 0x00);  // FIFO off
+  pc::DelayMilliseconds(0);
+  const int writesUnbuffered = line.Writes();
+  for (uint8_t b : {'x', 'y', 'z'}) ASSERT_EQ(PortPutChar(0, b), PortResult::kOk);
+  EXPECT_EQ(line.TakeSent(), (std::vector<uint8_t>{'x', 'y', 'z'}));
+  EXPECT_EQ(line.Writes() - writesUnbuffered, 3);
+}
+
 TEST_F(PortReceiveTest, LoopBackReturnsSentBytesThroughTheInterrupt) {
   pc::IoWrite8(kCom1 + 4, pc::IoRead8(kCom1 + 4) | 0x10);
   EXPECT_EQ(PortPutChar(0, 'L'), PortResult::kOk);

@@ -50,7 +50,9 @@ class SerialPortTest : public ::testing::Test, private zz::testing::FreshRunStat
     PortHandle handle = -1;
     return PortOpen(name, vector, handle);
   }
+  // The line as the program's next wait leaves it: bytes the UART gathered have gone.
   pc::testing::RecordingHostConnection& Com(int number) {
+    if (pc_) pc_->DelayMilliseconds(0);
     pc::testing::RecordingHostConnection* com = connections_.Com(number);
     EXPECT_NE(com, nullptr) << "COM" << number << " was never connected";
     return *com;

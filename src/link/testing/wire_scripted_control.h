@@ -58,12 +58,16 @@ class WireScriptedControl : public PeerTransport {
   // Waits until the control has played every byte the PC sent and its answers reached
   // the PC. A line that never settles is a fault of the PC side's threads; the test's
   // time limit catches it.
+  // The UART sends the bytes written back to back at the program's next wait at the
+  // latest; looking at the line stands for that wait.
   void Settle() {
+    pc::DelayMilliseconds(0);
     std::unique_lock<std::mutex> lock(mutex_);
     SettleLocked(lock);
   }
   // Every byte the PC sent so far.
   Bytes SentByPc() {
+    pc::DelayMilliseconds(0);
     std::unique_lock<std::mutex> lock(mutex_);
     SettleLocked(lock);
     return sentByPc_;

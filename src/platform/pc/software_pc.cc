@@ -49,6 +49,7 @@ SoftwarePc::~SoftwarePc() {
   }
   changed_.notify_all();
   idle_.notify_all();
+  FlushBursts();
   // Closing joins each reader thread; none holds our lock while it waits.
   for (ComSlot& slot : com_) {
     if (slot.connection) slot.connection->Close();
@@ -103,6 +104,7 @@ void SoftwarePc::Connect(int index) {
     generation = ++slot.generation;
     slot.transmitter.Reset();
     slot.transmitterChange.store(kNoTransmitterChange);
+    slot.burstWaiting.store(false);
     effects = slot.uart->ConnectionEffects();
     UpdateIrqLines();
   }
@@ -122,6 +124,7 @@ void SoftwarePc::Disconnect(int index) {
     slot.link = Link::kUntried;
     ++slot.generation;
     slot.transmitterChange.store(kNoTransmitterChange);
+    slot.burstWaiting.store(false);
     UpdateIrqLines();
   }
   changed_.notify_all();
@@ -159,10 +162,14 @@ void SoftwarePc::PrepareAccess(int index) {
 uint8_t SoftwarePc::IoRead8(uint16_t port) {
   const int index = SlotAt(port);
   PrepareAccess(index);
-  if (index >= 0 && port - com_[index].base == kUartLsr &&
-      com_[index].transmitterChange.load() != kNoTransmitterChange) {
-    std::lock_guard<std::mutex> io(com_[index].hostIo);
-    WorkTransmitter(index);
+  if (index >= 0 && port - com_[index].base == kUartLsr) {
+    // The program polling THRE between the bytes it sends: the burst may grow.
+    if (com_[index].transmitterChange.load() != kNoTransmitterChange) {
+      std::lock_guard<std::mutex> io(com_[index].hostIo);
+      WorkTransmitter(index, false);
+    }
+  } else {
+    FlushBurst(index);
   }
   uint8_t value = 0xFF;  // an empty bus reads all ones
   std::unique_lock<std::mutex> lock(mutex_);
@@ -195,6 +202,7 @@ void SoftwarePc::IoWrite8(uint16_t port, uint8_t value) {
       ComSlot& slot = com_[index];
       if (slot.link == Link::kConnected) {
         slot.uart->Write(port - slot.base, value, effects);
+        slot.gatherBursts.store(slot.uart->FifoOn());
         UpdateIrqLines();
       }
     } else if (PicPair::Serves(port)) {
@@ -202,6 +210,12 @@ void SoftwarePc::IoWrite8(uint16_t port, uint8_t value) {
     }
   }
   changed_.notify_all();
+  if (!effects.transmit && index >= 0 && com_[index].burstWaiting.load()) {
+    // Bytes written before leave before whatever this write changes.
+    lock.unlock();
+    FlushBurst(index);
+    lock.lock();
+  }
   if (effects.transmit || effects.line || effects.modemLines) {
     lock.unlock();
     ApplyEffects(index, effects);
@@ -224,16 +238,18 @@ void SoftwarePc::ApplyEffects(int index, const UartEffects& effects) {
   }
   if (effects.transmit) {
     slot.transmitter.Load(*effects.transmit);
-    WorkTransmitter(index);
+    WorkTransmitter(index, false);
   }
 }
 
-void SoftwarePc::WorkTransmitter(int index) {
+void SoftwarePc::WorkTransmitter(int index, bool flush) {
   ComSlot& slot = com_[index];
   if (!slot.connection) return;
   const int64_t now = clock_.Now();
-  const Transmitter::Status status = slot.transmitter.Work(*slot.connection, slot.line, now);
+  const Transmitter::Status status = slot.transmitter.Work(
+      *slot.connection, slot.line, now, slot.gatherBursts.load(), flush);
   slot.transmitterChange.store(slot.transmitter.NextChange(now).value_or(kNoTransmitterChange));
+  slot.burstWaiting.store(slot.transmitter.BurstWaiting());
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (status.failed) {
@@ -248,6 +264,16 @@ void SoftwarePc::WorkTransmitter(int index) {
     UpdateIrqLines();
   }
   changed_.notify_all();
+}
+
+void SoftwarePc::FlushBurst(int index) {
+  if (index < 0 || !com_[index].burstWaiting.load()) return;
+  std::lock_guard<std::mutex> io(com_[index].hostIo);
+  WorkTransmitter(index);
+}
+
+void SoftwarePc::FlushBursts() {
+  for (int i = 0; i < 4; ++i) FlushBurst(i);
 }
 
 void SoftwarePc::WorkDueTransmitters() {
@@ -413,6 +439,7 @@ void SoftwarePc::DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nest
 void SoftwarePc::ReleaseTimeSlice() {
   // A byte leaving the line ends the wait too: the program may be waiting for THRE, or
   // for an answer to a byte still in the holding register.
+  FlushBursts();
   WorkDueTransmitters();
   const int64_t transmitter = NextTransmitterChange();
   {
@@ -427,15 +454,23 @@ void SoftwarePc::ReleaseTimeSlice() {
 
 // The BIOS, memory and the millisecond delay.
 
-uint16_t SoftwarePc::BiosDataWord(uint16_t offset) { return bios_.Word(offset); }
+// A program that watches the clock or the keyboard may be waiting: what it sent goes.
+uint16_t SoftwarePc::BiosDataWord(uint16_t offset) {
+  FlushBursts();
+  return bios_.Word(offset);
+}
 
-terminal::KeyCode SoftwarePc::BiosReadKey() { return bios_.ReadKey(); }
+terminal::KeyCode SoftwarePc::BiosReadKey() {
+  FlushBursts();
+  return bios_.ReadKey();
+}
 
 std::unique_ptr<uint8_t[]> SoftwarePc::AllocateMemory(size_t size) {
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]());
 }
 
 void SoftwarePc::DelayMilliseconds(uint32_t ms) {
+  FlushBursts();
   clock_.SleepUntil(clock_.Now() + static_cast<int64_t>(ms) * kNanosecondsPerMillisecond);
 }
 

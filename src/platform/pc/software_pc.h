@@ -85,6 +85,8 @@ class SoftwarePc final : public PcOperations {
     hostport::LineSettings line;
     // When the transmitter next needs looking at (kNoTransmitterChange: nothing in flight).
     std::atomic<int64_t> transmitterChange{kNoTransmitterChange};
+    std::atomic<bool> burstWaiting{false};   // sent bytes held in the transmitter's burst
+    std::atomic<bool> gatherBursts{false};   // the UART's FIFO is on
   };
 
   int SlotAt(uint16_t port) const;
@@ -96,7 +98,11 @@ class SoftwarePc final : public PcOperations {
   void HostReceived(int slot, uint64_t generation, const uint8_t* data, size_t size);
   void ApplyEffects(int slot, const UartEffects& effects);
   // With the slot's hostIo held: moves its transmitter on and shows the state in its LSR.
-  void WorkTransmitter(int slot);
+  // `flush`: a burst the transmitter gathered goes now.
+  void WorkTransmitter(int slot, bool flush = true);
+  // Sends what COM slot `index` (-1: none) holds in its burst; without any lock held.
+  void FlushBurst(int index);
+  void FlushBursts();
   // Moves on every transmitter whose next change has come; without any lock held.
   void WorkDueTransmitters();
   int64_t NextTransmitterChange() const;

@@ -122,10 +122,11 @@ class UartModel {
   bool InterruptOutputOn() const { return mcr_ & kMcrOut2; }
   // The line as the host connection should run it, when the divisor makes sense.
   std::optional<hostport::LineSettings> LineInUse() const;
+  // The FIFOs are on: the transmitter may send what the program writes back to back.
+  bool FifoOn() const { return HasFifo() && (fcr_ & kFcrEnable); }
 
  private:
   bool HasFifo() const { return kind_ != UartKind::k16450 && kind_ != UartKind::k8250; }
-  bool FifoOn() const { return HasFifo() && (fcr_ & kFcrEnable); }
   int ReceiveCapacity() const { return FifoOn() ? kFifoSize : 1; }
   int TriggerLevel() const;
   void ReceiveByte(uint8_t byte);

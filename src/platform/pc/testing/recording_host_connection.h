@@ -83,6 +83,11 @@ class RecordingHostConnection final : public hostport::HostConnection {
     std::lock_guard<std::mutex> lock(mutex_);
     return std::exchange(sent_, {});
   }
+  // How many writes handed bytes over so far.
+  int Writes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
+  }
   std::vector<hostport::LineSettings> Lines() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_;
@@ -121,6 +126,7 @@ class RecordingHostConnection final : public hostport::HostConnection {
 
  private:
   void Take(const uint8_t* data, size_t size) {
+    ++writes_;
     sent_.insert(sent_.end(), data, data + size);
     if (pacing_ == hostport::TransmitPacing::kOutputQueue) queued_ += size;
   }
@@ -131,6 +137,7 @@ class RecordingHostConnection final : public hostport::HostConnection {
   std::condition_variable drained_;
   ReceiveHandler handler_;
   std::vector<uint8_t> sent_;
+  int writes_ = 0;
   std::vector<hostport::LineSettings> lines_;
   bool dtr_ = false;
   bool rts_ = false;
