@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kInputSize = 20u << 20;
 
-class CountingSink final : public zz::ByteSink {
+class CountingSink final : public zz::hc01::ByteSink {
  public:
   bool Put(const uint8_t* data, size_t size) override {
     bytes += size;
@@ -84,7 +84,7 @@ const std::vector<uint8_t>& Input(int kind) {
 }
 
 std::vector<uint8_t> Packed(const std::vector<uint8_t>& input) {
-  zz::MemorySink sink;
+  zz::hc01::MemorySink sink;
   auto packer = zz::hc01::Packer::Create(sink);
   packer->Feed(input);
   packer->Finish();

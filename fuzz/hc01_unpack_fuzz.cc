@@ -14,7 +14,7 @@
 namespace {
 
 // Damaged streams can expand hugely; enough is enough.
-class CappedSink final : public zz::ByteSink {
+class CappedSink final : public zz::hc01::ByteSink {
  public:
   bool Put(const uint8_t* data, size_t size) override {
     total_ += size;
@@ -50,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zz::MemoryStream destination;
   destination.SetCapacity(64u << 20);
   const uint32_t length = size > 0 ? static_cast<uint32_t>(size + data[0] % 3) : 0;
-  zz::UnpackStream(source, destination, length);
+  zz::hc01::UnpackStream(source, destination, length);
   return 0;
 }

@@ -312,7 +312,7 @@ TEST_F(ControlServicesTest, FetchesTextBinaryAndPackedFiles) {
   EXPECT_EQ(Answer(Named("R_FL", "QMX:\\EMPTY.H", 2)), Text("T_FD"));
 
   const Bytes packed = Fetch(Named("R_FL", "QMX:\\B.CYC", 2));
-  MemorySink unpacked;
+  hc01::MemorySink unpacked;
   auto unpacker = hc01::Unpacker::Create(unpacked);
   ASSERT_EQ(unpacker->Feed(packed), hc01::Unpacker::Status::kOk);
   ASSERT_EQ(unpacker->Finish(), hc01::Unpacker::Status::kOk);
@@ -333,7 +333,7 @@ TEST_F(ControlServicesTest, StoresTextBinaryAndPackedFilesInPlaceOnlyAtTheEnd) {
 
   std::string content;
   for (int i = 0; i < 3000; ++i) content += static_cast<char>('A' + i % 7);
-  MemorySink packed;
+  hc01::MemorySink packed;
   auto packer = hc01::Packer::Create(packed);
   ASSERT_TRUE(packer->Feed(Text(content)));
   ASSERT_TRUE(packer->Finish());

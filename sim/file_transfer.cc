@@ -18,7 +18,7 @@ constexpr size_t kReadPiece = 16384;
 constexpr uint8_t kLineFeed = 0x0A;
 }  // namespace
 
-class OutgoingFile::QueueSink final : public ByteSink {
+class OutgoingFile::QueueSink final : public hc01::ByteSink {
  public:
   explicit QueueSink(Bytes& queue) : queue_(queue) {}
   bool Put(const uint8_t* data, size_t size) override {
@@ -74,7 +74,7 @@ bool OutgoingFile::Next(size_t limit, Bytes& block) {
   return true;
 }
 
-class IncomingFile::FileSink final : public ByteSink {
+class IncomingFile::FileSink final : public hc01::ByteSink {
  public:
   explicit FileSink(std::ofstream& file) : file_(file) {}
   bool Put(const uint8_t* data, size_t size) override {

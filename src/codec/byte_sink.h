@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zz {
+namespace zz::hc01 {
 
 class ByteSink {
  public:
@@ -29,4 +29,4 @@ class MemorySink final : public ByteSink {
   std::vector<uint8_t> bytes_;
 };
 
-}  // namespace zz
+}  // namespace zz::hc01

@@ -10,7 +10,7 @@
 #include "codec/hc01_unpacker.h"
 #include "codec/stream_byte_sink.h"
 
-namespace zz {
+namespace zz::hc01 {
 
 namespace {
 
@@ -23,12 +23,12 @@ bool ReadFailed(const dos::Stream& stream, size_t got, size_t asked) {
   return got < asked && !stream.AtEnd();
 }
 
-UnpackResult UnpackResultFor(hc01::Unpacker::Status status) {
+UnpackResult UnpackResultFor(Unpacker::Status status) {
   switch (status) {
-    case hc01::Unpacker::Status::kOk: return UnpackResult::kDone;
-    case hc01::Unpacker::Status::kNotHc01: return UnpackResult::kNotPacked;
-    case hc01::Unpacker::Status::kDamaged: return UnpackResult::kDamaged;
-    case hc01::Unpacker::Status::kSinkFailed: return UnpackResult::kWriteFailed;
+    case Unpacker::Status::kOk: return UnpackResult::kDone;
+    case Unpacker::Status::kNotHc01: return UnpackResult::kNotPacked;
+    case Unpacker::Status::kDamaged: return UnpackResult::kDamaged;
+    case Unpacker::Status::kSinkFailed: return UnpackResult::kWriteFailed;
   }
   return UnpackResult::kDamaged;
 }
@@ -36,14 +36,14 @@ UnpackResult UnpackResultFor(hc01::Unpacker::Status status) {
 }  // namespace
 
 PackResult PackStream(dos::Stream& source, dos::Stream& destination,
-                      std::unique_ptr<hc01::Packer>* reused) {
+                      std::unique_ptr<Packer>* reused) {
   StreamByteSink sink(destination);
-  std::unique_ptr<hc01::Packer> own;
-  std::unique_ptr<hc01::Packer>& packer = reused != nullptr ? *reused : own;
+  std::unique_ptr<Packer> own;
+  std::unique_ptr<Packer>& packer = reused != nullptr ? *reused : own;
   if (packer) {
     packer->Begin(sink);
   } else {
-    packer = hc01::Packer::Create(sink);
+    packer = Packer::Create(sink);
   }
   std::vector<uint8_t> buffer;
   if (!packer) return PackResult::kNoMemory;
@@ -66,7 +66,7 @@ PackResult PackStream(dos::Stream& source, dos::Stream& destination,
 
 UnpackResult UnpackStream(dos::Stream& source, dos::Stream& destination, uint32_t length) {
   StreamByteSink sink(destination);
-  std::unique_ptr<hc01::Unpacker> unpacker = hc01::Unpacker::Create(sink);
+  std::unique_ptr<Unpacker> unpacker = Unpacker::Create(sink);
   std::vector<uint8_t> buffer;
   if (!unpacker) return UnpackResult::kNoMemory;
   try {
@@ -80,15 +80,15 @@ UnpackResult UnpackStream(dos::Stream& source, dos::Stream& destination, uint32_
   if (length < hc01::kMagicSize) return UnpackResult::kReadFailed;
   uint8_t header[hc01::kMagicSize];
   if (source.Read(header, sizeof header) != sizeof header) return UnpackResult::kReadFailed;
-  hc01::Unpacker::Status status = unpacker->Feed(header);
-  if (status != hc01::Unpacker::Status::kOk) return UnpackResultFor(status);
+  Unpacker::Status status = unpacker->Feed(header);
+  if (status != Unpacker::Status::kOk) return UnpackResultFor(status);
   uint32_t remaining = length - static_cast<uint32_t>(hc01::kMagicSize);
   while (remaining > 0) {
     const size_t asked = std::min<size_t>(buffer.size(), remaining);
     const size_t got = source.Read(buffer.data(), asked);
     remaining -= static_cast<uint32_t>(got);
     status = unpacker->Feed({buffer.data(), got});
-    if (status != hc01::Unpacker::Status::kOk) {
+    if (status != Unpacker::Status::kOk) {
       unpacker->Finish();  // what was decoded before the damage stays written
       return UnpackResultFor(status);
     }
@@ -103,4 +103,4 @@ UnpackResult UnpackStream(dos::Stream& source, dos::Stream& destination, uint32_
   return UnpackResultFor(unpacker->Finish());
 }
 
-}  // namespace zz
+}  // namespace zz::hc01

@@ -7,7 +7,7 @@
 #include "codec/hc01_packer.h"
 #include "platform/dos/dos_files.h"
 
-namespace zz {
+namespace zz::hc01 {
 
 enum class PackResult : int {
   kDone = 0,
@@ -31,11 +31,11 @@ enum class UnpackResult : int {
 // writes nothing and gives PackResult::kSourceEmpty. With `reused`, the packer held there (made
 // on first use) codes the stream, so that a run of many files keeps one.
 PackResult PackStream(dos::Stream& source, dos::Stream& destination,
-                      std::unique_ptr<hc01::Packer>* reused = nullptr);
+                      std::unique_ptr<Packer>* reused = nullptr);
 
 // Unpacks the `length` bytes of the stream at `source`'s position into `destination`,
 // reading no byte beyond them. Length 0 is an empty file. A source that ends early
 // ends the stream quietly at its last whole code.
 UnpackResult UnpackStream(dos::Stream& source, dos::Stream& destination, uint32_t length);
 
-}  // namespace zz
+}  // namespace zz::hc01

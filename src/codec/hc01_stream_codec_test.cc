@@ -8,7 +8,7 @@
 #include "codec/testing/hc01_reference.h"
 #include "platform/dos/testing/memory_stream.h"
 
-namespace zz {
+namespace zz::hc01 {
 namespace {
 
 using hc01::testing::PackByReference;
@@ -90,4 +90,4 @@ TEST(UnpackStream, FullDestinationIsAWriteFailure) {
 }
 
 }  // namespace
-}  // namespace zz
+}  // namespace zz::hc01

@@ -4,7 +4,7 @@
 #include "codec/byte_sink.h"
 #include "platform/dos/dos_files.h"
 
-namespace zz {
+namespace zz::hc01 {
 
 class StreamByteSink final : public ByteSink {
  public:
@@ -17,4 +17,4 @@ class StreamByteSink final : public ByteSink {
   dos::Stream& stream_;
 };
 
-}  // namespace zz
+}  // namespace zz::hc01

@@ -173,7 +173,7 @@ class Extraction {
       ArchiveEntryReader::Status status = reader_.Read(buffer + total, size - total, got);
       if (status == ArchiveEntryReader::Status::kEnd) break;
       if (status == ArchiveEntryReader::Status::kArchiveEnded) {
-        Fail(0, operation_texts::UnpackFailure(UnpackResult::kReadFailed));
+        Fail(0, operation_texts::UnpackFailure(hc01::UnpackResult::kReadFailed));
       }
       if (status == ArchiveEntryReader::Status::kAborted) Fail(kResultAborted, {});
       total += got;
@@ -193,9 +193,9 @@ class Extraction {
 
   void Unpack(const uint8_t* head, size_t headLength) {
     if (headLength == 0) return;  // an empty file has no stream at all
-    StreamByteSink sink(*output_);
+    hc01::StreamByteSink sink(*output_);
     std::unique_ptr<hc01::Unpacker> unpacker = hc01::Unpacker::Create(sink);
-    if (!unpacker) Fail(0, operation_texts::UnpackFailure(UnpackResult::kNoMemory));
+    if (!unpacker) Fail(0, operation_texts::UnpackFailure(hc01::UnpackResult::kNoMemory));
     CheckUnpack(unpacker->Feed({head, headLength}));
     std::vector<uint8_t> buffer(kCopyPiece);
     for (;;) {
@@ -204,15 +204,15 @@ class Extraction {
       CheckUnpack(unpacker->Feed({buffer.data(), got}));
     }
     CheckUnpack(unpacker->Finish());
-    if (!unpacker->HeaderComplete()) Fail(0, operation_texts::UnpackFailure(UnpackResult::kReadFailed));
+    if (!unpacker->HeaderComplete()) Fail(0, operation_texts::UnpackFailure(hc01::UnpackResult::kReadFailed));
   }
 
   void CheckUnpack(hc01::Unpacker::Status status) {
     switch (status) {
       case hc01::Unpacker::Status::kOk: return;
-      case hc01::Unpacker::Status::kNotHc01: Fail(0, operation_texts::UnpackFailure(UnpackResult::kNotPacked));
-      case hc01::Unpacker::Status::kSinkFailed: Fail(0, operation_texts::UnpackFailure(UnpackResult::kWriteFailed));
-      case hc01::Unpacker::Status::kDamaged: Fail(0, operation_texts::UnpackFailure(UnpackResult::kDamaged));
+      case hc01::Unpacker::Status::kNotHc01: Fail(0, operation_texts::UnpackFailure(hc01::UnpackResult::kNotPacked));
+      case hc01::Unpacker::Status::kSinkFailed: Fail(0, operation_texts::UnpackFailure(hc01::UnpackResult::kWriteFailed));
+      case hc01::Unpacker::Status::kDamaged: Fail(0, operation_texts::UnpackFailure(hc01::UnpackResult::kDamaged));
     }
   }
 

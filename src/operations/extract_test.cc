@@ -190,16 +190,16 @@ TEST_F(ExtractTest, ADamagedEntryStopsTheRunAndLeavesNoFragment) {
   struct Case {
     const char* what;
     std::function<void(std::string&)> damage;
-    UnpackResult unpackFailure;
+    hc01::UnpackResult unpackFailure;
   } cases[] = {
       {"not an HC01 stream", [&](std::string& a) { a.replace(data, 4, "XXXX"); },
-       UnpackResult::kNotPacked},
+       hc01::UnpackResult::kNotPacked},
       {"a size past the archive's end",
        [&](std::string& a) { WriteU32(a, directory + 4, 0x7FFFFFFF); },
-       UnpackResult::kReadFailed},
+       hc01::UnpackResult::kReadFailed},
       // The first code must be a single byte; 0x1FF names a string not yet defined.
       {"a code that names no string", [&](std::string& a) { a.replace(data + 4, 2, "\xFF\xFF"); },
-       UnpackResult::kDamaged},
+       hc01::UnpackResult::kDamaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -253,7 +253,7 @@ TEST_F(ExtractTest, AFailedWriteOrCloseLeavesNoPartialOutput) {
         EXPECT_FALSE(host_.Exists("A.H"));
         // Packed output fails inside the unpacker's writes, plain output in the copy.
         if (packed && fatalCode_ == 0) {
-          EXPECT_EQ(LastFatalText(), operation_texts::UnpackFailure(UnpackResult::kWriteFailed));
+          EXPECT_EQ(LastFatalText(), operation_texts::UnpackFailure(hc01::UnpackResult::kWriteFailed));
         } else {
           EXPECT_EQ(fatalCode_, 53);
         }

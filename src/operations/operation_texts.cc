@@ -39,7 +39,7 @@ std::string ScanFileMissing(std::string_view name) {
   return "Scan-Datei " + std::string(name) + " nicht vorhanden oder falsche Version\n";
 }
 
-const std::string& UnpackFailure(UnpackResult result) {
+const std::string& UnpackFailure(hc01::UnpackResult result) {
   static const std::string texts[] = {
       Cp437("Fehler Speicherallozierung"), Cp437("keine komprimierte Datei"),
       Cp437("Fehler Datei lesen"),         Cp437("Fehler Datei schreiben"),

@@ -32,7 +32,7 @@ const std::string& Aborted();
 // The restore's message when the control does not answer after being switched off and on.
 const std::string& NoLoginAfterPowerCycle();
 // The extract's texts for the failures of unpacking.
-const std::string& UnpackFailure(UnpackResult result);
+const std::string& UnpackFailure(hc01::UnpackResult result);
 // An extract's output that is the archive, its list or the protocol of the run.
 std::string OutputIsFileOfTheRun(std::string_view name);
 // An output name from a list that would leave the current directory.

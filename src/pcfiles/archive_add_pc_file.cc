@@ -41,9 +41,9 @@ AddPcFileResult AddPcFile(std::string_view pcPath, std::string_view name, bool p
   StartArchiveFile(name);
   bool stored;
   if (packed) {
-    const PackResult rc = PackStream(*source, *a.file, &a.packer);
+    const hc01::PackResult rc = hc01::PackStream(*source, *a.file, &a.packer);
     // An empty PC file gives an entry of size 0 and no data.
-    stored = rc == PackResult::kDone || rc == PackResult::kSourceEmpty;
+    stored = rc == hc01::PackResult::kDone || rc == hc01::PackResult::kSourceEmpty;
     a.currentSize = static_cast<uint32_t>(a.file->Tell() - a.startOffset);
   } else {
     stored = CopyPlain(*source);

@@ -15,7 +15,7 @@ using Persistence = dos::FaultInjectingFileSystem::Persistence;
 
 std::string Packed(std::string_view text) {
   MemoryStream in(text), out;
-  EXPECT_EQ(PackStream(in, out), PackResult::kDone);
+  EXPECT_EQ(hc01::PackStream(in, out), hc01::PackResult::kDone);
   return out.Text();
 }
 

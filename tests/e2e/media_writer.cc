@@ -36,7 +36,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 std::vector<uint8_t> Pack(const std::vector<uint8_t>& bytes) {
-  zz::MemorySink sink;
+  zz::hc01::MemorySink sink;
   std::unique_ptr<zz::hc01::Packer> packer = zz::hc01::Packer::Create(sink);
   packer->Feed(bytes);
   packer->Finish();

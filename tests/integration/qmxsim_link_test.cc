@@ -140,7 +140,7 @@ class QmxsimLinkTest : public ::testing::Test, private FreshRunState {
     const Bytes binary = FetchAll(Named("R_FL", "QMX:\\SUB\\B.CYC", 1), "S_FL");
     EXPECT_EQ(std::string(binary.begin(), binary.end()), EveryByteValue(3000));
     const Bytes packed = FetchAll(Named("R_FL", "QMX:\\SUB\\B.CYC", 2), "S_FL");
-    MemorySink unpacked;
+    hc01::MemorySink unpacked;
     auto unpacker = hc01::Unpacker::Create(unpacked);
     ASSERT_EQ(unpacker->Feed(packed), hc01::Unpacker::Status::kOk);
     ASSERT_EQ(unpacker->Finish(), hc01::Unpacker::Status::kOk);
