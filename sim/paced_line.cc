@@ -11,7 +11,10 @@ constexpr int kBitsPerByte = 10;
 Micros PacedLine::ByteTime() {
   uint32_t rate = inner_.PcRate();
   if (rate == 0) rate = fallbackRate_;
-  return std::max<Micros>(1, kBitsPerByte * 1'000'000LL / rate);
+  // Rounded up: a whole-microsecond byte time rounded down would run the line faster
+  // than its rate (0.9 % at 115200), and a benchmark against it would look better than
+  // a real line allows.
+  return std::max<Micros>(1, (kBitsPerByte * 1'000'000LL + rate - 1) / rate);
 }
 
 ControlLine::Read PacedLine::ReadByte(Micros timeout) {

@@ -53,8 +53,9 @@ class ClockedLine final : public ControlLine {
   std::vector<Sent> sent_;
 };
 
-constexpr Micros kByteAt115200 = 86;  // 10 bits at 115200 baud, in whole microseconds
-constexpr Micros kByteAt9600 = 1041;
+// 10 bits at the rate, in whole microseconds rounded up: never faster than the line.
+constexpr Micros kByteAt115200 = 87;
+constexpr Micros kByteAt9600 = 1042;
 
 TEST(PacedLineTest, SendsInGroupsWhoseLastByteLeavesOnTime) {
   struct Case {
@@ -74,7 +75,7 @@ TEST(PacedLineTest, SendsInGroupsWhoseLastByteLeavesOnTime) {
     SCOPED_TRACE(testing::Message() << c.rate << " baud, " << c.size << " bytes");
     ClockedLine inner(c.rate, 0);
     PacedLine line(inner, 9600);
-    const Micros byteTime = 10'000'000 / c.rate;
+    const Micros byteTime = (10'000'000 + c.rate - 1) / c.rate;
     ASSERT_TRUE(line.Write(std::vector<uint8_t>(c.size, 0x55)));
     std::vector<size_t> groups;
     size_t before = 0;
