@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as a list file and drains the ReadList; every line handed out
 // must be a normalised piece: not empty, at most 254 characters, no comment, no line
-// feed or NUL, no blank or tab at either end.
+// feed or NUL, no blank or tab at either end. A ";" is kept only inside the path of an
+// entry in its written form (path, two tabs, size), never first and never behind the tabs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     last = zz::TakeListLine(line);
     ++taken;
     Check(!line.empty() && line.size() <= zz::kListPieceLength);
-    Check(line.find_first_of(std::string_view(";\n\0", 3)) == std::string::npos);
+    Check(line.find_first_of(std::string_view("\n\0", 2)) == std::string::npos);
+    Check(line.front() != ';');
+    const size_t tabs = line.find("\t\t");
+    Check(tabs == std::string::npos || line.find(';', tabs) == std::string::npos);
     Check(line.front() != ' ' && line.front() != '\t');
     Check(line.back() != ' ' && line.back() != '\t');
   }
