@@ -96,7 +96,7 @@ EntriesOfMedia EntriesOnlyOnTheirMedium() {
       medium = list_file::MediumNumberOfLine(line);
       mediumFollows = false;
     } else if (inList && medium != 0) {
-      entries[medium].push_back(line.substr(0, line.find_first_of("\t ")));
+      entries[medium].emplace_back(ListEntryPath(line));
     }
   }
   for (auto& [number, paths] : entries) paths.pop_back();

@@ -282,12 +282,13 @@ TEST_P(RestoreTest, AnEntryWhoseSizeRunsPastTheDataIsNotSent) {
 }
 
 TEST_P(RestoreTest, AFileMissingFromTheRightMediumFailsWithoutEndlessQuestions) {
-  WriteArchive({{"QMX:\\ONE.H", "1\n"}, {"QMX:\\TWO.H", "2\n"}});
+  WriteArchive({{"QMX:\\ONE A.H", "1\n"}, {"QMX:\\TWO.H", "2\n"}});
   const std::string disk1 = HostBytes("D:\\B.BCK");
   WriteArchive({{"QMX:\\NEXT.H", "3\n"}});
   const std::string disk2 = HostBytes("D:\\B.BCK");
-  // Disk 1 misses a file the list gives it; ONE.H and TWO.H tell that it is disk 1.
-  WriteList({"[MEDIUM]", "Disk #1", "[BACKUPLIST]", "QMX:\\ONE.H\t\t2", "QMX:\\GONE.H\t\t2",
+  // Disk 1 misses a file the list gives it; "ONE A.H" (a blank in the name) tells that it
+  // is disk 1.
+  WriteList({"[MEDIUM]", "Disk #1", "[BACKUPLIST]", "QMX:\\ONE A.H\t\t2", "QMX:\\GONE.H\t\t2",
              "QMX:\\TWO.H\t\t2", "[MEDIUM]", "Disk #2", "[BACKUPLIST]", "QMX:\\NEXT.H\t\t2"});
   auto insert = [this](const std::string& disk) {
     ASSERT_TRUE(dos::WriteHostFile(host_.HostPath("D:\\B.BCK"), disk));
@@ -296,7 +297,7 @@ TEST_P(RestoreTest, AFileMissingFromTheRightMediumFailsWithoutEndlessQuestions) 
   operator_.Press('w', [&] { insert(disk1); });
   operator_.Press('w', [&] { insert(disk2); });
   Exchange(TextTelegram("C_DC", "QMX:"), kOk);
-  ControlTakesText("QMX:", "QMX:\\ONE.H", std::string("1\0", 2));
+  ControlTakesText("QMX:", "QMX:\\ONE A.H", std::string("1\0", 2));
   Exchange(TextTelegram("C_DC", "QMX:"), kOk);
   ControlTakesText("QMX:", "QMX:\\TWO.H", std::string("2\0", 2));
   Exchange(TextTelegram("C_DC", "QMX:"), kOk);
