@@ -82,8 +82,7 @@ struct ListedFile {
 };
 
 // Takes the first listed file that matches (or, later, one spelt exactly as asked), and
-// reads the list to its end for the
-// medium it was written on.
+// reads the list to its end for the medium it was written on.
 std::optional<ListedFile> FindListedFile(std::string_view argument) {
   bool inList = false;
   bool mediumFollows = false;

@@ -8,6 +8,7 @@
 #include "common/program_state.h"
 #include "console/disk_space.h"
 #include "console/file_names.h"
+#include "pcfiles/list_file_texts.h"
 #include "pcfiles/text_line.h"
 #include "platform/dos/dos_files.h"
 
@@ -22,7 +23,7 @@ std::string_view NormalisedPiece(std::string_view piece) {
   // A comment begins at the first ";", except inside the path of an entry as the program
   // writes it (path, two tabs, size): a control may have ";" in a file name.
   size_t comment = piece.find(';');
-  const size_t tabs = piece.find("\t\t");
+  const size_t tabs = piece.find(list_file::kEntrySeparator);
   const size_t text = piece.find_first_not_of(" \t");
   if (comment != std::string_view::npos && tabs != std::string_view::npos && comment < tabs &&
       comment != text) {
@@ -70,7 +71,7 @@ bool TakeListLine(std::string& line) {
 void DiscardReadList() { TheReadList().lines.clear(); }
 
 std::string_view ListEntryPath(std::string_view line) {
-  const size_t tabs = line.find("\t\t");
+  const size_t tabs = line.find(list_file::kEntrySeparator);
   return line.substr(0, tabs != std::string_view::npos ? tabs : line.find_first_of(" \t"));
 }
 

@@ -5,7 +5,7 @@
 namespace zz::list_file {
 
 std::string ListEntryLine(std::string_view controlPath, uint32_t size) {
-  return std::string(controlPath) + "\t\t" + std::to_string(size);
+  return std::string(controlPath).append(kEntrySeparator) + std::to_string(size);
 }
 
 std::string MediumLine(unsigned medium) { return "Disk #" + std::to_string(medium); }

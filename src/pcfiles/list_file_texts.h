@@ -55,6 +55,9 @@ inline constexpr std::string_view kCommentFileReplaced = "; Following file repla
 // The tilt run writes it directly followed by "[BACKUPLIST]" on the same line.
 inline constexpr std::string_view kCommentFileTilt = "; Following file tilt from existing backup:";
 
+// What stands between the path and the size of an entry line.
+inline constexpr std::string_view kEntrySeparator = "\t\t";
+
 // Value lines, without line breaks.
 std::string ListEntryLine(std::string_view controlPath, uint32_t size);  // "%s\t\t%lu"
 std::string MediumLine(unsigned medium);                                 // "Disk #%u"
