@@ -54,6 +54,18 @@ TEST_F(DeviceConnectionTest, BytesBeforeStartAreKept) {
   EXPECT_EQ(received.WaitFor(4, kPatience), (std::vector<uint8_t>{0x05, 0x10, 0x30, 0x04}));
 }
 
+// A peer that went on sending after the last run was killed must not feed the next
+// run's login with the tail of an old block.
+TEST_F(DeviceConnectionTest, BytesSentBeforeTheOpenAreDropped) {
+  ASSERT_TRUE(pty_.WriteMaster({0x10, 0x02, 'o', 'l', 'd', 0x10, 0x03}));
+  OpenResult opened = OpenPty();
+  ASSERT_TRUE(opened) << opened.error;
+  ASSERT_TRUE(pty_.WriteMaster({0x05}));
+  ByteCollector received;
+  opened.connection->Start(received.Handler());
+  EXPECT_EQ(received.WaitFor(1, kPatience), (std::vector<uint8_t>{0x05}));
+}
+
 TEST_F(DeviceConnectionTest, LineSettingsReachTheDevice) {
   OpenResult opened = OpenPty();
   ASSERT_TRUE(opened) << opened.error;

@@ -381,6 +381,9 @@ OpenResult OpenGensioConnection(const ConnectionAddress& address, const std::str
       fd = std::atoi(id);
       if (fd > 2) {
         ioctl(fd, TIOCEXCL);
+        // What came in while the line had no reader is gone, as it is for a UART that
+        // was not listening: a killed run's peer may still have been sending.
+        tcflush(fd, TCIFLUSH);
         fcntl(fd, F_SETFD, FD_CLOEXEC);  // no child process inherits the line
         pseudoTerminal = IsPseudoTerminal(fd);
       } else {
