@@ -32,9 +32,13 @@ RunResult ReconstructList() {
   }
   for (const ArchiveEntry& entry : Archive().directory) {
     if (entry.Deleted()) continue;
-    ShowCurrentFile(entry.name);
-    AppendProtocolLine(LinePiece(list_file::ListEntryLine(entry.name, entry.size)));
-    if (entry.continuedFlag != 0) AppendProtocolLine(LinePiece(list_file::kCommentContinued));
+    if (list_file::IsListablePath(entry.name)) {
+      ShowCurrentFile(entry.name);
+      AppendProtocolLine(LinePiece(list_file::ListEntryLine(entry.name, entry.size)));
+      if (entry.continuedFlag != 0) AppendProtocolLine(LinePiece(list_file::kCommentContinued));
+    } else {
+      AppendProtocolLine(LinePiece(list_file::kCommentNameLeftOut));
+    }
     if (EscapePressed()) FatalExit(kResultAborted, {});
   }
   return RunResult::kDone;

@@ -124,5 +124,51 @@ TEST_F(TiltTest, AFailedWriteNeverPassesForATilt) {
   }
 }
 
+// A damaged or hostile archive's names must not turn the rebuilt list into something a
+// restore obeys: a name with a line break or a section's "[" would open an [ACTION]
+// section whose RESET line resets the control.
+TEST_F(TiltTest, AReconstructLeavesOutNamesThatCannotStandInAList) {
+  Put("C.TXT", "charlie\n");
+  AddFiles(
+      "D:A.TXT QMX:\\A.H\r\nD:B.TXT QMX:\\XACTION.H\r\nD:C.TXT QMX:\\BBBBBBBB.H\r\n"
+      "D:C.TXT QMX:\\COMMENT.H\r\n");
+  std::string archive = HostFile("B.BCK");
+  // Same lengths, so the directory's layout stays whole.
+  const std::pair<std::string, std::string> patches[] = {
+      {"QMX:\\XACTION.H", "[ACTION]\nRESET"},
+      {"QMX:\\BBBBBBBB.H", "QMX:\\B\r\n[ACTION"},
+      {"QMX:\\COMMENT.H", " ;MX:\\COMMEN.H"},
+  };
+  for (const auto& [from, to] : patches) {
+    ASSERT_EQ(from.size(), to.size());
+    const size_t at = archive.rfind(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    archive.replace(at, from.size(), to);
+  }
+  Put("B.BCK", archive);
+
+  Program().runMode = kModeReconstruct;
+  ASSERT_EQ(RunOffline([] { ReconstructList(); }), std::nullopt) << LastFatalText();
+  std::string list;
+  for (const std::string& piece : Protocol().Pieces()) list += Crlf(piece);
+  Put("R.LST", list);
+  DiscardReadList();
+  ASSERT_EQ(LoadListFile("D:\\R.LST"), ListLoad::kLoaded);
+  std::vector<std::string> entries;
+  std::string line;
+  for (bool last = false; !last;) {
+    last = TakeListLine(line);
+    EXPECT_FALSE(line.starts_with("[ACTION]")) << list;
+    if (line.find("\t\t") != std::string::npos) entries.emplace_back(ListEntryPath(line));
+  }
+  EXPECT_EQ(entries, std::vector<std::string>{"QMX:\\A.H"}) << list;
+  size_t leftOut = 0;
+  for (size_t at = 0; (at = list.find(list_file::kCommentNameLeftOut, at)) != std::string::npos;
+       ++at) {
+    ++leftOut;
+  }
+  EXPECT_EQ(leftOut, 3u) << list;
+}
+
 }  // namespace
 }  // namespace zz

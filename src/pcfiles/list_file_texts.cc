@@ -8,6 +8,12 @@ std::string ListEntryLine(std::string_view controlPath, uint32_t size) {
   return std::string(controlPath).append(kEntrySeparator) + std::to_string(size);
 }
 
+bool IsListablePath(std::string_view path) {
+  if (path.find_first_of("\r\n") != std::string_view::npos) return false;
+  const size_t first = path.find_first_not_of(" \t");
+  return first != std::string_view::npos && path[first] != '[' && path[first] != ';';
+}
+
 std::string MediumLine(unsigned medium) { return "Disk #" + std::to_string(medium); }
 
 std::string ByteCountLine(uint32_t bytes) { return std::to_string(bytes) + " Byte"; }

@@ -54,6 +54,9 @@ inline constexpr std::string_view kCommentFilesAdded =
 inline constexpr std::string_view kCommentFileReplaced = "; Following file replaced:";
 // The tilt run writes it directly followed by "[BACKUPLIST]" on the same line.
 inline constexpr std::string_view kCommentFileTilt = "; Following file tilt from existing backup:";
+// In place of an entry whose name cannot stand in a list (see IsListablePath).
+inline constexpr std::string_view kCommentNameLeftOut =
+    "; Warning: Entry left out, its name cannot stand in a list";
 
 // What stands between the path and the size of an entry line.
 inline constexpr std::string_view kEntrySeparator = "\t\t";
@@ -67,6 +70,12 @@ std::string OverrunLine(int overruns);                                   // "Ove
 std::string BlockRetryLine(int retries);                                 // "Block retry: %d"
 std::string PcFilesFromLine(std::string_view addListName);               // "PC files from %s"
 std::string CommentLine(std::string_view text);                          // "; %s"
+
+// True when the entry line of `path` reads back as that one entry: no line break in the
+// path, and neither a section's "[" nor a comment's ";" where the reader looks first. A
+// name from a damaged or hostile archive could otherwise open an [ACTION] section that
+// a restore then obeys.
+bool IsListablePath(std::string_view path);
 
 // Reading value lines back. Numbers are decimal and end at the first non-digit;
 // blanks and tabs before them are skipped, and a missing number reads as 0.
