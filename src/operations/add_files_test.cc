@@ -5,6 +5,8 @@
 
 #include "operations/operation_texts.h"
 #include "operations/testing/offline_run_fixture.h"
+#include "pcfiles/archive_format.h"
+#include "pcfiles/archive_undo.h"
 #include "platform/dos/testing/child_process.h"
 
 namespace zz {
@@ -288,6 +290,48 @@ TEST_F(AddFilesTest, ARunThatCannotStartChangesNothing) {
     EXPECT_EQ(HostFile("B.LST"), list);
   }
   EXPECT_NE(ScreenText().find("Addlist file D:\\NONE.ADD not found"), std::string::npos);
+}
+
+// Another run that has the archive open, in the middle of an update whose undo record
+// stands beside it: a run started now must neither write nor take that live record for
+// one left by a run that died. Readers share the archive.
+TEST_F(AddFilesTest, AnArchiveAnotherRunHoldsIsLeftAsItIs) {
+  UseArchive(true);
+  ASSERT_EQ(Add("D:\\FIRST.ADD"), std::nullopt);
+  {
+    std::unique_ptr<dos::Stream> stream = host_.Open("D:\\B.BCK", "r+b");
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(archive::SaveUndoRecord("D:\\B.BCK", *stream, archive::kHeaderSize,
+                                        archive::kHeaderSize));
+  }
+  const std::string archive = HostFile("B.BCK");
+  const std::string list = HostFile("B.LST");
+  const std::string inUse = "D:\\B.BCK is in use by another run";
+  {
+    std::unique_ptr<dos::FileLock> otherRun;
+    ASSERT_EQ(host_.LockFile("D:\\B.BCK", dos::LockKind::kExclusive, false, otherRun),
+              dos::LockResult::kLocked);
+    ASSERT_TRUE(otherRun);
+    EXPECT_EQ(Add("D:\\MORE.ADD"), 2);
+    EXPECT_EQ(RunExtract("QMX:\\B.H"), 2);
+    EXPECT_EQ(LastFatalText(), operation_texts::ArchiveCannotBeOpened("D:\\B.BCK"));
+    EXPECT_NE(ScreenText().find(inUse), std::string::npos) << ScreenText();
+    EXPECT_EQ(HostFile("B.BCK"), archive);
+    EXPECT_EQ(HostFile("B.LST"), list);
+    EXPECT_TRUE(host_.Exists(archive::UndoRecordName("D:\\B.BCK")));
+  }
+  {
+    std::unique_ptr<dos::FileLock> otherReader;
+    ASSERT_EQ(host_.LockFile("D:\\B.BCK", dos::LockKind::kShared, false, otherReader),
+              dos::LockResult::kLocked);
+    EXPECT_EQ(Add("D:\\MORE.ADD"), 2);
+    EXPECT_EQ(HostFile("B.BCK"), archive);
+  }
+  // Once no run holds it, the record is one a dead run left: the next open plays it
+  // back, cutting the archive to the length the record gives.
+  RunExtract("QMX:\\B.H");
+  EXPECT_FALSE(host_.Exists(archive::UndoRecordName("D:\\B.BCK")));
+  EXPECT_EQ(HostFile("B.BCK").size(), archive::kHeaderSize);
 }
 
 TEST_F(AddFilesTest, EscapeKeepsWhatWasAddedAndEndsAsAborted) {

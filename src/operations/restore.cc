@@ -110,6 +110,7 @@ void OpenArchiveOrExit() {
       if (!ArchiveHasDirectory()) FatalExit(0, operation_texts::ArchiveDamaged());
       return;
     case OpenArchiveResult::kFailed:
+    case OpenArchiveResult::kInUse:
       FatalExit(0, operation_texts::ArchiveCannotBeOpened(program.backupFileName));
     case OpenArchiveResult::kNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
     default: FatalExit(0, operation_texts::NotEnoughMemory());

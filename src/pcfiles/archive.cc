@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/disk_space.h"
+#include "console/problem_report.h"
 #include "pcfiles/archive_directory.h"
 #include "pcfiles/archive_format.h"
 #include "pcfiles/archive_undo.h"
@@ -30,6 +31,10 @@ bool WriteHeader(dos::Stream& file, bool packed) {
          file.Write(archive::kUnfinishedOffset) == archive::kUnfinishedOffset.size();
 }
 
+std::string InUseText(std::string_view path) {
+  return std::string(path) + " is in use by another run";
+}
+
 }  // namespace
 
 OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode) {
@@ -38,18 +43,34 @@ OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode) {
   CloseArchive();
   a.name = std::string(path);
   a.mode = mode;
+  const bool reads = mode == ArchiveMode::kReadPlain || mode == ArchiveMode::kReadPacked;
+  const bool existed = dos::Files().Exists(path);
+  const bool mayCreate = !reads && mode != ArchiveMode::kUpdateExisting;
+  // Another run on the same archive would take this run's live undo record for one left
+  // by a run that died, and play it back under it; and two writers interleave.
+  if (dos::Files().LockFile(path, reads ? dos::LockKind::kShared : dos::LockKind::kExclusive,
+                            mayCreate, a.lock) == dos::LockResult::kHeldElsewhere) {
+    ReportProblem(ProblemKind::kError, InUseText(path));
+    return OpenArchiveResult::kInUse;
+  }
+  // The lock may have created the file: a failed open leaves nothing that was not there.
+  auto failOpen = [&a, path, created = mayCreate && !existed] {
+    a.lock.reset();
+    if (created) dos::Files().Remove(path);
+    return OpenArchiveResult::kFailed;
+  };
   // An update that died left its undo record: the archive goes back to how it was.
-  if (!archive::RecoverArchive(path)) return OpenArchiveResult::kFailed;
+  if (!archive::RecoverArchive(path)) return failOpen();
   if (mode == ArchiveMode::kUpdatePlain || mode == ArchiveMode::kUpdatePacked) {
-    if (!dos::Files().Exists(path)) {
+    if (!existed) {
       a.mode = mode == ArchiveMode::kUpdatePlain ? ArchiveMode::kCreatedPlain
                                                  : ArchiveMode::kCreatedPacked;
     }
-  } else if (mode == ArchiveMode::kUpdateExisting && !dos::Files().Exists(path)) {
-    return OpenArchiveResult::kFailed;
+  } else if (mode == ArchiveMode::kUpdateExisting && !existed) {
+    return failOpen();
   }
   a.file = dos::Files().Open(path, StreamMode(a.mode));
-  if (!a.file) return OpenArchiveResult::kFailed;
+  if (!a.file) return failOpen();
   a.file->SetBufferSize(archive::kStreamBufferSize);
   a.freeSpace = FreeBytesOnDrive(path);
 
@@ -96,7 +117,10 @@ OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode) {
 bool CloseArchive() {
   BackupArchive& a = Archive();
   a.readIndex.reset();
-  if (!a.file) return true;
+  if (!a.file) {
+    a.lock.reset();
+    return true;
+  }
   bool undone = true;
   if (a.updateInForce) {
     // Left behind when this fails, the record is played back by the next open.
@@ -105,6 +129,7 @@ bool CloseArchive() {
   }
   const bool ok = a.file->Close() && undone;
   a.file.reset();
+  a.lock.reset();
   return ok;
 }
 

@@ -23,6 +23,7 @@ enum class OpenArchiveResult {
   kNotArchive = 2,  // the header is neither magic
   kNoState = 3,
   kMediumFull = 4,  // a new file's header did not fit; nothing is left behind
+  kInUse = 5,       // another run has it open (reported as a problem naming the file)
 };
 // Opens `path` as `mode` says (see ArchiveMode). A newly created file gets its header;
 // the free space of its drive is taken as the room of the medium.

@@ -35,6 +35,8 @@ using MediumNumber = uint16_t;
 struct BackupArchive {
   bool created = false;  // CreateArchiveState was called
   std::unique_ptr<dos::Stream> file;
+  // Held while the file is open: exclusive for the modes that write, shared for reading.
+  std::unique_ptr<dos::FileLock> lock;
   std::string name;
   ArchiveMode mode{};  // none before the first OpenArchive
   uint32_t startOffset = 0;

@@ -107,6 +107,19 @@ struct LocalTime {
   int second = 0;
 };
 
+// An advisory lock on a file, held until destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+enum class LockKind { kShared, kExclusive };
+
+enum class LockResult {
+  kLocked,        // held now, or nothing to lock (no such file, locks unsupported)
+  kHeldElsewhere  // another process holds a lock that conflicts
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -146,6 +159,15 @@ class FileSystem {
   virtual std::string HostPath(std::string_view path) = 0;
   // Whether two paths name one existing file, whatever the spelling, links included.
   virtual bool SameFile(std::string_view a, std::string_view b) = 0;
+  // Locks the file `path` against other processes, creating it empty when `create` is
+  // set and it does not exist; `lock` holds it. Without such a file, or where the host
+  // has no locks, nothing is held and the result is kLocked.
+  virtual LockResult LockFile(std::string_view path, LockKind kind, bool create,
+                              std::unique_ptr<FileLock>& lock) {
+    (void)path, (void)kind, (void)create;
+    lock.reset();
+    return LockResult::kLocked;
+  }
 };
 
 // The file system in force: the host one unless a test installed another.
@@ -182,6 +204,10 @@ class FileSystemWrapper : public FileSystem {
   std::string HostPath(std::string_view path) override { return target_.HostPath(path); }
   bool SameFile(std::string_view a, std::string_view b) override {
     return target_.SameFile(a, b);
+  }
+  LockResult LockFile(std::string_view path, LockKind kind, bool create,
+                      std::unique_ptr<FileLock>& lock) override {
+    return target_.LockFile(path, kind, create, lock);
   }
 
  protected:

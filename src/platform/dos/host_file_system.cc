@@ -1,6 +1,7 @@
 #include "platform/dos/host_file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,6 +314,41 @@ LocalTime HostFileSystem::Now() {
 std::string HostFileSystem::HostPath(std::string_view path) {
   ResolvedPath resolved = Resolve(path);
   return resolved.error == Error::kNone ? resolved.hostPath : std::string(path);
+}
+
+namespace {
+
+// The lock lives on a descriptor of its own, so that closing and reopening the file's
+// streams leaves it held.
+class HostFileLock final : public FileLock {
+ public:
+  explicit HostFileLock(int fd) : fd_(fd) {}
+  ~HostFileLock() override { close(fd_); }
+  HostFileLock(const HostFileLock&) = delete;
+  HostFileLock& operator=(const HostFileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+LockResult HostFileSystem::LockFile(std::string_view path, LockKind kind, bool create,
+                                    std::unique_ptr<FileLock>& lock) {
+  lock.reset();
+  const ResolvedPath resolved = Resolve(path);
+  if (resolved.error != Error::kNone) return LockResult::kLocked;
+  const int fd = OpenHost(resolved.hostPath, O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0));
+  if (fd < 0) return LockResult::kLocked;
+  if (create) names_.EntryChanged(ParentOf(resolved.hostPath));
+  const int operation = (kind == LockKind::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  if (flock(fd, operation) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    close(fd);
+    return held ? LockResult::kHeldElsewhere : LockResult::kLocked;
+  }
+  lock = std::make_unique<HostFileLock>(fd);
+  return LockResult::kLocked;
 }
 
 bool HostFileSystem::SameFile(std::string_view a, std::string_view b) {

@@ -35,6 +35,8 @@ class HostFileSystem final : public FileSystem {
   LocalTime Now() override;
   std::string HostPath(std::string_view path) override;
   bool SameFile(std::string_view a, std::string_view b) override;
+  LockResult LockFile(std::string_view path, LockKind kind, bool create,
+                      std::unique_ptr<FileLock>& lock) override;
 
   const DriveTable& Drives() const { return drives_; }
   // The host changed behind the program's back (a test helper wrote or moved).
