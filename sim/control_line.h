@@ -32,6 +32,11 @@ class ControlLine {
   virtual Micros Now() = 0;
   // Waits until `time` without reading; false when stopped meanwhile.
   virtual bool SleepUntil(Micros time) = 0;
+  // As SleepUntil, for a moment that an answer on the line hangs on: it ends as close to
+  // `time` as the host allows, where a plain sleep may end tens of microseconds late.
+  virtual bool SleepUntilExactly(Micros time) { return SleepUntil(time); }
+  // Whether a byte can be read without waiting for the line.
+  virtual bool ByteWaiting() { return false; }
 };
 
 }  // namespace zz::sim

@@ -6,7 +6,9 @@ namespace zz::sim {
 
 namespace {
 constexpr int kBitsPerByte = 10;
-}
+// The last groups of a write, from the end: each is taken in while the next crosses.
+constexpr size_t kTailGroups[] = {1, 4, 16};
+}  // namespace
 
 Micros PacedLine::ByteTime() {
   uint32_t rate = inner_.PcRate();
@@ -17,6 +19,24 @@ Micros PacedLine::ByteTime() {
   return std::max<Micros>(1, (kBitsPerByte * 1'000'000LL + rate - 1) / rate);
 }
 
+std::vector<size_t> PacedLine::Groups(size_t size, Micros byteTime) {
+  const size_t full =
+      std::clamp<size_t>(static_cast<size_t>(kGroupTime / byteTime), 1, kGroupBytes);
+  std::vector<size_t> groups;  // from the last one back
+  size_t left = size;
+  for (size_t tail : kTailGroups) {
+    const size_t group = std::min({tail, full, left});
+    if (group == 0) break;
+    groups.push_back(group);
+    left -= group;
+  }
+  // Full groups before them, the odd bytes first.
+  for (; left >= full; left -= full) groups.push_back(full);
+  if (left > 0) groups.push_back(left);
+  std::reverse(groups.begin(), groups.end());
+  return groups;
+}
+
 ControlLine::Read PacedLine::ReadByte(Micros timeout) {
   const Read read = inner_.ReadByte(timeout);
   if (read.status != Status::kByte) return read;
@@ -25,29 +45,27 @@ ControlLine::Read PacedLine::ReadByte(Micros timeout) {
   // one, however late this side looks at it.
   const Micros arrival = std::max(came, std::max(lastArrival_, lastWriteEnd_)) + ByteTime();
   lastArrival_ = arrival;
-  if (!inner_.SleepUntil(arrival)) return {Status::kStopped};
+  const bool slept = inner_.ByteWaiting() ? inner_.SleepUntil(arrival)
+                                          : inner_.SleepUntilExactly(arrival);
+  if (!slept) return {Status::kStopped};
   return read;
 }
 
 bool PacedLine::Write(std::span<const uint8_t> bytes) {
   const Micros byteTime = ByteTime();
   const Micros start = inner_.Now();
-  const size_t fullGroup =
-      std::clamp<size_t>(static_cast<size_t>(kGroupTime / byteTime), 1, kGroupBytes);
+  const std::vector<size_t> groups = Groups(bytes.size(), byteTime);
   size_t sent = 0;
-  // The first group takes the odd bytes, so that the last one ends with the write.
-  size_t group = bytes.size() % fullGroup;
-  if (group == 0) group = fullGroup;
-  while (sent < bytes.size()) {
-    const size_t end = sent + group;
-    if (!inner_.SleepUntil(start + static_cast<Micros>(end - 1) * byteTime)) return false;
-    if (!inner_.Write(bytes.subspan(sent, group))) return false;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const size_t end = sent + groups[i];
+    const Micros crossed = start + static_cast<Micros>(end) * byteTime;
+    const bool last = i + 1 == groups.size();
+    if (!(last ? inner_.SleepUntilExactly(crossed) : inner_.SleepUntil(crossed))) return false;
+    if (!inner_.Write(bytes.subspan(sent, groups[i]))) return false;
     sent = end;
-    group = fullGroup;
   }
-  // The last byte is on the wire for its own byte time too.
   lastWriteEnd_ = start + static_cast<Micros>(bytes.size()) * byteTime;
-  return inner_.SleepUntil(lastWriteEnd_);
+  return true;
 }
 
 }  // namespace zz::sim

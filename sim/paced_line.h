@@ -4,13 +4,17 @@
 //
 // Bytes to the PC leave in groups, as a receiving UART's FIFO hands them on: up to
 // kGroupBytes and at most kGroupTime of line time (far below any character time-out),
-// each group when its last byte's turn has come. The last byte of every write is handed
-// over on time, so answers are as quick as with single bytes, and the PC is not woken
-// for every byte. A byte from the PC is in one byte time after it was ready, or after
-// the line's last use when that was later.
+// each group once its last byte has crossed the line, never earlier. The last bytes of a
+// write go in ever smaller groups and the very last alone, so that the PC has taken in
+// all but that byte when it comes and can answer it at once, while it is still woken
+// only once for most of a block. A byte from the PC is in one byte time after it was
+// ready, or after the line's last use when that was later. The moments an answer hangs
+// on (the last byte of a write, a byte from the PC with none behind it) are kept
+// exactly; other sleeps may end late, which the next byte's time makes up for.
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "sim/control_line.h"
 
@@ -28,6 +32,11 @@ class PacedLine final : public ControlLine {
   uint32_t PcRate() override { return inner_.PcRate(); }
   Micros Now() override { return inner_.Now(); }
   bool SleepUntil(Micros time) override { return inner_.SleepUntil(time); }
+  bool SleepUntilExactly(Micros time) override { return inner_.SleepUntilExactly(time); }
+  bool ByteWaiting() override { return inner_.ByteWaiting(); }
+
+  // The sizes of the groups in which a write of `size` bytes leaves, in order.
+  static std::vector<size_t> Groups(size_t size, Micros byteTime);
 
  private:
   Micros ByteTime();

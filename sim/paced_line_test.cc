@@ -9,8 +9,8 @@ namespace zz::sim {
 namespace {
 
 // A line on a clock of its own: what the PC sends becomes readable at given times (and
-// says so), every sleep ends `lateness` after it was asked to (as a loaded host's do),
-// and each write is recorded with the time it was made.
+// says so), every plain sleep ends `lateness` after it was asked to (as a loaded host's
+// do) and every exact one on time, and each write is recorded with the time it was made.
 class ClockedLine final : public ControlLine {
  public:
   struct Sent {
@@ -42,6 +42,11 @@ class ClockedLine final : public ControlLine {
     if (time > now_) now_ = time + lateness_;
     return true;
   }
+  bool SleepUntilExactly(Micros time) override {
+    now_ = std::max(now_, time);
+    return true;
+  }
+  bool ByteWaiting() override { return !fromPc_.empty() && fromPc_.front().first <= now_; }
 
   const std::vector<Sent>& sent() const { return sent_; }
 
@@ -57,23 +62,24 @@ class ClockedLine final : public ControlLine {
 constexpr Micros kByteAt115200 = 87;
 constexpr Micros kByteAt9600 = 1042;
 
-TEST(PacedLineTest, SendsInGroupsWhoseLastByteLeavesOnTime) {
+TEST(PacedLineTest, SendsInGroupsEachWhenItsLastByteHasCrossedTheLine) {
   struct Case {
     uint32_t rate;
     size_t size;
     std::vector<size_t> groups;
   } cases[] = {
       {115200, 1, {1}},
-      {115200, 2, {2}},
-      {115200, 64, {64}},
-      {115200, 130, {2, 64, 64}},
-      {9600, 2, {2}},
-      {9600, 16, {2, 7, 7}},  // 8 ms of line time hold 7 bytes at 9600
-      {300, 3, {1, 1, 1}},    // a byte takes longer than a group may wait
+      {115200, 2, {1, 1}},
+      {115200, 9, {4, 4, 1}},
+      {115200, 64, {43, 16, 4, 1}},
+      {115200, 150, {1, 64, 64, 16, 4, 1}},
+      {9600, 16, {4, 7, 4, 1}},  // 8 ms of line time hold 7 bytes at 9600
+      {300, 3, {1, 1, 1}},       // a byte takes longer than a group may wait
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " baud, " << c.size << " bytes");
-    ClockedLine inner(c.rate, 0);
+    // Late plain sleeps must not make the last byte late.
+    ClockedLine inner(c.rate, 30);
     PacedLine line(inner, 9600);
     const Micros byteTime = (10'000'000 + c.rate - 1) / c.rate;
     ASSERT_TRUE(line.Write(std::vector<uint8_t>(c.size, 0x55)));
@@ -82,10 +88,11 @@ TEST(PacedLineTest, SendsInGroupsWhoseLastByteLeavesOnTime) {
     for (const ClockedLine::Sent& sent : inner.sent()) {
       groups.push_back(sent.size);
       before += sent.size;
-      // Each group goes when the turn of its last byte has come, not earlier.
-      EXPECT_EQ(sent.at, static_cast<Micros>(before - 1) * byteTime);
+      // A group goes once its last byte is in at the far end, never earlier.
+      EXPECT_GE(sent.at, static_cast<Micros>(before) * byteTime);
     }
     EXPECT_EQ(groups, c.groups);
+    EXPECT_EQ(inner.sent().back().at, static_cast<Micros>(c.size) * byteTime);
     EXPECT_EQ(inner.Now(), static_cast<Micros>(c.size) * byteTime);
   }
 }
@@ -95,8 +102,9 @@ TEST(PacedLineTest, BytesWaitingOnABusyLineTakeOneByteTimeEachDespiteLateSleeps)
   PacedLine line(inner, 9600);
   for (int i = 0; i < 50; ++i) inner.PcWritesAt(1, static_cast<uint8_t>(i));
   for (int i = 0; i < 50; ++i) ASSERT_EQ(line.ReadByte(1'000'000).byte, i);
-  // One sleep's lateness at the end, not fifty.
-  EXPECT_EQ(inner.Now(), 1 + 50 * kByteAt115200 + 40);
+  // The lateness does not add up, and the last byte, which nothing follows, is kept on
+  // time: the answer to it may go at once.
+  EXPECT_EQ(inner.Now(), 1 + 50 * kByteAt115200);
 }
 
 TEST(PacedLineTest, AByteAfterAQuietSpellOrAfterOwnBytesTakesItsByteTimeFromThen) {

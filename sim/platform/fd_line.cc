@@ -13,6 +13,9 @@ namespace {
 
 constexpr size_t kReadPiece = 4096;
 constexpr Micros kWriteStall = 5'000'000;  // a line that takes nothing for this long is dead
+// How long before an exact moment a sleep hands over to watching the clock: a sleep on a
+// host whose processor went idle can wake this late.
+constexpr Micros kWatchBefore = 150;
 
 timespec Span(Micros micros) {
   if (micros < 0) micros = 0;
@@ -105,6 +108,14 @@ bool FdLine::SleepUntil(Micros time) {
     const timespec wait = Span(left);
     if (ppoll(fds, 1, &wait, nullptr) > 0) signals_.Take();
   }
+}
+
+bool FdLine::SleepUntilExactly(Micros time) {
+  if (!SleepUntil(time - kWatchBefore)) return false;
+  while (Now() < time) {
+    if (Interrupted()) return false;
+  }
+  return true;
 }
 
 }  // namespace zz::sim

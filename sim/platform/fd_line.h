@@ -24,6 +24,8 @@ class FdLine final : public ControlLine {
   uint32_t PcRate() override;
   Micros Now() override;
   bool SleepUntil(Micros time) override;
+  bool SleepUntilExactly(Micros time) override;
+  bool ByteWaiting() override { return next_ < buffer_.size(); }
 
   // Whether a stop or a power cycle is waiting (the line then reads kStopped).
   bool Interrupted() const;
