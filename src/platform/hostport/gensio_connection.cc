@@ -26,6 +26,8 @@ namespace zz::hostport {
 
 namespace {
 
+constexpr size_t kReadPiece = 1024;
+
 // Synchronous mode hands data to gensio_read_s; other events need no action here.
 int IgnoreEvent(gensio*, void*, int, int, unsigned char*, gensiods*, const char* const*) {
   return GE_NOTSUP;
@@ -104,6 +106,26 @@ class GensioConnection final : public HostConnection {
       return {0, true};
     }
     return {static_cast<size_t>(count), false};
+  }
+
+  int ReadableDescriptor() const override {
+    // A dead descriptor reads as ready for ever: the program must not wait on it.
+    return direct_ && !failed_.load() && !closed_.load() ? fd_ : -1;
+  }
+
+  bool ReceiveWaiting() override {
+    std::unique_lock<std::mutex> receiving(receiveMutex_, std::try_to_lock);
+    if (!receiving.owns_lock()) return false;
+    ReceiveHandler* handler = HandlerIfSet();
+    if (handler == nullptr || failed_.load()) return true;
+    uint8_t buffer[kReadPiece];
+    const ssize_t count = ::read(fd_, buffer, sizeof buffer);
+    if (count > 0) {
+      (*handler)(buffer, static_cast<size_t>(count));
+    } else if (count < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      failed_.store(true);  // the far end is gone (EIO), as the reader thread finds too
+    }
+    return true;
   }
 
   TransmitPacing Pacing() const override {
@@ -235,7 +257,7 @@ class GensioConnection final : public HostConnection {
 
   void ReadDeviceLoop() {
     BlockWakeSignalInThisThread();
-    uint8_t buffer[1024];
+    uint8_t buffer[kReadPiece];
     for (;;) {
       pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
@@ -244,6 +266,11 @@ class GensioConnection final : public HostConnection {
         return;
       }
       if (fds[1].revents != 0 || closed_.load()) return;
+      ReceiveHandler* handler = WaitForHandler();
+      if (handler == nullptr) return;
+      // The program's idle call may read the same descriptor: one reads and hands on at
+      // a time, so that the bytes keep their order.
+      std::lock_guard<std::mutex> receiving(receiveMutex_);
       const ssize_t count = ::read(fd_, buffer, sizeof buffer);
       if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
       // Nothing after a readiness without hang-up: the bytes went (a flush); wait again.
@@ -252,10 +279,13 @@ class GensioConnection final : public HostConnection {
         failed_.store(true);
         return;
       }
-      ReceiveHandler* handler = WaitForHandler();
-      if (handler == nullptr) return;
       (*handler)(buffer, static_cast<size_t>(count));
     }
+  }
+
+  ReceiveHandler* HandlerIfSet() {
+    std::lock_guard<std::mutex> lock(handlerMutex_);
+    return closed_.load() || handler_ == nullptr ? nullptr : &handler_;
   }
 
   ReceiveHandler* WaitForHandler() {
@@ -275,6 +305,7 @@ class GensioConnection final : public HostConnection {
   const std::string description_;
   UucpLock lock_;
 
+  std::mutex receiveMutex_;  // held while bytes are read and handed on
   std::mutex handlerMutex_;
   std::condition_variable handlerSet_;
   ReceiveHandler handler_;

@@ -299,7 +299,7 @@ void SoftwarePc::HostReceived(int index, uint64_t generation, const uint8_t* dat
   // for room, so that a program that drains only when woken is not left asleep.
   uint64_t delivered = deliveries_;
   const auto wakeProgram = [&] {
-    if (deliveries_ != delivered) idle_.notify_all();
+    if (deliveries_ != delivered) WakeIdle();
     delivered = deliveries_;
   };
   for (size_t i = 0; i < size; ++i) {
@@ -432,8 +432,39 @@ void SoftwarePc::DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nest
     delivering_ = false;
     deliveringThread_ = std::thread::id();
     changed_.notify_all();
-    if (wakeIdle && deliveries_ != deliveredBefore) idle_.notify_all();
+    if (wakeIdle && deliveries_ != deliveredBefore) WakeIdle();
   }
+}
+
+void SoftwarePc::WakeIdle() {
+  idle_.notify_all();
+  if (idleOnLine_) lineWaiter_.Nudge();
+}
+
+bool SoftwarePc::IdleOnLine(std::unique_lock<std::mutex>& lock, int64_t deadline) {
+  if (!clock_.FollowsHostTime() || !lineWaiter_.ok()) return false;
+  hostport::HostConnection* line = nullptr;
+  for (ComSlot& slot : com_) {
+    if (slot.link != Link::kConnected) continue;
+    if (line != nullptr) return false;  // two lines: wait for either on idle_
+    line = slot.connection.get();
+  }
+  const int descriptor = line != nullptr ? line->ReadableDescriptor() : -1;
+  if (descriptor < 0) return false;
+  if (deliveries_ != deliveriesSeenIdle_ || shutdown_) return true;
+  // The connection stays: only this thread connects and disconnects, and it is here.
+  idleOnLine_ = true;
+  lock.unlock();
+  const LineWaiter::Woke woke = lineWaiter_.Wait(descriptor, deadline - clock_.Now());
+  lock.lock();
+  idleOnLine_ = false;
+  if (woke != LineWaiter::Woke::kReadable) return true;
+  lock.unlock();
+  // The bytes raise their interrupts on this thread; when the reader thread is at them
+  // already, its delivery wakes us as before.
+  const bool taken = line->ReceiveWaiting();
+  lock.lock();
+  return taken;
 }
 
 void SoftwarePc::ReleaseTimeSlice() {
@@ -445,8 +476,10 @@ void SoftwarePc::ReleaseTimeSlice() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     const int64_t deadline = std::min(StartOfTick(TicksAt(clock_.Now()) + 1), transmitter);
-    clock_.WaitUntil(lock, idle_, deadline,
-                     [&] { return deliveries_ != deliveriesSeenIdle_ || shutdown_; });
+    if (!IdleOnLine(lock, deadline)) {
+      clock_.WaitUntil(lock, idle_, deadline,
+                       [&] { return deliveries_ != deliveriesSeenIdle_ || shutdown_; });
+    }
     deliveriesSeenIdle_ = deliveries_;
   }
   WorkDueTransmitters();
