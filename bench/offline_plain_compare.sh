@@ -25,16 +25,17 @@ done
 truncate -s "$((size_mb * 1024 * 1024))" text.bin
 echo 'text.bin QMX:\IN.NC' > add.lst
 
-printf '%-26s %12s %14s %8s\n' "case ($size_mb MB)" "zizezaz s" "cp+sync s" "ours/cp"
-read -r ours theirs ratio < <(paired "$runs" 'rm -f B.BCK B.LST B.ERR copy.out' \
+inverse() { awk -v r="$1" 'BEGIN { printf "%.4f", 1 / r }'; }
+printf '%-26s %12s %14s  %s\n' "case ($size_mb MB)" "zizezaz s" "cp+sync s" "ours/cp (lowest-highest pair)"
+read -r ours theirs ratio low high < <(paired "$runs" 'rm -f B.BCK B.LST B.ERR copy.out' \
   "'$zz' B aADD.LST N" "cp text.bin copy.out; sync copy.out")
-printf '%-26s %12s %14s %8s\n' "add plain" "$ours" "$theirs" \
-  "$(awk -v r="$ratio" 'BEGIN { printf "%.2f", 1 / r }')"
+printf '%-26s %12s %14s  %s\n' "add plain" "$ours" "$theirs" \
+  "$(ratio_text "$(inverse "$ratio")" "$(inverse "$high")" "$(inverse "$low")")"
 
 rm -f B.BCK B.LST B.ERR
 "$zz" B aADD.LST N </dev/null >/dev/null
-read -r ours theirs ratio < <(paired "$runs" 'rm -f IN.NC copy.out' \
+read -r ours theirs ratio low high < <(paired "$runs" 'rm -f IN.NC copy.out' \
   "'$zz' B 'xQMX:\\IN.NC'" "cp text.bin copy.out; sync copy.out")
-printf '%-26s %12s %14s %8s\n' "extract plain" "$ours" "$theirs" \
-  "$(awk -v r="$ratio" 'BEGIN { printf "%.2f", 1 / r }')"
-echo "(ours/cp = zizezaz time / cp+sync time, from the median of $runs pair ratios; target 2 and below)"
+printf '%-26s %12s %14s  %s\n' "extract plain" "$ours" "$theirs" \
+  "$(ratio_text "$(inverse "$ratio")" "$(inverse "$high")" "$(inverse "$low")")"
+echo "(ours/cp = zizezaz time / cp+sync time, from the median of $runs pair ratios on CPU $BENCH_CPU; target 2 and below)"
