@@ -1,6 +1,8 @@
 #include "codec/hc01_packer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 #include "codec/hc01_format.h"
@@ -17,6 +19,30 @@ constexpr size_t kOutputSize = 64 * 1024;
 constexpr uint32_t kEmpty = 0xFFFFFFFF;
 constexpr unsigned kCodeBits = 12;
 constexpr uint32_t kCodeMask = (1u << kCodeBits) - 1;
+
+inline void StoreBigEndian64(uint8_t* to, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // The swap pattern compilers turn into one instruction.
+    v = ((v & 0x00000000FFFFFFFFull) << 32) | ((v & 0xFFFFFFFF00000000ull) >> 32);
+    v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v & 0xFFFF0000FFFF0000ull) >> 16);
+    v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v & 0xFF00FF00FF00FF00ull) >> 8);
+  }
+  std::memcpy(to, &v, sizeof v);
+}
+
+// Appends a code to the left-aligned bit buffer and stores all 8 bytes of it; only the
+// whole bytes count, and the rest is stored again with the next code. No branch on
+// whether a byte is complete, which no predictor can learn.
+inline uint8_t* PutCode(uint8_t* out, uint64_t& bits, unsigned& pendingBits, unsigned code,
+                        unsigned width) {
+  bits |= uint64_t{code} << (64 - width - pendingBits);
+  pendingBits += width;
+  StoreBigEndian64(out, bits);
+  const unsigned whole = pendingBits & ~7u;
+  bits <<= whole;
+  pendingBits -= whole;
+  return out + whole / 8;
+}
 
 }  // namespace
 
@@ -62,22 +88,6 @@ void Packer::Restart() {
   nextCode_ = kFirstString;
 }
 
-inline void Packer::PutCode(unsigned code) {
-  width_ = WidthFor(nextCode_, width_, 1);
-  bits_ = (bits_ << width_) | code;
-  pendingBits_ += width_;
-  if (pendingBits_ >= 32) {
-    pendingBits_ -= 32;
-    const uint32_t word = static_cast<uint32_t>(bits_ >> pendingBits_);
-    uint8_t* out = tables_->output + outUsed_;
-    out[0] = static_cast<uint8_t>(word >> 24);
-    out[1] = static_cast<uint8_t>(word >> 16);
-    out[2] = static_cast<uint8_t>(word >> 8);
-    out[3] = static_cast<uint8_t>(word);
-    outUsed_ += 4;
-  }
-}
-
 bool Packer::FlushOutput() {
   if (outUsed_ != 0 && !failed_) {
     if (!sink_->Put(tables_->output, outUsed_)) failed_ = true;
@@ -106,6 +116,7 @@ bool Packer::Feed(std::span<const uint8_t> input) {
   unsigned width = width_;
   uint64_t bits = bits_;
   unsigned pendingBits = pendingBits_;
+  uint32_t entry = w;  // the slot entry of w, or w itself: only its low bits count
   while (p != end) {
     // Room for the codes of a whole piece: at most 12 bits per input byte.
     const size_t room = (kOutputSize - outUsed_ - 8) / 2;
@@ -114,34 +125,31 @@ bool Packer::Feed(std::span<const uint8_t> input) {
     while (p != stop) {
       const unsigned v = *p++;
       const uint32_t key = (w << 8) | v;
-      // Both probes are loaded at once. An empty slot never matches: its key part is
-      // 0xFFFFF, and no string has prefix 4095, since defining code 4095 restarts the
-      // dictionary at once.
-      const unsigned first = ((w << 3) ^ v) & kHashMask;
+      // The next index comes from the slot just loaded: its code sits in the low bits,
+      // and the key above them falls out of the mask, so the chain of loads from one
+      // byte to the next is one operation shorter.
+      const unsigned first = ((entry << 3) ^ v) & kHashMask;
       const unsigned second = (first + kSecondProbe) & kHashMask;
       const uint32_t e1 = slot[first];
       const uint32_t e2 = slot[second];
-      const bool inFirst = (e1 >> kCodeBits) == key;
-      // The second probe counts only when the first slot is taken by another string.
-      const bool inSecond = e1 != kEmpty && (e2 >> kCodeBits) == key;
-      if (inFirst || inSecond) {
-        w = (inFirst ? e1 : e2) & kCodeMask;
+      // An empty slot never matches: its key part is 0xFFFFF, and no string has prefix
+      // 4095, since defining code 4095 restarts the dictionary at once. A string sits in
+      // its second slot only if the first was taken when it was placed, and slots are
+      // emptied only all at once, so a match there needs no test of the first slot.
+      if ((e1 >> kCodeBits) == key) [[likely]] {
+        w = e1 & kCodeMask;
+        entry = e1;
+        continue;
+      }
+      if ((e2 >> kCodeBits) == key) {
+        w = e2 & kCodeMask;
+        entry = e2;
         continue;
       }
       const unsigned h = e1 == kEmpty ? first : second;
       // The width changes only where next code - 1 is a power of two.
       if (((nextCode - 1) & (nextCode - 2)) == 0) width = WidthFor(nextCode, width, 1);
-      bits = (bits << width) | w;
-      pendingBits += width;
-      if (pendingBits >= 32) {
-        pendingBits -= 32;
-        const uint32_t word = static_cast<uint32_t>(bits >> pendingBits);
-        out[0] = static_cast<uint8_t>(word >> 24);
-        out[1] = static_cast<uint8_t>(word >> 16);
-        out[2] = static_cast<uint8_t>(word >> 8);
-        out[3] = static_cast<uint8_t>(word);
-        out += 4;
-      }
+      out = PutCode(out, bits, pendingBits, w, width);
       slot[h] = (key << kCodeBits) | nextCode;
       slotOfCode[nextCode] = static_cast<uint16_t>(h);
       if (++nextCode > kLastCode) {
@@ -150,6 +158,7 @@ bool Packer::Feed(std::span<const uint8_t> input) {
         nextCode = nextCode_;
       }
       w = v;
+      entry = v;
     }
     outUsed_ = static_cast<size_t>(out - tables_->output);
     // Handed on once half full, so that the sink gets few large pieces; Finish hands on
@@ -167,16 +176,13 @@ bool Packer::Feed(std::span<const uint8_t> input) {
 bool Packer::Finish() {
   if (failed_) return false;
   if (!haveString_) return true;
-  PutCode(string_);
-  uint8_t* out = tables_->output;
-  while (pendingBits_ >= 8) {
-    pendingBits_ -= 8;
-    out[outUsed_++] = static_cast<uint8_t>(bits_ >> pendingBits_);
-  }
-  if (pendingBits_ > 0) {
-    out[outUsed_++] = static_cast<uint8_t>(bits_ << (8 - pendingBits_));
-    pendingBits_ = 0;
-  }
+  width_ = WidthFor(nextCode_, width_, 1);
+  uint8_t* const out = tables_->output + outUsed_;
+  // The partial byte goes out filled up with zero bits.
+  outUsed_ += static_cast<size_t>(PutCode(out, bits_, pendingBits_, string_, width_) - out) +
+              (pendingBits_ > 0);
+  bits_ = 0;
+  pendingBits_ = 0;
   haveString_ = false;
   return FlushOutput();
 }

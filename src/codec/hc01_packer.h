@@ -39,7 +39,6 @@ class Packer {
   Packer(ByteSink& sink, std::unique_ptr<Tables> tables);
 
   void Restart();
-  void PutCode(unsigned code);
   bool FlushOutput();
 
   ByteSink* sink_;
@@ -48,8 +47,8 @@ class Packer {
   bool haveString_ = false;
   unsigned nextCode_ = 0;
   unsigned width_ = 0;
-  uint64_t bits_ = 0;
-  unsigned pendingBits_ = 0;  // below 32 between codes
+  uint64_t bits_ = 0;         // left-aligned
+  unsigned pendingBits_ = 0;  // valid bits at the top of bits_, below 8 between codes
   size_t outUsed_ = 0;
   bool failed_ = false;
 };

@@ -55,17 +55,42 @@ TEST(Hc01Packer, EmptyInputWritesNothing) {
   EXPECT_TRUE(sink.bytes().empty());
 }
 
+// Runs of one byte, with lengths that vary, between pieces of noise: long strings, and
+// strings that end wherever a run ends.
+std::vector<uint8_t> RunsAndNoise(size_t size) {
+  std::vector<uint8_t> out;
+  const auto noise = NoiseBytes(size, 4242);
+  for (size_t i = 0; out.size() < size; ++i) {
+    out.insert(out.end(), 1 + noise[i] % 200, static_cast<uint8_t>('a' + i % 7));
+    out.insert(out.end(), noise.begin() + i, noise.begin() + i + noise[i + 1] % 16);
+  }
+  out.resize(size);
+  return out;
+}
+
 // The packer must be the plain encoder, whatever the piece sizes, across many
 // dictionary restarts and hash collisions.
 TEST(Hc01Packer, MatchesPlainEncoderAcrossRestarts) {
-  const std::vector<std::vector<uint8_t>> inputs = {
-      NoiseBytes(70000), TextBytes(300000), std::vector<uint8_t>(200000, 'x'),
-      NoiseBytes(5000, 99)};
-  for (const auto& input : inputs) {
-    const auto expected = PackByReference(input).stream;
-    EXPECT_EQ(Pack(input), expected);
-    EXPECT_EQ(Pack(input, 1), expected);
-    EXPECT_EQ(Pack(input, 4093), expected);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> input;
+  } cases[] = {
+      {"noise", NoiseBytes(70000)},
+      {"text", TextBytes(300000)},
+      {"one byte repeated", std::vector<uint8_t>(200000, 'x')},
+      {"short noise", NoiseBytes(5000, 99)},
+      {"runs and noise", RunsAndNoise(400000)},
+      // Strings of up to a whole dictionary's length, and a restart in their midst.
+      {"one byte, past a restart", std::vector<uint8_t>(7500000, 0)},
+      // Hundreds of restarts, with both probes taken often.
+      {"long noise", NoiseBytes(1500000, 3)},
+  };
+  for (const Case& c : cases) {
+    const auto expected = PackByReference(c.input).stream;
+    EXPECT_EQ(Pack(c.input), expected) << c.name;
+    if (c.input.size() > 500000) continue;  // the pieces cost time, not coverage
+    EXPECT_EQ(Pack(c.input, 1), expected) << c.name;
+    EXPECT_EQ(Pack(c.input, 4093), expected) << c.name;
   }
 }
 
