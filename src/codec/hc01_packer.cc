@@ -1,10 +1,9 @@
 #include "codec/hc01_packer.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <new>
 
+#include "codec/big_endian.h"
 #include "codec/hc01_format.h"
 
 namespace zz::hc01 {
@@ -19,16 +18,6 @@ constexpr size_t kOutputSize = 64 * 1024;
 constexpr uint32_t kEmpty = 0xFFFFFFFF;
 constexpr unsigned kCodeBits = 12;
 constexpr uint32_t kCodeMask = (1u << kCodeBits) - 1;
-
-inline void StoreBigEndian64(uint8_t* to, uint64_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // The swap pattern compilers turn into one instruction.
-    v = ((v & 0x00000000FFFFFFFFull) << 32) | ((v & 0xFFFFFFFF00000000ull) >> 32);
-    v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v & 0xFFFF0000FFFF0000ull) >> 16);
-    v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v & 0xFF00FF00FF00FF00ull) >> 8);
-  }
-  std::memcpy(to, &v, sizeof v);
-}
 
 // Appends a code to the left-aligned bit buffer and stores all 8 bytes of it; only the
 // whole bytes count, and the rest is stored again with the next code. No branch on

@@ -1,11 +1,11 @@
 #include "codec/hc01_unpacker.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "codec/big_endian.h"
 #include "codec/hc01_format.h"
 
 namespace zz::hc01 {
@@ -37,18 +37,6 @@ inline void CopyString(uint8_t* to, const uint8_t* from, size_t length) {
   } else {
     std::memcpy(to, from, length);
   }
-}
-
-inline uint64_t LoadBigEndian64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  if constexpr (std::endian::native == std::endian::little) {
-    // The swap pattern compilers turn into one instruction.
-    v = ((v & 0x00000000FFFFFFFFull) << 32) | ((v & 0xFFFFFFFF00000000ull) >> 32);
-    v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v & 0xFFFF0000FFFF0000ull) >> 16);
-    v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v & 0xFF00FF00FF00FF00ull) >> 8);
-  }
-  return v;
 }
 
 }  // namespace
