@@ -97,41 +97,41 @@ bool Packer::Feed(std::span<const uint8_t> input) {
     string_ = *p++;
     haveString_ = true;
   }
-  uint32_t* const slot = tables_->slot;
-  uint16_t* const slotOfCode = tables_->slotOfCode;
+  Tables& t = *tables_;
   // The coder's state lives in registers while a piece is coded.
-  unsigned w = string_;
   unsigned nextCode = nextCode_;
   unsigned width = width_;
   uint64_t bits = bits_;
   unsigned pendingBits = pendingBits_;
-  uint32_t entry = w;  // the slot entry of w, or w itself: only its low bits count
+  // The current string's slot entry, its code in the low bits; a single byte is its own.
+  // Its code is taken from it where needed rather than carried beside it from byte to
+  // byte.
+  uint32_t entry = string_;
   while (p != end) {
     // Room for the codes of a whole piece: at most 12 bits per input byte.
     const size_t room = (kOutputSize - outUsed_ - 8) / 2;
     const uint8_t* const stop = p + std::min<size_t>(room, static_cast<size_t>(end - p));
-    uint8_t* out = tables_->output + outUsed_;
+    uint8_t* out = t.output + outUsed_;
     while (p != stop) {
       const unsigned v = *p++;
+      const unsigned w = entry & kCodeMask;
       const uint32_t key = (w << 8) | v;
       // The next index comes from the slot just loaded: its code sits in the low bits,
       // and the key above them falls out of the mask, so the chain of loads from one
       // byte to the next is one operation shorter.
       const unsigned first = ((entry << 3) ^ v) & kHashMask;
       const unsigned second = (first + kSecondProbe) & kHashMask;
-      const uint32_t e1 = slot[first];
-      const uint32_t e2 = slot[second];
+      const uint32_t e1 = t.slot[first];
+      const uint32_t e2 = t.slot[second];
       // An empty slot never matches: its key part is 0xFFFFF, and no string has prefix
       // 4095, since defining code 4095 restarts the dictionary at once. A string sits in
       // its second slot only if the first was taken when it was placed, and slots are
       // emptied only all at once, so a match there needs no test of the first slot.
       if ((e1 >> kCodeBits) == key) [[likely]] {
-        w = e1 & kCodeMask;
         entry = e1;
         continue;
       }
       if ((e2 >> kCodeBits) == key) {
-        w = e2 & kCodeMask;
         entry = e2;
         continue;
       }
@@ -139,22 +139,21 @@ bool Packer::Feed(std::span<const uint8_t> input) {
       // The width changes only where next code - 1 is a power of two.
       if (((nextCode - 1) & (nextCode - 2)) == 0) width = WidthFor(nextCode, width, 1);
       out = PutCode(out, bits, pendingBits, w, width);
-      slot[h] = (key << kCodeBits) | nextCode;
-      slotOfCode[nextCode] = static_cast<uint16_t>(h);
+      t.slot[h] = (key << kCodeBits) | nextCode;
+      t.slotOfCode[nextCode] = static_cast<uint16_t>(h);
       if (++nextCode > kLastCode) {
         nextCode_ = nextCode;
         Restart();
         nextCode = nextCode_;
       }
-      w = v;
       entry = v;
     }
-    outUsed_ = static_cast<size_t>(out - tables_->output);
+    outUsed_ = static_cast<size_t>(out - t.output);
     // Handed on once half full, so that the sink gets few large pieces; Finish hands on
     // the rest.
     if (outUsed_ >= kOutputSize / 2 && !FlushOutput()) break;
   }
-  string_ = w;
+  string_ = entry & kCodeMask;
   nextCode_ = nextCode;
   width_ = width;
   bits_ = bits;
