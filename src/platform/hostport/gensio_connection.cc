@@ -27,6 +27,8 @@ namespace zz::hostport {
 namespace {
 
 constexpr size_t kReadPiece = 1024;
+// How long the reader thread leaves bytes to the idling program before it looks again.
+constexpr std::chrono::milliseconds kIdlerMoment{1};
 
 // Synchronous mode hands data to gensio_read_s; other events need no action here.
 int IgnoreEvent(gensio*, void*, int, int, unsigned char*, gensiods*, const char* const*) {
@@ -122,11 +124,14 @@ class GensioConnection final : public HostConnection {
     const ssize_t count = ::read(fd_, buffer, sizeof buffer);
     if (count > 0) {
       (*handler)(buffer, static_cast<size_t>(count));
-    } else if (count < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-      failed_.store(true);  // the far end is gone (EIO), as the reader thread finds too
+    } else if (count < 0 ? errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK
+                         : HungUp()) {
+      failed_.store(true);  // the far end is gone, as the reader thread finds too
     }
     return true;
   }
+
+  void LeaveBytesToIdler(bool leave) override { leaveToIdler_.store(leave); }
 
   TransmitPacing Pacing() const override {
     if (kind_ != ConnectionKind::kDevice) return TransmitPacing::kCharacterTime;
@@ -268,6 +273,7 @@ class GensioConnection final : public HostConnection {
       if (fds[1].revents != 0 || closed_.load()) return;
       ReceiveHandler* handler = WaitForHandler();
       if (handler == nullptr) return;
+      if (leaveToIdler_.load() && DeferToIdler()) continue;
       // The program's idle call may read the same descriptor: one reads and hands on at
       // a time, so that the bytes keep their order.
       std::lock_guard<std::mutex> receiving(receiveMutex_);
@@ -281,6 +287,19 @@ class GensioConnection final : public HostConnection {
       }
       (*handler)(buffer, static_cast<size_t>(count));
     }
+  }
+
+  bool HungUp() const {
+    pollfd fds = {fd_, POLLIN, 0};
+    return ::poll(&fds, 1, 0) > 0 && (fds.revents & (POLLHUP | POLLERR)) != 0;
+  }
+
+  // Gives the idling program a moment to take the bytes; true when it is to be looked at
+  // again (the bytes may be gone), false when closing.
+  bool DeferToIdler() {
+    std::unique_lock<std::mutex> lock(handlerMutex_);
+    handlerSet_.wait_for(lock, kIdlerMoment, [this] { return closed_.load(); });
+    return !closed_.load();
   }
 
   ReceiveHandler* HandlerIfSet() {
@@ -306,6 +325,7 @@ class GensioConnection final : public HostConnection {
   UucpLock lock_;
 
   std::mutex receiveMutex_;  // held while bytes are read and handed on
+  std::atomic<bool> leaveToIdler_{false};
   std::mutex handlerMutex_;
   std::condition_variable handlerSet_;
   ReceiveHandler handler_;

@@ -58,6 +58,10 @@ class HostConnection {
   // takes nothing and gives false (that thread finishes them); bytes keep their order.
   virtual int ReadableDescriptor() const { return -1; }
   virtual bool ReceiveWaiting() { return false; }
+  // While set, the reader thread leaves the bytes that come to the idling program for a
+  // moment (it takes them itself when the program does not), so that the two do not
+  // race for them.
+  virtual void LeaveBytesToIdler(bool leave) { (void)leave; }
   // Bytes written that the kernel has not sent yet (kOutputQueue only).
   virtual size_t OutputQueued() { return 0; }
   // True once the connection is dead (far end gone, device unplugged, a write failed):

@@ -106,14 +106,15 @@ bool SoftwarePc::IdleOnLine(std::unique_lock<std::mutex>& lock, int64_t deadline
   // The connection stays: only this thread connects and disconnects, and it is here.
   idleOnLine_ = true;
   lock.unlock();
+  line->LeaveBytesToIdler(true);
   const LineWaiter::Woke woke = lineWaiter_.Wait(descriptor, deadline - clock_.Now());
   lock.lock();
   idleOnLine_ = false;
-  if (woke != LineWaiter::Woke::kReadable) return true;
   lock.unlock();
   // The bytes raise their interrupts on this thread; when the reader thread is at them
   // already, its delivery wakes us as before.
-  const bool taken = line->ReceiveWaiting();
+  const bool taken = woke != LineWaiter::Woke::kReadable || line->ReceiveWaiting();
+  line->LeaveBytesToIdler(false);
   lock.lock();
   return taken;
 }
