@@ -89,7 +89,6 @@ bool Unpacker::Flush(bool keepHistory) {
       where = at >= drop && at != kGone ? ((at - drop) << 16) | (where & 0xFFFF)
                                         : (kGone << 16) | (where & 0xFFFF);
     }
-    previous_ -= drop;
     used_ = handedOver_ = kHistory;
   }
   return true;
@@ -111,7 +110,6 @@ bool Unpacker::TakeFirstCode(const uint8_t*& p, const uint8_t* end) {
     return false;
   }
   tables_->buffer[used_] = static_cast<uint8_t>(code);
-  previous_ = used_;
   used_ += 1;
   old_ = code;
   oldLength_ = 1;
@@ -141,7 +139,6 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
   unsigned next = nextCode_;
   unsigned old = old_;
   unsigned oldLength = oldLength_;
-  size_t previous = previous_;
   size_t used = used_;
   Status status = Status::kOk;
   while (status == Status::kOk) {
@@ -165,13 +162,11 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
       pending -= width;
       if (used >= kFlushAt) [[unlikely]] {
         used_ = used;
-        previous_ = previous;
         if (!Flush(true)) {
           status = status_;
           break;
         }
         used = used_;
-        previous = previous_;
       }
       uint8_t* const out = buffer + used;
       // The first byte is taken from where the string comes from, not read back from
@@ -208,6 +203,7 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
           status = Status::kDamaged;
           break;
         }
+        const size_t previous = used - oldLength;
         first = buffer[previous];
         CopyString(out, buffer + previous, length - 1);
         out[length - 1] = first;
@@ -221,9 +217,8 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
         break;
       }
       chain[next] = (old << 8) | first;
-      placed[next] = (uint64_t{previous} << 16) | defined;
+      placed[next] = (uint64_t{used - oldLength} << 16) | defined;
       next = next == kLastCode ? kFirstString : next + 1;
-      previous = used;
       used += length;
       old = code;
       oldLength = length;
@@ -236,7 +231,6 @@ Unpacker::Status Unpacker::Feed(std::span<const uint8_t> input) {
   nextCode_ = next;
   old_ = old;
   oldLength_ = oldLength;
-  previous_ = previous;
   used_ = used;
   return status_;
 }

@@ -62,13 +62,12 @@ class Unpacker {
   unsigned headerSeen_ = 0;
   bool haveOld_ = false;
   unsigned old_ = 0;
-  unsigned oldLength_ = 0;  // length of old_'s string
+  unsigned oldLength_ = 0;  // length of old_'s string, which ends where used_ is
   unsigned nextCode_ = 0;
   uint64_t bits_ = 0;         // left-aligned
   unsigned pendingBits_ = 0;  // valid bits at the top of bits_
   size_t used_ = 0;        // bytes in the buffer
   size_t handedOver_ = 0;  // of which the sink has these
-  size_t previous_ = 0;    // where in the buffer the previous code's string is
 };
 
 }  // namespace zz::hc01

@@ -59,6 +59,18 @@ TEST(Hc01Unpacker, RoundTripsAcrossRestartsInAnyPieces) {
   }
 }
 
+// More output than the unpacker's buffer holds: strings are copied from the history
+// kept across each hand-over of the buffer.
+TEST(Hc01Unpacker, RoundTripsPastItsBuffer) {
+  const auto input = TextBytes(3000000, 31);
+  const auto stream = PackByReference(input).stream;
+  for (size_t piece : {size_t{0}, size_t{4093}}) {
+    const Unpacked out = Unpack(stream, piece);
+    EXPECT_EQ(out.status, Status::kOk);
+    EXPECT_EQ(out.bytes, input) << "piece " << piece;
+  }
+}
+
 // One run of a byte makes each new string one longer than the last, so 7.4 million
 // bytes define the longest strings a dictionary generation can hold, then restart.
 TEST(Hc01Unpacker, LongestStringsSurvive) {
