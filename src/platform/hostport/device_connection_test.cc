@@ -1,6 +1,5 @@
 // Serial devices, seen through a pseudo-terminal whose master end the test holds.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 
@@ -65,32 +64,6 @@ TEST_F(DeviceConnectionTest, BytesSentBeforeTheOpenAreDropped) {
   ByteCollector received;
   opened.connection->Start(received.Handler());
   EXPECT_EQ(received.WaitFor(1, kPatience), (std::vector<uint8_t>{0x05}));
-}
-
-TEST_F(DeviceConnectionTest, AnIdlingProgramTakesBytesItselfBesideTheReaderInOrder) {
-  OpenResult opened = OpenPty();
-  ASSERT_TRUE(opened) << opened.error;
-  HostConnection& connection = *opened.connection;
-  ByteCollector received;
-  connection.Start(received.Handler());
-  const int descriptor = connection.ReadableDescriptor();
-  ASSERT_GE(descriptor, 0);
-
-  // Both this thread and the reader thread go for every chunk; whoever gets it, the
-  // bytes come whole and in order.
-  std::vector<uint8_t> sent;
-  for (int chunk = 0; chunk < 40; ++chunk) {
-    std::vector<uint8_t> bytes;
-    for (int i = 0; i < 37; ++i) bytes.push_back(static_cast<uint8_t>(sent.size() + bytes.size()));
-    ASSERT_TRUE(pty_.WriteMaster(bytes));
-    sent.insert(sent.end(), bytes.begin(), bytes.end());
-    pollfd readable = {descriptor, POLLIN, 0};
-    if (poll(&readable, 1, 100) > 0) connection.ReceiveWaiting();
-  }
-  EXPECT_EQ(received.WaitFor(sent.size(), kPatience), sent);
-
-  connection.Close();
-  EXPECT_EQ(connection.ReadableDescriptor(), -1);
 }
 
 TEST_F(DeviceConnectionTest, LineSettingsReachTheDevice) {

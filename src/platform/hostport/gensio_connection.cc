@@ -26,10 +26,6 @@ namespace zz::hostport {
 
 namespace {
 
-constexpr size_t kReadPiece = 1024;
-// How long the reader thread leaves bytes to the idling program before it looks again.
-constexpr std::chrono::milliseconds kIdlerMoment{1};
-
 // Synchronous mode hands data to gensio_read_s; other events need no action here.
 int IgnoreEvent(gensio*, void*, int, int, unsigned char*, gensiods*, const char* const*) {
   return GE_NOTSUP;
@@ -109,29 +105,6 @@ class GensioConnection final : public HostConnection {
     }
     return {static_cast<size_t>(count), false};
   }
-
-  int ReadableDescriptor() const override {
-    // A dead descriptor reads as ready for ever: the program must not wait on it.
-    return direct_ && !failed_.load() && !closed_.load() ? fd_ : -1;
-  }
-
-  bool ReceiveWaiting() override {
-    std::unique_lock<std::mutex> receiving(receiveMutex_, std::try_to_lock);
-    if (!receiving.owns_lock()) return false;
-    ReceiveHandler* handler = HandlerIfSet();
-    if (handler == nullptr || failed_.load()) return true;
-    uint8_t buffer[kReadPiece];
-    const ssize_t count = ::read(fd_, buffer, sizeof buffer);
-    if (count > 0) {
-      (*handler)(buffer, static_cast<size_t>(count));
-    } else if (count < 0 ? errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK
-                         : HungUp()) {
-      failed_.store(true);  // the far end is gone, as the reader thread finds too
-    }
-    return true;
-  }
-
-  void LeaveBytesToIdler(bool leave) override { leaveToIdler_.store(leave); }
 
   TransmitPacing Pacing() const override {
     if (kind_ != ConnectionKind::kDevice) return TransmitPacing::kCharacterTime;
@@ -262,7 +235,7 @@ class GensioConnection final : public HostConnection {
 
   void ReadDeviceLoop() {
     BlockWakeSignalInThisThread();
-    uint8_t buffer[kReadPiece];
+    uint8_t buffer[1024];
     for (;;) {
       pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
@@ -271,12 +244,6 @@ class GensioConnection final : public HostConnection {
         return;
       }
       if (fds[1].revents != 0 || closed_.load()) return;
-      ReceiveHandler* handler = WaitForHandler();
-      if (handler == nullptr) return;
-      if (leaveToIdler_.load() && DeferToIdler()) continue;
-      // The program's idle call may read the same descriptor: one reads and hands on at
-      // a time, so that the bytes keep their order.
-      std::lock_guard<std::mutex> receiving(receiveMutex_);
       const ssize_t count = ::read(fd_, buffer, sizeof buffer);
       if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
       // Nothing after a readiness without hang-up: the bytes went (a flush); wait again.
@@ -285,26 +252,10 @@ class GensioConnection final : public HostConnection {
         failed_.store(true);
         return;
       }
+      ReceiveHandler* handler = WaitForHandler();
+      if (handler == nullptr) return;
       (*handler)(buffer, static_cast<size_t>(count));
     }
-  }
-
-  bool HungUp() const {
-    pollfd fds = {fd_, POLLIN, 0};
-    return ::poll(&fds, 1, 0) > 0 && (fds.revents & (POLLHUP | POLLERR)) != 0;
-  }
-
-  // Gives the idling program a moment to take the bytes; true when it is to be looked at
-  // again (the bytes may be gone), false when closing.
-  bool DeferToIdler() {
-    std::unique_lock<std::mutex> lock(handlerMutex_);
-    handlerSet_.wait_for(lock, kIdlerMoment, [this] { return closed_.load(); });
-    return !closed_.load();
-  }
-
-  ReceiveHandler* HandlerIfSet() {
-    std::lock_guard<std::mutex> lock(handlerMutex_);
-    return closed_.load() || handler_ == nullptr ? nullptr : &handler_;
   }
 
   ReceiveHandler* WaitForHandler() {
@@ -324,8 +275,6 @@ class GensioConnection final : public HostConnection {
   const std::string description_;
   UucpLock lock_;
 
-  std::mutex receiveMutex_;  // held while bytes are read and handed on
-  std::atomic<bool> leaveToIdler_{false};
   std::mutex handlerMutex_;
   std::condition_variable handlerSet_;
   ReceiveHandler handler_;

@@ -51,17 +51,6 @@ class HostConnection {
     return Write(data, size) ? WriteOutcome{size, false} : WriteOutcome{0, true};
   }
   virtual TransmitPacing Pacing() const { return TransmitPacing::kNone; }
-  // For a program that idles until bytes come and would rather be woken by the line
-  // itself than by the reader thread: a descriptor that turns readable when bytes come
-  // (-1: none), and a call that takes what has come, without waiting, and hands it to
-  // the handler on the calling thread. While the reader thread is handing bytes on, it
-  // takes nothing and gives false (that thread finishes them); bytes keep their order.
-  virtual int ReadableDescriptor() const { return -1; }
-  virtual bool ReceiveWaiting() { return false; }
-  // While set, the reader thread leaves the bytes that come to the idling program for a
-  // moment (it takes them itself when the program does not), so that the two do not
-  // race for them.
-  virtual void LeaveBytesToIdler(bool leave) { (void)leave; }
   // Bytes written that the kernel has not sent yet (kOutputQueue only).
   virtual size_t OutputQueued() { return 0; }
   // True once the connection is dead (far end gone, device unplugged, a write failed):

@@ -18,9 +18,6 @@ class TracingConnection final : public HostConnection {
   bool Write(const uint8_t* data, size_t size) override;
   WriteOutcome WriteAvailable(const uint8_t* data, size_t size) override;
   TransmitPacing Pacing() const override { return inner_->Pacing(); }
-  int ReadableDescriptor() const override { return inner_->ReadableDescriptor(); }
-  bool ReceiveWaiting() override { return inner_->ReceiveWaiting(); }
-  void LeaveBytesToIdler(bool leave) override { inner_->LeaveBytesToIdler(leave); }
   size_t OutputQueued() override { return inner_->OutputQueued(); }
   bool Failed() const override { return inner_->Failed(); }
   void SetLine(const LineSettings& settings) override;

@@ -1,10 +1,11 @@
-// The bus and the COM ports' host connections, the BIOS, memory and the delay (the
-// processor's side of interrupts and the idle call are in software_pc_processor.cc).
+// The bus and the COM ports' host connections, the processor's side of interrupts, the
+// BIOS, memory and the delay.
 #include "platform/pc/software_pc.h"
 
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 
 namespace zz::pc {
 
@@ -298,7 +299,7 @@ void SoftwarePc::HostReceived(int index, uint64_t generation, const uint8_t* dat
   // for room, so that a program that drains only when woken is not left asleep.
   uint64_t delivered = deliveries_;
   const auto wakeProgram = [&] {
-    if (deliveries_ != delivered) WakeIdle();
+    if (deliveries_ != delivered) idle_.notify_all();
     delivered = deliveries_;
   };
   for (size_t i = 0; i < size; ++i) {
@@ -350,6 +351,105 @@ std::string SoftwarePc::ConnectionError(int com) const {
 uint8_t SoftwarePc::PicLowestPriority(bool slave) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return slave ? pic_.Slave().LowestPriority() : pic_.Master().LowestPriority();
+}
+
+// The processor's side of interrupts: the vector table, the interrupt flag, delivery of
+// what the 8259 pair passes on, and the idle call that waits for it.
+
+bool SoftwarePc::InHandler() const {
+  return delivering_ && deliveringThread_ == std::this_thread::get_id();
+}
+
+void SoftwarePc::WaitForNoHandler(std::unique_lock<std::mutex>& lock) {
+  ++quiesceRequests_;
+  changed_.wait(lock, [&] { return shutdown_ || !delivering_ || InHandler(); });
+  --quiesceRequests_;
+}
+
+InterruptHandler SoftwarePc::GetInterruptVector(uint8_t vector) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return vectors_[vector];
+}
+
+void SoftwarePc::SetInterruptVector(uint8_t vector, InterruptHandler handler) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // Once this returns, the handler replaced is not running anywhere.
+  WaitForNoHandler(lock);
+  vectors_[vector] = handler;
+  changed_.notify_all();
+  DeliverInterrupts(lock, false);
+}
+
+void SoftwarePc::InterruptsOff() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A handler's flag is its own (the processor restores the program's at the return).
+  if (InHandler()) return;
+  interruptsOn_ = false;
+  interruptsOffBy_ = std::this_thread::get_id();
+  WaitForNoHandler(lock);
+}
+
+void SoftwarePc::InterruptsOn() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const bool nested = InHandler();
+  if (!nested) {
+    interruptsOn_ = true;
+    interruptsOffBy_ = std::thread::id();
+    changed_.notify_all();
+  }
+  // Delivery starts before the lock is released, so that no reader thread sees the
+  // flag on with nobody delivering. Inside a handler this lets higher priorities in.
+  DeliverInterrupts(lock, nested);
+}
+
+bool SoftwarePc::InterruptsEnabled() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return interruptsOn_;
+}
+
+void SoftwarePc::DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nested,
+                                   bool wakeIdle) {
+  if (delivering_ && !(nested && InHandler())) return;  // the thread delivering sees it
+  const bool outer = !delivering_;
+  const uint64_t deliveredBefore = deliveries_;
+  if (outer) {
+    delivering_ = true;
+    deliveringThread_ = std::this_thread::get_id();
+  }
+  while (interruptsOn_ && !shutdown_ && !(outer && quiesceRequests_ > 0)) {
+    std::optional<uint8_t> vector = pic_.PendingVector();
+    if (!vector) break;
+    InterruptHandler handler = vectors_[*vector];
+    if (!handler) break;  // nothing installed: the request stays pending
+    pic_.Acknowledge();
+    lock.unlock();
+    handler();
+    lock.lock();
+    ++deliveries_;
+    changed_.notify_all();
+  }
+  if (outer) {
+    delivering_ = false;
+    deliveringThread_ = std::thread::id();
+    changed_.notify_all();
+    if (wakeIdle && deliveries_ != deliveredBefore) idle_.notify_all();
+  }
+}
+
+void SoftwarePc::ReleaseTimeSlice() {
+  // A byte leaving the line ends the wait too: the program may be waiting for THRE, or
+  // for an answer to a byte still in the holding register.
+  FlushBursts();
+  WorkDueTransmitters();
+  const int64_t transmitter = NextTransmitterChange();
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const int64_t deadline = std::min(StartOfTick(TicksAt(clock_.Now()) + 1), transmitter);
+    clock_.WaitUntil(lock, idle_, deadline,
+                     [&] { return deliveries_ != deliveriesSeenIdle_ || shutdown_; });
+    deliveriesSeenIdle_ = deliveries_;
+  }
+  WorkDueTransmitters();
 }
 
 // The BIOS, memory and the millisecond delay.

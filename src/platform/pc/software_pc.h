@@ -30,7 +30,6 @@
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/io_trace.h"
-#include "platform/pc/line_waiter.h"
 #include "platform/pc/pc_config.h"
 #include "platform/pc/pc_operations.h"
 #include "platform/pc/pic_8259.h"
@@ -107,12 +106,6 @@ class SoftwarePc final : public PcOperations {
   // Moves on every transmitter whose next change has come; without any lock held.
   void WorkDueTransmitters();
   int64_t NextTransmitterChange() const;
-  // With mutex_ held: wakes the program idling in ReleaseTimeSlice.
-  void WakeIdle();
-  // ReleaseTimeSlice's wait in the kernel on the one connected line's descriptor, which
-  // the bytes that come end at once; false when there is no such line (it then waits on
-  // idle_). With `lock` held on mutex_, released meanwhile.
-  bool IdleOnLine(std::unique_lock<std::mutex>& lock, int64_t deadline);
   void UpdateIrqLines();  // with mutex_ held
   bool DrainExpected(int slot) const;  // with mutex_ held
   bool InHandler() const;              // with mutex_ held
@@ -160,10 +153,8 @@ class SoftwarePc final : public PcOperations {
   int quiesceRequests_ = 0;
   uint64_t deliveries_ = 0;
   uint64_t deliveriesSeenIdle_ = 0;
-  bool idleOnLine_ = false;  // the program waits in lineWaiter_, which WakeIdle nudges
   bool shutdown_ = false;
   IoTrace* trace_ = nullptr;
-  LineWaiter lineWaiter_;
 };
 
 }  // namespace zz::pc

@@ -1,8 +1,6 @@
 #include "platform/pc/software_pc.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -123,61 +121,6 @@ TEST_F(SoftwarePcTest, ReceivedByteRunsTheHandlerOnTheReaderThread) {
   EXPECT_EQ(IoRead8(0x20 + 0), 0) << "IRR clear";
   IoWrite8(0x20, 0x0B);
   EXPECT_EQ(IoRead8(0x20), 0) << "nothing left in service";
-}
-
-// A line with a descriptor, as a device has, and no reader thread: only the program's
-// idle call can take its bytes.
-class DescriptorLine final : public hostport::HostConnection {
- public:
-  DescriptorLine() {
-    if (pipe2(fds_, O_NONBLOCK | O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
-  }
-  ~DescriptorLine() override {
-    for (int fd : fds_) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  void Start(ReceiveHandler handler) override { handler_ = std::move(handler); }
-  bool Write(const uint8_t*, size_t) override { return true; }
-  void SetLine(const hostport::LineSettings&) override {}
-  void SetModemLines(bool, bool) override {}
-  void Close() override {}
-  std::string Describe() const override { return "descriptor line"; }
-  int ReadableDescriptor() const override { return fds_[0]; }
-  bool ReceiveWaiting() override {
-    uint8_t bytes[64];
-    const ssize_t got = read(fds_[0], bytes, sizeof bytes);
-    if (got > 0 && handler_) handler_(bytes, static_cast<size_t>(got));
-    return true;
-  }
-  bool Arrive(const std::vector<uint8_t>& bytes) {
-    return write(fds_[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  }
-
- private:
-  int fds_[2];
-  ReceiveHandler handler_;
-};
-
-TEST_F(SoftwarePcTest, BytesOnALineWithADescriptorComeAsInterruptsOnTheIdlingThread) {
-  RealClock clock;
-  DescriptorLine* line = nullptr;
-  PcConfig config;
-  config.connect = [&line](int) -> hostport::OpenResult {
-    auto made = std::make_unique<DescriptorLine>();
-    line = made.get();
-    return {std::move(made), {}};
-  };
-  SoftwarePc pc(std::move(config), clock);
-  ScopedPc use(pc);
-  ArmCom1();
-  ASSERT_NE(line, nullptr);
-  ASSERT_GE(line->ReadableDescriptor(), 0);
-  ASSERT_TRUE(line->Arrive({'Q', 'R', 'S'}));
-  for (int wait = 0; wait < 400 && Bytes().size() < 3; ++wait) pc.ReleaseTimeSlice();
-  EXPECT_EQ(Bytes(), (std::vector<uint8_t>{'Q', 'R', 'S'}));
-  std::lock_guard<std::mutex> lock(Com1Received().mutex);
-  for (std::thread::id thread : Com1Received().threads) EXPECT_EQ(thread, std::this_thread::get_id());
 }
 
 TEST_F(SoftwarePcTest, InterruptsOffHoldsDeliveryBackUntilOn) {
