@@ -334,6 +334,18 @@ TEST_F(AddFilesTest, AnArchiveAnotherRunHoldsIsLeftAsItIs) {
   EXPECT_EQ(HostFile("B.BCK").size(), archive::kHeaderSize);
 }
 
+// The archive's lock takes hold before its open and may create a new archive's file: an
+// open that then fails must leave no empty file behind, which a later add would take
+// for a damaged archive.
+TEST_F(AddFilesTest, ANewArchiveWhoseOpenFailsLeavesNoFile) {
+  UseArchive(true);
+  files_.FailOpen("B.BCK");
+  EXPECT_EQ(Add("D:\\FIRST.ADD"), 2);
+  files_.ClearFaults();
+  EXPECT_FALSE(host_.Exists("B.BCK"));
+  EXPECT_EQ(Add("D:\\FIRST.ADD"), std::nullopt) << LastFatalText();
+}
+
 TEST_F(AddFilesTest, EscapeKeepsWhatWasAddedAndEndsAsAborted) {
   UseArchive(true);
   keys_.Add(terminal::kEscapeKey);
