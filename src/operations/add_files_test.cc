@@ -320,18 +320,25 @@ TEST_F(AddFilesTest, AnArchiveAnotherRunHoldsIsLeftAsItIs) {
     EXPECT_EQ(HostFile("B.LST"), list);
     EXPECT_TRUE(host_.Exists(archive::UndoRecordName("D:\\B.BCK")));
   }
-  {
-    std::unique_ptr<dos::FileLock> otherReader;
-    ASSERT_EQ(host_.LockFile("D:\\B.BCK", dos::LockKind::kShared, false, otherReader),
-              dos::LockResult::kLocked);
-    EXPECT_EQ(Add("D:\\MORE.ADD"), 2);
-    EXPECT_EQ(HostFile("B.BCK"), archive);
-  }
   // Once no run holds it, the record is one a dead run left: the next open plays it
   // back, cutting the archive to the length the record gives.
   RunExtract("QMX:\\B.H");
   EXPECT_FALSE(host_.Exists(archive::UndoRecordName("D:\\B.BCK")));
   EXPECT_EQ(HostFile("B.BCK").size(), archive::kHeaderSize);
+}
+
+// Another run that only reads the archive keeps writers out, but not other readers.
+TEST_F(AddFilesTest, AnArchiveAnotherRunReadsIsSharedWithReadersOnly) {
+  UseArchive(true);
+  ASSERT_EQ(Add("D:\\FIRST.ADD"), std::nullopt);
+  const std::string archive = HostFile("B.BCK");
+  std::unique_ptr<dos::FileLock> otherReader;
+  ASSERT_EQ(host_.LockFile("D:\\B.BCK", dos::LockKind::kShared, false, otherReader),
+            dos::LockResult::kLocked);
+  ASSERT_TRUE(otherReader);
+  EXPECT_EQ(Add("D:\\MORE.ADD"), 2);
+  EXPECT_EQ(HostFile("B.BCK"), archive);
+  EXPECT_EQ(Extracted("QMX:\\B.H"), Crlf(kB));
 }
 
 // The archive's lock takes hold before its open and may create a new archive's file: an
