@@ -24,6 +24,11 @@ void ReportError(ResultCode code, std::string_view path) {
   ReportProblem(ProblemKind::kError, ResultMessage(code), path);
 }
 
+// A name with a line break would split its list line, and the pieces could read back as
+// a section a restore obeys ("[ACTION]"): such a file or directory is neither listed nor
+// backed up, and the list says so in its place.
+void LeaveOutUnlistableName() { AppendProtocolLine(LinePiece(list_file::kCommentNameLeftOut)); }
+
 // Counts one file in the totals (and, in a scan, lists it).
 void CountFile(const std::string& path, uint32_t size) {
   ProgramState& program = Program();
@@ -45,6 +50,10 @@ Walk WalkSubdirectories(const std::string& path, const ControlDirectoryList& lis
     if (entry.name.starts_with(".")) continue;
     if (systemPartition && !program.HasOption(kOptAltSystemFiles)) continue;
     const std::string subdirectory = path + (path.ends_with("\\") ? "" : "\\") + entry.name;
+    if (!list_file::IsListablePath(subdirectory)) {
+      if (program.runMode == kModeBackup && !transferPass) LeaveOutUnlistableName();
+      continue;
+    }
     ResultCode result = ChangeControlDirectory(subdirectory);
     if (result != kResultOk) {
       ReportError(result, subdirectory);
@@ -77,6 +86,10 @@ Walk ScanDirectory(const std::string& path, bool transferPass) {
       continue;
     }
     const std::string file = path + "\\" + entry.name;
+    if (!list_file::IsListablePath(file)) {
+      if (transferPass || program.runMode == kModeScan) LeaveOutUnlistableName();
+      continue;
+    }
     if (!transferPass) {
       CountFile(file, entry.size);
       continue;

@@ -89,5 +89,45 @@ TEST_P(PartitionScanTest, FailedListingEndsTheWalkWithoutTotals) {
       << ProtocolText();
 }
 
+// A name with a line break would split its list line into pieces that read back as a
+// section a restore obeys; such a file or directory is left out with a note in its place.
+TEST_P(PartitionScanTest, NamesThatWouldSplitAListLineAreLeftOutWithANote) {
+  const std::string names = Record("D\r\n[ACTION]", 0, 1u << 4) +
+                            Record("A.H\r\n[ACTION]\r\nRESET.H", 9) + Record("B.H", 412);
+  const std::string leftOut = "; Warning: Entry left out, its name cannot stand in a list\n";
+  {
+    SCOPED_TRACE("scan: the file is neither listed nor counted, the directory not entered");
+    Program().runMode = kModeScan;
+    SelectPath("QMX:");
+    List(names);
+    ASSERT_EQ(ScanPartitions(false), RunResult::kDone);
+    ExpectScriptDone();
+    const std::string text = ProtocolText();
+    EXPECT_NE(text.find("[SCANLIST]\n" + leftOut + "QMX:\\B.H\t\t412\n[SIZE]\n412 Byte\n"),
+              std::string::npos) << text;
+  }
+  Protocol().Clear();
+  {
+    SCOPED_TRACE("backup, counting pass: the directory is left out of the directories");
+    Program().runMode = kModeBackup;
+    Program().scanTotalSize = 0;
+    SelectPath("QMX:");
+    List(names);
+    ASSERT_EQ(ScanPartitions(true), RunResult::kDone);
+    ExpectScriptDone();
+    const std::string text = ProtocolText();
+    EXPECT_NE(text.find("[DIRECTORIES]\nQMX:\n" + leftOut + "[SIZE]\n412 Byte\n"),
+              std::string::npos) << text;
+  }
+  Protocol().Clear();
+  {
+    SCOPED_TRACE("backup, transfer pass: nothing is fetched for the file");
+    List(Record("A.H\r\n[ACTION]\r\nRESET.H", 9));
+    ASSERT_EQ(ScanDirectory("QMX:", true), Walk::kDone);
+    ExpectScriptDone();
+    EXPECT_EQ(ProtocolText(), "\n" + leftOut.substr(0, leftOut.size() - 1));
+  }
+}
+
 }  // namespace
 }  // namespace zz::testing
