@@ -532,7 +532,8 @@ struct PacingCase {
   int dataBits;
   char parity;
   int stopBits;
-  int64_t characterTime;  // what each byte after the first adds to the send
+  int64_t characterTime;  // what each byte adds to the send
+  int64_t fifo;           // bytes handed on ahead of the line: a FIFO's worth, at most 20 ms
 };
 
 class PortPacingTest : public PortHostLineTest,
@@ -548,49 +549,42 @@ TEST_P(PortPacingTest, SendingTakesTheLineTimeOfTheBytes) {
             PortResult::kOk);
   const int64_t start = clock_.Now();
   for (int i = 0; i < 256; ++i) ASSERT_EQ(PortPutChar(0, static_cast<uint8_t>(i)), PortResult::kOk);
-  // The first byte goes straight to the shift register, the second waits in the holding
-  // register, every further one waits for the line.
   const int64_t spent = clock_.Now() - start;
-  EXPECT_GE(spent, 254 * c.characterTime);
-  EXPECT_LE(spent, 254 * c.characterTime + 254 * 200'000) << "at most one retry per byte";
+  EXPECT_EQ(Com(1).TakeSent().size(), 256u) << "the last byte is handed on as it is written";
   if (c.characterTime == 0) {
-    EXPECT_EQ(Com(1).TakeSent().size(), 256u);
     EXPECT_EQ(TransmitterBits(), kThrEmpty | kTransmitterIdle);
     return;
   }
-  EXPECT_EQ(Com(1).TakeSent().size(), 255u);
-  EXPECT_EQ(TransmitterBits(), 0) << "the last byte waits for the one on the line";
-  clock_.Advance(c.characterTime);
-  EXPECT_EQ(TransmitterBits(), kThrEmpty) << "the last byte is on the line";
-  EXPECT_EQ(Com(1).TakeSent().size(), 1u);
-  clock_.Advance(c.characterTime);
+  // The FIFO fills at once and is topped up whenever half of it has left.
+  EXPECT_GE(spent, (256 - c.fifo) * c.characterTime);
+  EXPECT_LE(spent, (256 - c.fifo / 2) * c.characterTime);
+  // Back to back: the last byte leaves 256 character times after the first went.
+  clock_.Advance(start + 256 * c.characterTime - 1 - clock_.Now());
+  EXPECT_EQ(TransmitterBits() & kTransmitterIdle, 0) << "the last byte is still on the line";
+  clock_.Advance(1);
   EXPECT_EQ(TransmitterBits(), kThrEmpty | kTransmitterIdle);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, PortPacingTest,
     ::testing::Values(
-        PacingCase{"pty", TransmitPacing::kNone, 300, 8, 'N', 1, 0},
+        PacingCase{"pty", TransmitPacing::kNone, 300, 8, 'N', 1, 0, 0},
         PacingCase{"server300_8N1", TransmitPacing::kCharacterTime, 300, 8, 'N', 1,
-                   10 * pc::kNanosecondsPerSecond / 300},
+                   10 * pc::kNanosecondsPerSecond / 300, 2},
         PacingCase{"server1200_7E2", TransmitPacing::kCharacterTime, 1200, 7, 'E', 2,
-                   11 * pc::kNanosecondsPerSecond / 1200},
+                   11 * pc::kNanosecondsPerSecond / 1200, 2},
         PacingCase{"server115200_8N1", TransmitPacing::kCharacterTime, 115200, 8, 'N', 1,
-                   10 * pc::kNanosecondsPerSecond / 115200}),
+                   10 * pc::kNanosecondsPerSecond / 115200, 64}),
     [](const ::testing::TestParamInfo<PacingCase>& info) { return info.param.name; });
 
-TEST_F(PortHostLineTest, ADeviceTransmitterIsReadyWhenTheKernelQueueHasSentTheByte) {
+TEST_F(PortHostLineTest, ADeviceTransmitterIsIdleWhenTheKernelQueueHasSentTheBytes) {
   Com(1).SetPacing(TransmitPacing::kOutputQueue);
   ASSERT_EQ(PortSetLine(0, 9600, 8, 'N', 1), PortResult::kOk);
   EXPECT_EQ(PortPutChar(0, 'a'), PortResult::kOk);
   EXPECT_EQ(PortPutChar(0, 'b'), PortResult::kOk);
-  clock_.Advance(pc::CharacterTime({9600, 8, 'N', 1}));
-  EXPECT_EQ(TransmitterBits(), 0) << "the character time is over, the queue still holds 'a'";
-  EXPECT_EQ(Com(1).TakeSent(), std::vector<uint8_t>{'a'});
-  Com(1).EmptyOutputQueue();
-  EXPECT_EQ(TransmitterBits(), kThrEmpty) << "'b' went to the queue";
-  EXPECT_EQ(Com(1).TakeSent(), std::vector<uint8_t>{'b'});
-  clock_.Advance(pc::CharacterTime({9600, 8, 'N', 1}));
+  EXPECT_EQ(Com(1).TakeSent(), (std::vector<uint8_t>{'a', 'b'})) << "both fit the FIFO";
+  clock_.Advance(2 * pc::CharacterTime({9600, 8, 'N', 1}));
+  EXPECT_EQ(TransmitterBits(), kThrEmpty) << "the character times are over, the queue still holds them";
   Com(1).EmptyOutputQueue();
   EXPECT_EQ(TransmitterBits(), kThrEmpty | kTransmitterIdle);
 }

@@ -1,9 +1,12 @@
-// The sending half of an emulated UART on its host connection: the holding register and
-// the shift register. A byte written to the holding register waits there until the host
-// connection takes it and the line is free; it then leaves through the shift register,
-// which is busy for one character time (start bit, data bits, parity, stop bits) where
-// the connection has a line with a rate. THRE and TEMT follow from this, so that the
-// program's time limits start when its bytes have really left, not when they were queued.
+// The sending half of an emulated UART on its host connection. Where the connection has
+// a line with a rate (a serial device, a network serial server), each byte is handed on
+// as soon as there is room and is taken to leave the line one character time (start bit,
+// data bits, parity, stop bits) after the one before it; THRE and TEMT follow from those
+// times, so that the program's time limits start when its bytes have really left, not
+// when they were queued. Room is the holding and shift registers of a UART without FIFO,
+// and with the FIFO on a FIFO's worth (64 bytes to a network serial server, which buffers
+// more; at most 20 ms of line time) that refills when half of it has left: a program that polls THRE byte by byte then keeps the line busy back
+// to back even when the host wakes it late, and is woken once per half FIFO.
 //
 // On a connection with no line behind it, a UART with its FIFO on sends what the program
 // writes back to back in bursts of up to a FIFO's worth, as a 16550 empties its FIFO: the
@@ -56,8 +59,21 @@ class Transmitter {
   // Hands the burst to `connection`; false when it failed.
   bool SendBurst(hostport::HostConnection& connection);
 
+  // Bytes that may be on their way at once: a FIFO's worth where the FIFO is on, but no
+  // more than a short stretch of line time; the holding and shift registers otherwise.
+  static size_t FifoDepth(int64_t characterTime, hostport::TransmitPacing pacing);
+  static constexpr size_t kShiftAndHolding = 2;
+  static constexpr size_t kServerRunAhead = 64;
+  size_t BurstLimit() const;
+  // Bytes handed on that have not left the line yet, by the character time.
+  size_t Backlog(int64_t now) const;
+  // Whether a byte may be handed on now. Once the queue is full, room comes back only
+  // when half of it has left, so that the program is woken once per half queue and not
+  // once per byte.
+  bool HasRoom(int64_t now);
+
   std::optional<uint8_t> waiting_;  // in the holding register, not yet taken by the host
-  std::array<uint8_t, kBurstSize> burst_{};  // taken from the holding register, not yet sent
+  std::array<uint8_t, kServerRunAhead> burst_{};  // taken from the holding register, not yet sent
   size_t burstSize_ = 0;
   bool burstOpen_ = false;  // bytes written now join the burst instead of leaving
   bool stalled_ = false;    // the host did not take the whole burst last time
@@ -65,7 +81,10 @@ class Transmitter {
   int64_t lineFreeAt_ = 0;          // when the shift register has sent its byte
   int64_t retryEvery_ = 0;          // how often to offer a byte the host did not take
   hostport::TransmitPacing pacing_ = hostport::TransmitPacing::kNone;
-  bool queueEmpty_ = true;
+  size_t kernelQueued_ = 0;  // what the serial device's output queue held (kOutputQueue)
+  int64_t characterTime_ = 0;
+  size_t depth_ = kShiftAndHolding;
+  bool refilling_ = true;
   bool failed_ = false;
 };
 
