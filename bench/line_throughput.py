@@ -5,7 +5,9 @@
 # framing and handshake (ENQ, DLE '0', DLE STX, DLE ETX, check byte, DLE '1', EOT), at
 # 10 bits a byte. The share is that line time over the time qmxsim's log shows for the
 # same telegrams. The CPU time is zizezaz's whole run (user + system, from its rusage)
-# over the transfer time.
+# over the transfer time. Rows marked * run against qmxsim as a raw TCP serial server,
+# where zizezaz paces its own sending by the character time; they are shown beside the
+# targets, not held to them.
 #   bench/line_throughput.py BUILD_DIR [--quick]
 # Targets: at least 99 % of the maximum; zizezaz's CPU under 5 % of one core.
 import os
@@ -69,38 +71,42 @@ def line_share(log_path, root, baud, first_code, last_sender):
 def report(what, share, seconds, payload, cpu):
     cpu_share = cpu / seconds
     ok = share >= 0.99 and cpu_share < 0.05
-    print(f"{what:<34} {payload / 1024:8.0f} KiB {seconds:8.1f} s {payload / seconds:9.0f} B/s "
+    if what.endswith("*"):  # shown beside the targets, not held to them
+        ok = True
+    print(f"{what:<46} {payload / 1024:8.0f} KiB {seconds:8.1f} s {payload / seconds:9.0f} B/s "
           f"{share * 100:7.2f} % {cpu:7.2f} s {cpu_share * 100:6.2f} % "
           f"{cpu / (payload / 1e6):6.2f}  {'' if ok else 'MISSED'}")
     return ok
 
 
-def backup(tools, work, total, count, baud):
-    root = os.path.join(work, f"backup-{baud}")
+def backup(tools, work, total, count, baud, tcp=False):
+    tag = f"{baud}{'-tcp' if tcp else ''}"
+    root = os.path.join(work, f"backup-{tag}")
     make_files(root, total, count)
-    run = os.path.join(work, f"run-backup-{baud}")
+    run = os.path.join(work, f"run-backup-{tag}")
     os.makedirs(run)
-    sim = Sim(tools, work, f"backup-{baud}", root, baud, "--pace")
+    sim = Sim(tools, work, f"backup-{tag}", root, baud, "--pace", tcp=tcp)
     try:
         _, cpu = run_zizezaz(tools, sim, run, "B", "QMX:", "N", f"B{baud}")
     finally:
         sim.stop()
     share, seconds, payload = line_share(sim.log, root, baud, "R_FL", "QMX")
-    return report(f"backup at {baud}", share, seconds, payload, cpu)
+    return report(f"backup at {baud}{', raw TCP *' if tcp else ''}", share, seconds, payload, cpu)
 
 
-def restore(tools, work, total, count, baud, features, telegram):
-    source = os.path.join(work, f"source-{telegram}")
+def restore(tools, work, total, count, baud, features, telegram, tcp=False):
+    tag = f"{telegram}{'-tcp' if tcp else ''}"
+    source = os.path.join(work, f"source-{tag}")
     make_files(source, total, count)
-    run = os.path.join(work, f"run-restore-{telegram}")
+    run = os.path.join(work, f"run-restore-{tag}")
     os.makedirs(run)
-    sim = Sim(tools, work, f"source-{telegram}", source, 115200)
+    sim = Sim(tools, work, f"source-{tag}", source, 115200)
     try:
         run_zizezaz(tools, sim, run, "B", "QMX:", "N", "B115200")
     finally:
         sim.stop()
-    target = os.path.join(work, f"target-{telegram}")
-    sim = Sim(tools, work, f"target-{telegram}", target, baud, "--pace", "--features", features)
+    target = os.path.join(work, f"target-{tag}")
+    sim = Sim(tools, work, f"target-{tag}", target, baud, "--pace", "--features", features, tcp=tcp)
     try:
         _, cpu = run_zizezaz(tools, sim, run, "B", "R", f"B{baud}", "Y", "Z1")
     finally:
@@ -110,7 +116,8 @@ def restore(tools, work, total, count, baud, features, telegram):
                 open(os.path.join(target, "QMX", name), "rb").read():
             raise SystemExit(f"restored {name} differs")
     share, seconds, payload = line_share(sim.log, source, baud, "C_FL", "PC")
-    return report(f"restore at {baud}, {telegram}-byte telegrams", share, seconds, payload, cpu)
+    return report(f"restore at {baud}, {telegram}-byte telegrams{', raw TCP *' if tcp else ''}",
+                  share, seconds, payload, cpu)
 
 
 def main():
@@ -120,15 +127,20 @@ def main():
     fast, slow = (100 * 1024, 12 * 1024) if quick else (2 * 1024 * 1024, 200 * 1024)
     work = tempfile.mkdtemp()
     try:
-        print(f"{'':<34} {'payload':>12} {'transfer':>10} {'throughput':>11} "
+        print(f"{'':<46} {'payload':>12} {'transfer':>10} {'throughput':>11} "
               f"{'of max':>9} {'CPU':>9} {'of time':>8} {'s/MB':>6}")
         ok = backup(tools, work, fast, 8, 115200)
         ok &= backup(tools, work, slow, 4, 9600)
         ok &= restore(tools, work, fast, 8, 115200, "13", 1024)
         ok &= restore(tools, work, fast, 8, 115200, "03", 256)
+        # The same against qmxsim as a network serial server: the PC paces its own
+        # sending there, by the character time.
+        backup(tools, work, fast, 8, 115200, tcp=True)
+        restore(tools, work, fast, 8, 115200, "13", 1024, tcp=True)
     finally:
         shutil.rmtree(work)
-    print("targets: at least 99 % of the maximum, CPU under 5 % of the transfer time")
+    print("targets: at least 99 % of the maximum, CPU under 5 % of the transfer time "
+          "(* shown beside them)")
     return 0 if ok else 1
 
 

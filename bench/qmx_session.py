@@ -4,6 +4,7 @@
 import datetime
 import os
 import re
+import socket
 import subprocess
 import time
 
@@ -17,11 +18,23 @@ class Tools:
                 raise SystemExit(f"no {path}; build first")
 
 
-class Sim:
-    """qmxsim serving `root` on a pty in `work`, with its log."""
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
-    def __init__(self, tools, work, name, root, baud, *switches):
+
+class Sim:
+    """qmxsim serving `root` on a pty in `work` (or, with `tcp`, as a raw TCP serial
+    server on the loopback), with its log. `line` is what ZIZEZAZ_COM1 names."""
+
+    def __init__(self, tools, work, name, root, baud, *switches, tcp=False):
         self.pty = os.path.join(work, name + ".pty")
+        where = ["--pty", self.pty]
+        if tcp:
+            port = free_port()
+            where = ["--listen", f"127.0.0.1:{port}"]
+            self.pty = f"tcp://127.0.0.1:{port}"
         self.log = os.path.join(work, name + ".log")
         ready = os.path.join(work, name + ".out")
         os.makedirs(root, exist_ok=True)
@@ -30,7 +43,7 @@ class Sim:
                 os.unlink(stale)
         with open(ready, "w") as out:
             self.process = subprocess.Popen(
-                [tools.qmxsim, "--root", root, "--pty", self.pty, "--baud", str(baud),
+                [tools.qmxsim, "--root", root, *where, "--baud", str(baud),
                  "--log", self.log, *switches], stdout=out, stderr=subprocess.STDOUT)
         for _ in range(400):
             with open(ready) as text:
