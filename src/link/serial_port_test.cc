@@ -577,6 +577,21 @@ INSTANTIATE_TEST_SUITE_P(
                    10 * pc::kNanosecondsPerSecond / 115200, 64}),
     [](const ::testing::TestParamInfo<PacingCase>& info) { return info.param.name; });
 
+// A device whose output queue stops draining (flow control held, adapter hung) takes a
+// FIFO's worth and then ends the send within the limit, as a UART that never empties.
+TEST_F(PortHostLineTest, ADeviceThatStopsDrainingEndsTheSendWithinTheLimit) {
+  Com(1).SetPacing(TransmitPacing::kOutputQueue);
+  ASSERT_EQ(PortSetLine(0, 115200, 8, 'N', 1), PortResult::kOk);
+  const int64_t start = pc::TicksAt(clock_.Now());
+  PortResult result = PortResult::kOk;
+  int sent = 0;
+  while (sent < 100 && (result = PortPutChar(0, 'x')) == PortResult::kOk) ++sent;
+  EXPECT_EQ(result, PortResult::kTransmitterStuck);
+  EXPECT_EQ(sent, 16);
+  EXPECT_EQ(pc::TicksAt(clock_.Now()) - start, kTransmitWaitTicks);
+  EXPECT_EQ(Com(1).TakeSent().size(), 16u);
+}
+
 TEST_F(PortHostLineTest, ADeviceTransmitterIsIdleWhenTheKernelQueueHasSentTheBytes) {
   Com(1).SetPacing(TransmitPacing::kOutputQueue);
   ASSERT_EQ(PortSetLine(0, 9600, 8, 'N', 1), PortResult::kOk);
