@@ -95,31 +95,30 @@ TEST_P(PartitionScanTest, NamesThatWouldSplitAListLineAreLeftOutWithANote) {
   const std::string names = Record("D\r\n[ACTION]", 0, 1u << 4) +
                             Record("A.H\r\n[ACTION]\r\nRESET.H", 9) + Record("B.H", 412);
   const std::string leftOut = "; Warning: Entry left out, its name cannot stand in a list\n";
-  {
-    SCOPED_TRACE("scan: the file is neither listed nor counted, the directory not entered");
-    Program().runMode = kModeScan;
-    SelectPath("QMX:");
-    List(names);
-    ASSERT_EQ(ScanPartitions(false), RunResult::kDone);
-    ExpectScriptDone();
-    const std::string text = ProtocolText();
-    EXPECT_NE(text.find("[SCANLIST]\n" + leftOut + "QMX:\\B.H\t\t412\n[SIZE]\n412 Byte\n"),
-              std::string::npos) << text;
-  }
-  Protocol().Clear();
-  {
-    SCOPED_TRACE("backup, counting pass: the directory is left out of the directories");
-    Program().runMode = kModeBackup;
+  struct Pass {
+    const char* what;
+    uint16_t runMode;
+    bool isBackup;
+    std::string expected;
+  };
+  const Pass counting[] = {
+      {"scan: the file is neither listed nor counted, the directory not entered", kModeScan,
+       false, "[SCANLIST]\n" + leftOut + "QMX:\\B.H\t\t412\n[SIZE]\n412 Byte\n"},
+      {"backup, counting pass: the directory is left out of the directories", kModeBackup, true,
+       "[DIRECTORIES]\nQMX:\n" + leftOut + "[SIZE]\n412 Byte\n"},
+  };
+  for (const Pass& pass : counting) {
+    SCOPED_TRACE(pass.what);
+    Program().runMode = pass.runMode;
     Program().scanTotalSize = 0;
     SelectPath("QMX:");
     List(names);
-    ASSERT_EQ(ScanPartitions(true), RunResult::kDone);
+    ASSERT_EQ(ScanPartitions(pass.isBackup), RunResult::kDone);
     ExpectScriptDone();
     const std::string text = ProtocolText();
-    EXPECT_NE(text.find("[DIRECTORIES]\nQMX:\n" + leftOut + "[SIZE]\n412 Byte\n"),
-              std::string::npos) << text;
+    EXPECT_NE(text.find(pass.expected), std::string::npos) << text;
+    Protocol().Clear();
   }
-  Protocol().Clear();
   {
     SCOPED_TRACE("backup, transfer pass: nothing is fetched for the file");
     List(Record("A.H\r\n[ACTION]\r\nRESET.H", 9));
