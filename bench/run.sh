@@ -34,6 +34,8 @@ section "the HC01 codec alone, in memory (not a whole run), beside a 16-bit comp
   "$here/hc01_compare.sh" "$build"
 section "backup and restore on a paced line, beside the protocol's maximum (targets: 99 %, CPU < 5 %)" \
   python3 "$here/line_throughput.py" "$build" $quick
+section "the host's floor: one byte there and back over a pty between two processes, after idle times (us)" \
+  "$build/bench/pty_round_trip_bench" --benchmark_counters_tabular=true
 section "scan, backup and restore of many control files: the time per file as N grows" \
   python3 "$here/control_file_scaling.py" "$build" $quick
 section "reordering a restore list (BigO: N lg N or N, not N^2)" \
