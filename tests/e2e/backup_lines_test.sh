@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Backups over the other kinds of line: RFC 2217 through a real ser2net, raw TCP, two
 # controls on two ports at once; a port already in use is refused naming the device.
+# Over RFC 2217 and raw TCP the backup is also restored into an empty control, where the
+# PC paces its own sending by the character time.
 source "$(dirname "$0")/qmxsim.sh"
 ser2net_pid=
 trap '[ -n "$ser2net_pid" ] && kill $ser2net_pid 2>/dev/null; at_exit' EXIT
@@ -20,24 +22,45 @@ backup_ok() {
   done
 }
 
+# Restores $1 (QMX: only) over the line named by ZIZEZAZ_COM1 into the empty control
+# whose tree is $2; the tree must come back byte for byte.
+restore_ok() {
+  local archive=$1 tree=$2; shift 2
+  "$bin" "$archive" R Y Z1 "$@" </dev/null >"$archive.restore.out" 2>&1 || {
+    fail "$archive: restore exit $?: $(tail -3 "$archive.restore.out")"; return; }
+  diff -r root/QMX "$tree/QMX" >/dev/null ||
+    fail "$archive: restored tree differs: $(diff -r root/QMX "$tree/QMX" | head -3)"
+}
+
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
 # RFC 2217 through ser2net, which serves qmxsim's pty; the rate search reaches qmxsim.
 start_sim pty --root root --baud 19200 || exit 1
 port=$(free_port)
-cat > ser2net.yaml <<END
+# ser2net on port $port serving the pty $1.
+start_ser2net() {
+  cat > ser2net.yaml <<END
 connection: &qmx
   accepter: telnet(rfc2217),tcp(nodelay),127.0.0.1,$port
-  connector: serialdev(nouucplock),$work/pty,9600n81,local
+  connector: serialdev(nouucplock),$1,9600n81,local
   options:
     chardelay: false
 END
-ser2net -n -u -c ser2net.yaml -P ser2net.pid >ser2net.log 2>&1 &
-ser2net_pid=$!
-for _ in $(seq 1 100); do grep -q ":$(printf '%04X' "$port") 00000000:0000 0A" /proc/net/tcp && break; sleep 0.05; done
+  ser2net -n -u -c ser2net.yaml -P ser2net.pid >ser2net.log 2>&1 &
+  ser2net_pid=$!
+  for _ in $(seq 1 100); do grep -q ":$(printf '%04X' "$port") 00000000:0000 0A" /proc/net/tcp && break; sleep 0.05; done
+}
+stop_ser2net() { kill $ser2net_pid; wait $ser2net_pid 2>/dev/null; ser2net_pid=; }
+start_ser2net "$work/pty"
 ZIZEZAZ_COM1=rfc2217://127.0.0.1:$port backup_ok RFC
 grep -q '19200 Baud' RFC.out || fail "rfc2217: rate not found: $(grep Verbindung RFC.out)"
-kill $ser2net_pid; wait $ser2net_pid 2>/dev/null; ser2net_pid=
+stop_ser2net
+stop_sims
+mkdir -p tree-rfc
+start_sim empty-rfc --root tree-rfc --baud 19200 --pace || exit 1
+start_ser2net "$work/empty-rfc"
+ZIZEZAZ_COM1=rfc2217://127.0.0.1:$port restore_ok RFC tree-rfc B19200
+stop_ser2net
 stop_sims
 
 # Raw TCP: qmxsim listens itself; the line cannot tell the rate, a fixed one is used.
@@ -47,6 +70,14 @@ sim_pids+=($!)
 for _ in $(seq 1 100); do grep -q '^ready' tcp.ready && break; sleep 0.05; done
 address=$(sed -n 's/^ready tcp //p' tcp.ready)
 ZIZEZAZ_COM1=tcp://$address backup_ok TCP B9600
+stop_sims
+rm -f tcp.ready
+mkdir -p empty-tcp
+"$sim" --root empty-tcp --listen 127.0.0.1:0 --baud 115200 --pace > tcp.ready 2>tcp.err &
+sim_pids+=($!)
+for _ in $(seq 1 100); do grep -q '^ready' tcp.ready && break; sleep 0.05; done
+address=$(sed -n 's/^ready tcp //p' tcp.ready)
+ZIZEZAZ_COM1=tcp://$address restore_ok TCP empty-tcp B115200
 stop_sims
 
 # Two controls on COM1 and COM2 at the same time, each backup complete.
