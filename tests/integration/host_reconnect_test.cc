@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -15,11 +16,13 @@
 #include "platform/hostport/gensio_runtime.h"
 #include "platform/hostport/testing/ser2net_server.h"
 #include "platform/pc/host_pc.h"
+#include "platform/pc/pc_operations.h"
 
 namespace zz {
 namespace {
 
 constexpr int kPatienceMs = 10'000;
+constexpr int kSliceMs = 10;
 
 // One listening socket and the one connection it accepts.
 class TcpServer {
@@ -39,17 +42,27 @@ class TcpServer {
     close(listener_);
   }
   bool listening() const { return listening_; }
-  // The byte the PC sends next; none when nothing came within the patience.
+  // The byte the PC sends next; none when nothing came within the patience. The PC idles
+  // meanwhile, as a program waiting for an answer does: a byte the connection could not
+  // take at once is offered again only then.
   std::optional<uint8_t> Receive() {
-    if (client_ < 0) {
-      pollfd waiting{listener_, POLLIN, 0};
-      if (poll(&waiting, 1, kPatienceMs) != 1) return std::nullopt;
-      client_ = accept(listener_, nullptr, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (client_ < 0) {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (poll(&waiting, 1, 0) == 1) client_ = accept(listener_, nullptr, nullptr);
+      }
+      if (client_ >= 0) {
+        pollfd readable{client_, POLLIN, 0};
+        uint8_t byte = 0;
+        if (poll(&readable, 1, kSliceMs) == 1) {
+          if (read(client_, &byte, 1) != 1) return std::nullopt;
+          return byte;
+        }
+      }
+      pc::ReleaseTimeSlice();
     }
-    pollfd readable{client_, POLLIN, 0};
-    uint8_t byte = 0;
-    if (poll(&readable, 1, kPatienceMs) != 1 || read(client_, &byte, 1) != 1) return std::nullopt;
-    return byte;
+    return std::nullopt;
   }
 
  private:
