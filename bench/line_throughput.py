@@ -69,11 +69,12 @@ def line_share(log_path, root, baud, first_code, last_sender):
     return wire * 10 / baud / seconds, seconds, payload
 
 
-def report(what, share, seconds, payload, cpu):
+def report(what, share, seconds, payload, cpu, held=True):
+    """One row; a row not `held` to the targets is marked * and never fails."""
     cpu_share = cpu / seconds
-    ok = share >= 0.99 and cpu_share < 0.05
-    if what.endswith("*"):  # shown beside the targets, not held to them
-        ok = True
+    ok = (share >= 0.99 and cpu_share < 0.05) or not held
+    if not held:
+        what += " *"
     print(f"{what:<46} {payload / 1024:8.0f} KiB {seconds:8.1f} s {payload / seconds:9.0f} B/s "
           f"{share * 100:7.2f} % {cpu:7.2f} s {cpu_share * 100:6.2f} % "
           f"{cpu / (payload / 1e6):6.2f}  {'' if ok else 'MISSED'}")
@@ -92,10 +93,11 @@ def backup(tools, work, total, count, baud, tcp=False):
     finally:
         sim.stop()
     share, seconds, payload = line_share(sim.log, root, baud, "R_FL", "QMX")
-    return report(f"backup at {baud}{', raw TCP *' if tcp else ''}", share, seconds, payload, cpu)
+    return report(f"backup at {baud}{', raw TCP' if tcp else ''}", share, seconds, payload, cpu,
+                  held=not tcp)
 
 
-def restore(tools, work, total, count, baud, features, telegram, tcp=False, note=""):
+def restore(tools, work, total, count, baud, features, telegram, tcp=False, held=True):
     tag = f"{telegram}{'-tcp' if tcp else ''}"
     source = os.path.join(work, f"source-{tag}")
     make_files(source, total, count)
@@ -117,8 +119,8 @@ def restore(tools, work, total, count, baud, features, telegram, tcp=False, note
                 open(os.path.join(target, "QMX", name), "rb").read():
             raise SystemExit(f"restored {name} differs")
     share, seconds, payload = line_share(sim.log, source, baud, "C_FL", "PC")
-    return report(f"restore at {baud}, {telegram}-byte telegrams{', raw TCP *' if tcp else note}",
-                  share, seconds, payload, cpu)
+    return report(f"restore at {baud}, {telegram}-byte telegrams{', raw TCP' if tcp else ''}",
+                  share, seconds, payload, cpu, held=held and not tcp)
 
 
 def main():
@@ -135,7 +137,7 @@ def main():
         ok &= restore(tools, work, fast, 8, 115200, "13", 1024)
         # A control without large blocks: 256-byte telegrams throughout, five round
         # trips over the pty per 24 ms telegram, where the target's restore sends 1024.
-        restore(tools, work, fast, 8, 115200, "03", 256, note=" *")
+        restore(tools, work, fast, 8, 115200, "03", 256, held=False)
         # The same against qmxsim as a network serial server: the PC paces its own
         # sending there, by the character time.
         backup(tools, work, fast, 8, 115200, tcp=True)

@@ -104,7 +104,8 @@ size_t Transmitter::FifoDepth(int64_t characterTime, hostport::TransmitPacing pa
       pacing == hostport::TransmitPacing::kCharacterTime ? kServerRunAhead : kBurstSize;
   if (characterTime <= 0) return most;
   const int64_t fits = kLongestRunAhead / characterTime;
-  return static_cast<size_t>(std::clamp<int64_t>(fits, kShiftAndHolding, static_cast<int64_t>(most)));
+  const int64_t most64 = static_cast<int64_t>(most);
+  return static_cast<size_t>(std::clamp<int64_t>(fits, kShiftAndHolding, most64));
 }
 
 size_t Transmitter::BurstLimit() const {

@@ -5,8 +5,9 @@
 // times, so that the program's time limits start when its bytes have really left, not
 // when they were queued. Room is the holding and shift registers of a UART without FIFO,
 // and with the FIFO on a FIFO's worth (64 bytes to a network serial server, which buffers
-// more; at most 20 ms of line time) that refills when half of it has left: a program that polls THRE byte by byte then keeps the line busy back
-// to back even when the host wakes it late, and is woken once per half FIFO.
+// more; at most 20 ms of line time) that refills when half of it has left: a program
+// that polls THRE byte by byte then keeps the line busy back to back even when the host
+// wakes it late, and is woken once per half FIFO.
 //
 // On a connection with no line behind it, a UART with its FIFO on sends what the program
 // writes back to back in bursts of up to a FIFO's worth, as a 16550 empties its FIFO: the
