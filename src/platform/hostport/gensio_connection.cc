@@ -96,10 +96,12 @@ class GensioConnection final : public HostConnection {
   WriteOutcome WriteAvailable(const uint8_t* data, size_t size) override {
     if (closed_.load() || failed_.load()) return {0, true};
     if (direct_) return WriteToDevice(data, size);
-    gensio_time noWait = {0, 0};
+    // The plain write never blocks and takes what the connection has room for; the
+    // synchronous one costs its waiter set-up and two signals to the library's thread
+    // even when it need not wait.
     gensiods count = 0;
-    int err = gensio_write_s(io_, &count, data, size, &noWait);
-    if (err != 0 && err != GE_TIMEDOUT) {
+    int err = gensio_write(io_, &count, data, size, nullptr);
+    if (err != 0) {
       failed_.store(true);
       return {0, true};
     }
