@@ -18,7 +18,7 @@ ExitState& State() { return OnePerRun<ExitState>(); }
 
 void EndProgram(int exitCode) { throw ProgramExit{exitCode}; }
 
-void FatalExit(ResultCode code, std::string_view text) {
+void FatalExit(ResultCode code, std::string_view text, std::string_view fileName) {
   ExitState& state = State();
   state.lastFatalText.assign(text);
   // A fatal condition met while the fatal stop itself runs (say, the protocol cannot be
@@ -29,7 +29,7 @@ void FatalExit(ResultCode code, std::string_view text) {
       bool& flag;
       ~Reset() { flag = false; }
     } reset{state.inFatalExit};
-    state.handlers.beforeFatalExit(code, text);
+    state.handlers.beforeFatalExit(code, text, fileName);
   }
   FinishAndExit(2);
 }

@@ -19,8 +19,10 @@ struct ProgramExit {
 [[noreturn]] void EndProgram(int exitCode);
 
 // The fatal stop: report, log out, close the link, write the protocol, close the
-// archive, exit code 2. `code` 0 means `text` is the message.
-[[noreturn]] void FatalExit(ResultCode code, std::string_view text);
+// archive, exit code 2. `code` 0 means `text` is the message. `fileName`, when given, is
+// the file the run was working on: the protocol names it above the message.
+[[noreturn]] void FatalExit(ResultCode code, std::string_view text,
+                            std::string_view fileName = {});
 
 // Shows the final message and ends the run with `exitCode`.
 [[noreturn]] void FinishAndExit(int exitCode);
@@ -28,7 +30,8 @@ struct ProgramExit {
 // The program frame installs the real steps of the two exits; without them (unit tests
 // of lower layers) the exits only unwind with codes 2 and `exitCode`.
 struct ExitHandlers {
-  std::function<void(ResultCode code, std::string_view text)> beforeFatalExit;
+  std::function<void(ResultCode code, std::string_view text, std::string_view fileName)>
+      beforeFatalExit;
   std::function<void()> beforeFinish;
 };
 void SetExitHandlers(ExitHandlers handlers);

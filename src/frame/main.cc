@@ -210,13 +210,13 @@ bool KeepsTheList(const ProgramState& program) {
          dos::Files().Exists(ReplaceExtension(program.backupFileName, ".LST"));
 }
 
-void BeforeFatalExit(ResultCode code, std::string_view text) {
+void BeforeFatalExit(ResultCode code, std::string_view text, std::string_view fileName) {
   ProgramState& program = Program();
   if (code != 0) {
-    ReportProblem(ProblemKind::kError, ResultMessage(code));
+    ReportProblem(ProblemKind::kError, ResultMessage(code), fileName);
     if (code == kResultAborted) program.abortedFlag = true;
   } else if (!text.empty()) {
-    ReportProblem(ProblemKind::kError, text);
+    ReportProblem(ProblemKind::kError, text, fileName);
   }
   // A control that does not answer would only make the logout wait for nothing.
   if (!WorksOnPcFilesOnly(program.runMode)) {

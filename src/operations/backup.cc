@@ -144,7 +144,7 @@ AfterFile BackupOneFile(std::string_view path, uint32_t size) {
     const MediumNumber medium = Archive().mediumNumber;
     result = FetchOnce(path, kind, size);
     if (!IsLinkFailure(result)) break;
-    if (!Relogin()) FatalExit(result, {});
+    if (!Relogin()) FatalExit(result, {}, path);
     // Once the file has crossed to a new medium its first part is on the one before:
     // fetching it again would store it twice. It is reported as failed instead; the
     // new medium holds nothing of it.

@@ -321,7 +321,7 @@ class Restore {
         continue;  // a medium change uses up no try
       }
       if (IsLinkFailure(rc)) {
-        if (!Relogin()) FatalExit(rc, {});
+        if (!Relogin()) FatalExit(rc, {}, path);
         ++attempt;
         retried = true;
         continue;

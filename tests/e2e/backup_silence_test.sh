@@ -12,7 +12,9 @@ backup_with --silent-after 27
 [ $rc -eq 2 ] || fail "silence: exit $rc, want 2"
 [ "$(stored_files)" = 'QMX:\A.H QMX:\EMPTY.H ' ] || fail "silence: stored $(stored_files)"
 grep -q 'Fehler: QMX antwortet nicht' out.txt || fail "silence: message $(tail -4 out.txt)"
-grep -qx $'; Fehler: QMX antwortet nicht\r' B.LST || fail "silence: list $(cat B.LST)"
+# The error follows the name of the file it stopped, as every file's error does.
+[ "$(tr -d '\r' < B.LST | grep -B1 -x '; Fehler: QMX antwortet nicht')" = "; Datei : QMX:\P.CYC
+; Fehler: QMX antwortet nicht" ] || fail "silence: list $(cat B.LST)"
 "$bin" B G </dev/null >/dev/null 2>&1 || fail "silence: archive cannot be read back"
 [ "$(grep -ac $'\t\t' B.LST)" = 2 ] || fail "silence: rebuilt list $(cat B.LST)"
 

@@ -24,7 +24,9 @@ stop_sims
 wait $pid
 rc=$?
 [ $rc -eq 2 ] || fail "dead line: exit $rc, want 2"
-grep -q 'Fehler:' Z.ERR || fail "dead line: .ERR lacks the link error: $(cat Z.ERR)"
+# The error follows the name of the file it stopped, as every file's error does.
+grep -a -A1 -F '; Datei : QMX:\Z.CYC' Z.ERR | grep -aq '^; Fehler:' ||
+  fail "dead line: .ERR lacks the file and its link error: $(cat Z.ERR)"
 [ -f got/QMX/Z.CYC ] && fail "dead line: the file was finished"
 
 # A reset that keeps the control silent for 4 seconds, after a wait of 2.

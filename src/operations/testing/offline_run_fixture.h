@@ -40,7 +40,7 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
     host_.ChangeDirectory(tmp_.path());
     Program().backupFileName = "D:\\B.BCK";
     Program().listFileName = "D:\\B.LST";
-    SetExitHandlers({.beforeFatalExit = [this](ResultCode code, std::string_view) {
+    SetExitHandlers({.beforeFatalExit = [this](ResultCode code, std::string_view, std::string_view) {
       fatalCode_ = code;
     }});
   }
