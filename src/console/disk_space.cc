@@ -17,7 +17,7 @@ uint32_t FreeBytes(int drive) { return dos::Files().FreeBytes(drive).value_or(0)
 
 SpaceCheck CheckDiskSpace(int drive, uint32_t needed, int32_t& difference, std::string_view path) {
   // Floppies: the archive asks for more media.
-  if (drive == 1 || drive == 2) return SpaceCheck::kEnough;
+  if (dos::IsFloppyDrive(drive)) return SpaceCheck::kEnough;
   // The file system that will hold the file is asked when the file is named: a drive's
   // directories may lie on other mounts than its root.
   const uint32_t free = path.empty() ? FreeBytes(drive) : FreeBytesOnDrive(path);

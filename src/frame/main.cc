@@ -54,9 +54,6 @@ inline const std::string& NotEnoughSpace() {  // a printf format with the kByte 
 
 }  // namespace frame_texts
 
-constexpr int kFirstFloppyDrive = 1;
-constexpr int kLastFloppyDrive = 2;
-
 bool WorksOnPcFilesOnly(uint16_t mode) {
   return mode == kModeAdd || mode == kModeExtract || mode == kModeReconstruct ||
          mode == kModeTilt;
@@ -104,7 +101,7 @@ void ConfirmOverwrite(const ProgramState& program) {
 // estimated archive.
 void PrepareTarget(ProgramState& program) {
   const int drive = dos::DriveOfPath(program.backupFileName);
-  if (drive >= kFirstFloppyDrive && drive <= kLastFloppyDrive) {
+  if (dos::IsFloppyDrive(drive)) {
     AppendProtocolLine(LinePiece(list_file::kMedium));
     AppendProtocolLine(LinePiece(list_file::MediumLine(1)));
     return;

@@ -36,6 +36,7 @@ bool Saved(TransferKind kind) {
 
 void CreateBackupArchive() {
   CreateArchiveState();
+  Archive().expectedSize = Program().targetSize;
   const ArchiveMode mode =
       BackupIsPacked() ? ArchiveMode::kCreatePacked : ArchiveMode::kCreatePlain;
   if (OpenArchive(Program().backupFileName, mode) != OpenArchiveResult::kOk) {

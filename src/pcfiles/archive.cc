@@ -1,5 +1,7 @@
 #include "pcfiles/archive.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "console/disk_space.h"
@@ -31,8 +33,44 @@ bool WriteHeader(dos::Stream& file, bool packed) {
          file.Write(archive::kUnfinishedOffset) == archive::kUnfinishedOffset.size();
 }
 
+// The name a new archive is written under while the old one keeps its name.
+std::string ReplacementName(std::string_view path) { return std::string(path) + ".PART"; }
+
 std::string InUseText(std::string_view path) {
   return std::string(path) + " is in use by another run";
+}
+
+std::optional<int64_t> FileLength(std::string_view path) {
+  std::unique_ptr<dos::Stream> file = dos::Files().Open(path, "rb");
+  if (!file || !file->Seek(0, dos::SeekFrom::kEnd)) return std::nullopt;
+  const int64_t length = file->Tell();
+  return length >= 0 ? std::optional<int64_t>(length) : std::nullopt;
+}
+
+// The old archive is kept until the new one is whole where the new one fits beside it
+// with room to spare; a floppy holds one archive, and a tight disk is written in place
+// as it always was, the old archive's room going to the new one. The scan's estimate
+// leaves out the directory, so half as much again is asked for.
+bool FitsBesideTheOldArchive(std::string_view path, uint32_t expectedSize) {
+  if (dos::IsFloppyDrive(dos::DriveOfPath(path))) return false;
+  const std::optional<int64_t> oldLength = FileLength(path);
+  if (!oldLength) return false;
+  const int64_t likely = std::max<int64_t>(expectedSize, *oldLength);
+  constexpr int64_t kSpare = 1024 * 1024;
+  return FreeBytesOnDrive(path) >= likely + likely / 2 + kSpare;
+}
+
+// Puts the replacement in the old archive's place once it has a directory on the disk.
+// One that did not reach the disk, or that a run gave up on before its first directory
+// (an empty archive), goes, and the old archive stays.
+bool PutReplacementInForce(BackupArchive& a, bool closed) {
+  const std::string replacement = std::move(a.replacementName);
+  a.replacementName.clear();
+  if (!closed || a.committedDirectoryOffset == archive::kUnfinishedOffsetValue) {
+    dos::Files().Remove(replacement);
+    return closed;
+  }
+  return dos::Files().Rename(replacement, a.name) && dos::Files().SyncDirectoryOf(a.name);
 }
 
 }  // namespace
@@ -55,12 +93,27 @@ OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode) {
   }
   // The lock may have created the file: a failed open leaves nothing that was not there.
   auto failOpen = [&a, path, created = mayCreate && !existed] {
+    if (!a.replacementName.empty()) dos::Files().Remove(a.replacementName);
+    a.replacementName.clear();
+    a.replacementLock.reset();
     a.lock.reset();
     if (created) dos::Files().Remove(path);
     return OpenArchiveResult::kFailed;
   };
   // An update that died left its undo record: the archive goes back to how it was.
   if (!archive::RecoverArchive(path)) return failOpen();
+  // A replacement left by a run that died is no archive: the old one never lost its name.
+  // A run that writes holds the archive's lock alone, so no live run is writing it.
+  const std::string replacement = ReplacementName(path);
+  if (!reads && dos::Files().Exists(replacement)) dos::Files().Remove(replacement);
+  const bool replaces = existed && (mode == ArchiveMode::kCreatePlain ||
+                                    mode == ArchiveMode::kCreatePacked) &&
+                        FitsBesideTheOldArchive(path, a.expectedSize);
+  if (replaces) {
+    a.replacementName = replacement;
+    // Locked too, so that the new archive is held from the moment it takes the name.
+    dos::Files().LockFile(replacement, dos::LockKind::kExclusive, true, a.replacementLock);
+  }
   if (mode == ArchiveMode::kUpdatePlain || mode == ArchiveMode::kUpdatePacked) {
     if (!existed) {
       a.mode = mode == ArchiveMode::kUpdatePlain ? ArchiveMode::kCreatedPlain
@@ -69,7 +122,7 @@ OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode) {
   } else if (mode == ArchiveMode::kUpdateExisting && !existed) {
     return failOpen();
   }
-  a.file = dos::Files().Open(path, StreamMode(a.mode));
+  a.file = dos::Files().Open(replaces ? std::string_view(replacement) : path, StreamMode(a.mode));
   if (!a.file) return failOpen();
   a.file->SetBufferSize(archive::kStreamBufferSize);
   a.freeSpace = FreeBytesOnDrive(path);
@@ -85,8 +138,13 @@ OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode) {
       // would pass for a damaged archive in every later run.
       if (!WriteHeader(*a.file, packed) || !a.file->Flush()) {
         const bool full = a.file->LastError() == dos::Error::kDiskFull;
-        CloseArchive();
-        dos::Files().Remove(path);
+        if (replaces) {
+          a.file.reset();
+          failOpen();
+        } else {
+          CloseArchive();
+          dos::Files().Remove(path);
+        }
         return full ? OpenArchiveResult::kMediumFull : OpenArchiveResult::kFailed;
       }
       a.committedDirectoryOffset = archive::kUnfinishedOffsetValue;
@@ -127,8 +185,10 @@ bool CloseArchive() {
     undone = archive::PlayBackUndoRecord(a.name, *a.file);
     a.updateInForce = false;
   }
-  const bool ok = a.file->Close() && undone;
+  bool ok = a.file->Close() && undone;
   a.file.reset();
+  if (!a.replacementName.empty()) ok = PutReplacementInForce(a, ok);
+  a.replacementLock.reset();
   a.lock.reset();
   return ok;
 }

@@ -54,6 +54,13 @@ struct BackupArchive {
   uint32_t committedDirectoryOffset = 0;
   // An update of an existing file is under way: its undo record is on the disk.
   bool updateInForce = false;
+  // A new archive in place of an existing one is written under this name and takes the
+  // archive's name when it is closed, so that a run killed on the way leaves the old
+  // archive whole. Empty while a file is written under its own name.
+  std::string replacementName;
+  std::unique_ptr<dos::FileLock> replacementLock;
+  // What the run expects to store: the room a replacement needs beside the old archive.
+  uint32_t expectedSize = 0;
 
   // The entry the last AddPcFile added; MarkEntryReplaced never takes it for the older
   // copy.

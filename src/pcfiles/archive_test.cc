@@ -4,6 +4,7 @@
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_medium.h"
 #include "pcfiles/testing/archive_fixture.h"
+#include "platform/dos/testing/child_process.h"
 #include "platform/dos/testing/memory_stream.h"
 
 namespace zz {
@@ -170,6 +171,101 @@ TEST_F(OpenArchiveTest, UnfinishedArchiveKeepsAsciiOffsetAndReadsEmpty) {
   uint32_t size;
   uint16_t continued;
   EXPECT_EQ(FindEntry("QMX:\\A.H", size, continued), EntryLookup::kNotFound);
+}
+
+// A new archive written over an existing one: the old archive keeps its name until the
+// new one is closed with its directory.
+class ReplaceArchiveTest : public ArchiveTest {
+ protected:
+  const std::string oldArchive = ArchiveBytes("old\n", Record(33, 4, 0, "QMX:\\OLD.H"));
+  const std::string newData = std::string(20000, 'n');
+  const std::string newArchive =
+      ArchiveBytes(newData, Record(33, static_cast<uint32_t>(newData.size()), 0, "QMX:\\NEW.H"));
+
+  void OpenNew(std::string_view path = "D:\\B.BCK") {
+    CreateArchiveState();
+    ASSERT_EQ(OpenArchive(path, ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+    StartArchiveFile("QMX:\\NEW.H");
+    for (size_t at = 0; at < newData.size(); at += 1000) {
+      ASSERT_TRUE(WriteArchiveData(newData.data() + at, 1000));
+    }
+    ASSERT_EQ(AddEntry(0), EntryAdd::kAdded);
+  }
+  void StoreNew() {
+    OpenNew();
+    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
+    ASSERT_TRUE(CloseArchive());
+  }
+  bool Exists(std::string_view path) { return host_.Exists(path); }
+};
+
+TEST_F(ReplaceArchiveTest, AStopAtAnyWriteLeavesTheOldArchiveWhole) {
+  for (int n = 1;; ++n) {
+    Put("D:\\B.BCK", oldArchive);
+    const int code = dos::RunInChildProcess([&] {
+      files_.StopAtWrite(n);
+      StoreNew();
+    });
+    const std::string trace = "stopped at write " + std::to_string(n);
+    if (code != dos::FaultInjectingFileSystem::kStoppedExitCode) {
+      ASSERT_EQ(code, 0) << trace;
+      EXPECT_EQ(Bytes("D:\\B.BCK"), newArchive) << trace;
+      EXPECT_FALSE(Exists("D:\\B.BCK.PART")) << trace;
+      break;
+    }
+    EXPECT_EQ(Bytes("D:\\B.BCK"), oldArchive) << trace;
+    // The next run that writes the archive drops what the stopped one left.
+    StoreNew();
+    EXPECT_EQ(Bytes("D:\\B.BCK"), newArchive) << trace;
+    EXPECT_FALSE(Exists("D:\\B.BCK.PART")) << trace;
+  }
+}
+
+TEST_F(ReplaceArchiveTest, ARunThatEndsWithoutANewArchiveKeepsTheOldOne) {
+  struct Case {
+    const char* what;
+    bool closeFails;
+    bool directory;
+  } cases[] = {
+      {"closing the new archive fails", true, true},
+      {"the run gave up before the first directory", false, false},
+  };
+  for (const Case& c : cases) {
+    Put("D:\\B.BCK", oldArchive);
+    files_.ClearFaults();
+    if (c.closeFails) files_.FailClose(dos::Error::kDiskFull, ".PART");
+    OpenNew();
+    if (c.directory) ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten) << c.what;
+    EXPECT_EQ(CloseArchive(), !c.closeFails) << c.what;
+    EXPECT_EQ(Bytes("D:\\B.BCK"), oldArchive) << c.what;
+    EXPECT_FALSE(Exists("D:\\B.BCK.PART")) << c.what;
+  }
+}
+
+TEST_F(ReplaceArchiveTest, WithoutRoomBesideTheOldArchiveTheNewOneIsWrittenInPlace) {
+  struct Case {
+    const char* what;
+    const char* path;
+    std::optional<uint32_t> freeBytes;  // none: as the disk has it
+    bool besideTheOld;
+  } cases[] = {
+      {"a disk with room", "D:\\B.BCK", std::nullopt, true},
+      {"a disk without room for both", "D:\\B.BCK", 60000, false},
+      {"a floppy", "A:\\B.BCK", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    Put(c.path, oldArchive);
+    files_.ClearFaults();
+    if (c.freeBytes) files_.SetFreeBytes(4, c.freeBytes);
+    OpenNew(c.path);
+    const std::string replacement = std::string(c.path) + ".PART";
+    EXPECT_EQ(Exists(replacement), c.besideTheOld) << c.what;
+    EXPECT_EQ(Bytes(c.path) == oldArchive, c.besideTheOld) << c.what;
+    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten) << c.what;
+    ASSERT_TRUE(CloseArchive()) << c.what;
+    EXPECT_EQ(Bytes(c.path), newArchive) << c.what;
+    EXPECT_FALSE(Exists(replacement)) << c.what;
+  }
 }
 
 TEST_F(OpenArchiveTest, TakeMediumChangeStartsAtOneAndReportsNothing) {

@@ -47,6 +47,9 @@ enum class SeekFrom { kStart, kCurrent, kEnd };
 // else the current drive.
 int DriveOfPath(std::string_view path);
 
+// A: and B:, the floppy drives.
+inline bool IsFloppyDrive(int drive) { return drive == 1 || drive == 2; }
+
 class Stream {
  public:
   virtual ~Stream() = default;
@@ -129,6 +132,9 @@ class FileSystem {
                                        Error* error = nullptr) = 0;
   virtual bool Exists(std::string_view path) = 0;
   virtual bool Remove(std::string_view path) = 0;
+  // Gives the file `from` the name `to`, replacing a file of that name in one step, as
+  // the host's rename does; both in one directory.
+  virtual bool Rename(std::string_view from, std::string_view to) = 0;
   // Makes the creation or removal of the file `path` durable (an fsync of the directory
   // that holds it), so that after a power loss a removed file stays removed and a created
   // one stays there. False when the directory cannot be synced.
@@ -191,6 +197,9 @@ class FileSystemWrapper : public FileSystem {
   }
   bool Exists(std::string_view path) override { return target_.Exists(path); }
   bool Remove(std::string_view path) override { return target_.Remove(path); }
+  bool Rename(std::string_view from, std::string_view to) override {
+    return target_.Rename(from, to);
+  }
   bool SyncDirectoryOf(std::string_view path) override { return target_.SyncDirectoryOf(path); }
   std::vector<FoundFile> Find(std::string_view pattern, uint8_t attributes) override {
     return target_.Find(pattern, attributes);

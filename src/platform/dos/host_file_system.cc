@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -148,6 +149,18 @@ bool HostFileSystem::Remove(std::string_view path) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.error != Error::kNone || unlink(resolved.hostPath.c_str()) != 0) return false;
   names_.EntryChanged(ParentOf(resolved.hostPath));
+  return true;
+}
+
+bool HostFileSystem::Rename(std::string_view from, std::string_view to) {
+  ResolvedPath source = Resolve(from);
+  ResolvedPath target = Resolve(to);
+  if (source.error != Error::kNone || target.error != Error::kNone ||
+      rename(source.hostPath.c_str(), target.hostPath.c_str()) != 0) {
+    return false;
+  }
+  names_.EntryChanged(ParentOf(source.hostPath));
+  names_.EntryChanged(ParentOf(target.hostPath));
   return true;
 }
 
