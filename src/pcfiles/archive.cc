@@ -53,6 +53,8 @@ std::optional<int64_t> FileLength(std::string_view path) {
 // leaves out the directory, so half as much again is asked for.
 bool FitsBesideTheOldArchive(std::string_view path, uint32_t expectedSize) {
   if (dos::IsFloppyDrive(dos::DriveOfPath(path))) return false;
+  // A link or a second name would be cut off from the new archive by the rename.
+  if (!dos::Files().IsSoleName(path)) return false;
   const std::optional<int64_t> oldLength = FileLength(path);
   if (!oldLength) return false;
   const int64_t likely = std::max<int64_t>(expectedSize, *oldLength);
@@ -124,6 +126,8 @@ OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode) {
   }
   a.file = dos::Files().Open(replaces ? std::string_view(replacement) : path, StreamMode(a.mode));
   if (!a.file) return failOpen();
+  // The new archive is the old one's successor: whoever could read that one reads this.
+  if (replaces) dos::Files().CopyAccessRights(path, replacement);
   a.file->SetBufferSize(archive::kStreamBufferSize);
   a.freeSpace = FreeBytesOnDrive(path);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_medium.h"
@@ -235,26 +237,45 @@ TEST_F(ReplaceArchiveTest, ARunThatEndsWithoutANewArchiveKeepsTheOldOne) {
     files_.ClearFaults();
     if (c.closeFails) files_.FailClose(dos::Error::kDiskFull, ".PART");
     OpenNew();
-    if (c.directory) ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten) << c.what;
+    if (c.directory) {
+      ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten) << c.what;
+    }
     EXPECT_EQ(CloseArchive(), !c.closeFails) << c.what;
     EXPECT_EQ(Bytes("D:\\B.BCK"), oldArchive) << c.what;
     EXPECT_FALSE(Exists("D:\\B.BCK.PART")) << c.what;
   }
 }
 
-TEST_F(ReplaceArchiveTest, WithoutRoomBesideTheOldArchiveTheNewOneIsWrittenInPlace) {
+TEST_F(ReplaceArchiveTest, WithoutRoomBesideTheOldArchiveOrAsALinkTheNewOneIsWrittenInPlace) {
+  namespace fs = std::filesystem;
+  enum class Name { kSole, kSymbolicLink, kSecondHardLink };
   struct Case {
     const char* what;
     const char* path;
     std::optional<uint32_t> freeBytes;  // none: as the disk has it
+    Name name;
     bool besideTheOld;
   } cases[] = {
-      {"a disk with room", "D:\\B.BCK", std::nullopt, true},
-      {"a disk without room for both", "D:\\B.BCK", 60000, false},
-      {"a floppy", "A:\\B.BCK", std::nullopt, false},
+      {"a disk with room", "D:\\B.BCK", std::nullopt, Name::kSole, true},
+      {"a disk without room for both", "D:\\B.BCK", 60000, Name::kSole, false},
+      {"a floppy", "A:\\B.BCK", std::nullopt, Name::kSole, false},
+      {"a symbolic link to the archive", "D:\\B.BCK", std::nullopt, Name::kSymbolicLink, false},
+      {"an archive with a second name", "D:\\B.BCK", std::nullopt, Name::kSecondHardLink, false},
   };
+  const std::string elsewhere = tmp_.File("elsewhere.BCK");
   for (const Case& c : cases) {
-    Put(c.path, oldArchive);
+    fs::remove(HostFile(c.path));
+    fs::remove(elsewhere);
+    ASSERT_TRUE(dos::WriteHostFile(elsewhere, oldArchive));
+    if (c.name == Name::kSymbolicLink) {
+      fs::create_symlink(elsewhere, HostFile(c.path));
+    } else if (c.name == Name::kSecondHardLink) {
+      fs::create_hard_link(elsewhere, HostFile(c.path));
+    } else {
+      Put(c.path, oldArchive);
+    }
+    fs::permissions(HostFile(c.path), fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read);
     files_.ClearFaults();
     if (c.freeBytes) files_.SetFreeBytes(4, c.freeBytes);
     OpenNew(c.path);
@@ -265,6 +286,13 @@ TEST_F(ReplaceArchiveTest, WithoutRoomBesideTheOldArchiveTheNewOneIsWrittenInPla
     ASSERT_TRUE(CloseArchive()) << c.what;
     EXPECT_EQ(Bytes(c.path), newArchive) << c.what;
     EXPECT_FALSE(Exists(replacement)) << c.what;
+    EXPECT_EQ(fs::status(HostFile(c.path)).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << c.what;
+    if (c.name != Name::kSole) {
+      EXPECT_EQ(fs::is_symlink(HostFile(c.path)), c.name == Name::kSymbolicLink) << c.what;
+      EXPECT_EQ(dos::ReadHostFile(elsewhere), newArchive) << c.what;
+    }
   }
 }
 

@@ -165,6 +165,17 @@ class FileSystem {
   virtual std::string HostPath(std::string_view path) = 0;
   // Whether two paths name one existing file, whatever the spelling, links included.
   virtual bool SameFile(std::string_view a, std::string_view b) = 0;
+  // Whether `path` is a plain file known by that one name, no symbolic link and no other
+  // hard link: a file renamed over it then changes nothing else. False when unknown.
+  virtual bool IsSoleName(std::string_view path) {
+    (void)path;
+    return false;
+  }
+  // Gives the file `to` the access rights of the file `from`.
+  virtual bool CopyAccessRights(std::string_view from, std::string_view to) {
+    (void)from, (void)to;
+    return true;
+  }
   // Locks the file `path` against other processes, creating it empty when `create` is
   // set and it does not exist; `lock` holds it. Without such a file, or where the host
   // has no locks, nothing is held and the result is kLocked.
@@ -213,6 +224,10 @@ class FileSystemWrapper : public FileSystem {
   std::string HostPath(std::string_view path) override { return target_.HostPath(path); }
   bool SameFile(std::string_view a, std::string_view b) override {
     return target_.SameFile(a, b);
+  }
+  bool IsSoleName(std::string_view path) override { return target_.IsSoleName(path); }
+  bool CopyAccessRights(std::string_view from, std::string_view to) override {
+    return target_.CopyAccessRights(from, to);
   }
   LockResult LockFile(std::string_view path, LockKind kind, bool create,
                       std::unique_ptr<FileLock>& lock) override {

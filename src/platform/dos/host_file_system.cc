@@ -376,6 +376,22 @@ bool HostFileSystem::SameFile(std::string_view a, std::string_view b) {
   return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
 
+bool HostFileSystem::IsSoleName(std::string_view path) {
+  const ResolvedPath resolved = Resolve(path);
+  struct stat status;
+  return resolved.error == Error::kNone && lstat(resolved.hostPath.c_str(), &status) == 0 &&
+         S_ISREG(status.st_mode) && status.st_nlink == 1;
+}
+
+bool HostFileSystem::CopyAccessRights(std::string_view from, std::string_view to) {
+  const ResolvedPath source = Resolve(from);
+  const ResolvedPath target = Resolve(to);
+  struct stat status;
+  return source.error == Error::kNone && target.error == Error::kNone &&
+         stat(source.hostPath.c_str(), &status) == 0 &&
+         chmod(target.hostPath.c_str(), status.st_mode & 07777) == 0;
+}
+
 namespace {
 
 // Made from the environment on first use; a reset makes it read the environment again.

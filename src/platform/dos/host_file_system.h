@@ -25,6 +25,8 @@ class HostFileSystem final : public FileSystem {
   bool Exists(std::string_view path) override;
   bool Remove(std::string_view path) override;
   bool Rename(std::string_view from, std::string_view to) override;
+  bool IsSoleName(std::string_view path) override;
+  bool CopyAccessRights(std::string_view from, std::string_view to) override;
   bool SyncDirectoryOf(std::string_view path) override;
   std::vector<FoundFile> Find(std::string_view pattern, uint8_t attributes) override;
   int CurrentDrive() override { return currentDrive_; }
