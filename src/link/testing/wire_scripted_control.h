@@ -172,6 +172,11 @@ class WireScriptedControl : public PeerTransport {
     uint64_t reachedBefore = reachedPc_;
     SettleLocked(lock);
     if (reachedPc_ != reachedBefore) return;  // the program has bytes to look at
+    // Bytes may have reached it after it looked and before this hook began; nothing is in
+    // flight once settled, so a look now is the last word.
+    lock.unlock();
+    if (clock.WaitIsOver()) return;
+    lock.lock();
     if (!delayed_.empty() && delayed_.front().due <= deadline) {
       Delayed next = std::move(delayed_.front());
       delayed_.pop_front();

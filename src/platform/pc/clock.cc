@@ -46,9 +46,19 @@ void DrivableClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition
                               int64_t deadline, const std::function<bool()>& ready) {
   if (ready()) return;
   idleCount_.fetch_add(1, std::memory_order_relaxed);
+  waitLock_ = &lock;
+  waitReady_ = &ready;
   lock.unlock();
   hook_(*this, deadline);
   lock.lock();
+  waitLock_ = nullptr;
+  waitReady_ = nullptr;
+}
+
+bool DrivableClock::WaitIsOver() {
+  if (waitLock_ == nullptr || waitReady_ == nullptr) return false;
+  std::lock_guard<std::mutex> relock(*waitLock_->mutex());
+  return (*waitReady_)();
 }
 
 void DrivableClock::AdvanceTo(int64_t nanoseconds) {

@@ -68,6 +68,10 @@ class DrivableClock final : public Clock {
   void AdvanceTicks(int64_t ticks) { AdvanceTo(StartOfTick(TicksAt(Now()) + ticks)); }
   // Set before the program runs on the clock.
   void SetIdleHook(IdleHook hook) { hook_ = std::move(hook); }
+  // For the idle hook, on the program's thread: whether what the program waits for is
+  // ready by now. It may have become ready after the program looked and before the hook
+  // ran, and the clock must not move past it then.
+  bool WaitIsOver();
   // Times the program idled on the clock (a measure of how much it waited).
   uint64_t IdleCount() const { return idleCount_.load(std::memory_order_relaxed); }
 
@@ -75,6 +79,9 @@ class DrivableClock final : public Clock {
   std::atomic<int64_t> now_{0};
   std::atomic<uint64_t> idleCount_{0};
   IdleHook hook_;
+  // The wait the hook runs in: its lock and what ends it.
+  std::unique_lock<std::mutex>* waitLock_ = nullptr;
+  const std::function<bool()>* waitReady_ = nullptr;
 };
 
 }  // namespace zz::pc

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
 namespace zz::pc {
 namespace {
 
@@ -43,6 +47,29 @@ TEST(Clock, DrivableWaitRunsTheIdleHookOnlyWhenNothingIsReady) {
   EXPECT_EQ(clock.Now(), 500);
   EXPECT_TRUE(lock.owns_lock());
   EXPECT_EQ(clock.IdleCount(), 1u);
+}
+
+// What the program waits for can arrive from another thread after it looked and before
+// the hook runs; the hook asks again, under the program's lock, before it moves the clock.
+TEST(Clock, TheIdleHookSeesWhatArrivedAfterTheProgramLooked) {
+  DrivableClock clock;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool arrived = false;
+  std::vector<bool> seen;
+  clock.SetIdleHook([&](DrivableClock& c, int64_t) {
+    seen.push_back(c.WaitIsOver());
+    {
+      std::lock_guard<std::mutex> guard(mutex);  // the program's lock is free in the hook
+      arrived = true;
+    }
+    seen.push_back(c.WaitIsOver());
+  });
+  std::unique_lock<std::mutex> lock(mutex);
+  clock.WaitUntil(lock, cv, 1000, [&] { return arrived; });
+  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(lock.owns_lock());
+  EXPECT_FALSE(clock.WaitIsOver()) << "outside a wait";
 }
 
 }  // namespace
