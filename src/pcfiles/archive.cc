@@ -108,13 +108,22 @@ OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode) {
   // A run that writes holds the archive's lock alone, so no live run is writing it.
   const std::string replacement = ReplacementName(path);
   if (!reads && dos::Files().Exists(replacement)) dos::Files().Remove(replacement);
-  const bool replaces = existed && (mode == ArchiveMode::kCreatePlain ||
-                                    mode == ArchiveMode::kCreatePacked) &&
-                        FitsBesideTheOldArchive(path, a.expectedSize);
+  bool replaces = existed &&
+                  (mode == ArchiveMode::kCreatePlain || mode == ArchiveMode::kCreatePacked) &&
+                  FitsBesideTheOldArchive(path, a.expectedSize);
   if (replaces) {
-    a.replacementName = replacement;
     // Locked too, so that the new archive is held from the moment it takes the name.
     dos::Files().LockFile(replacement, dos::LockKind::kExclusive, true, a.replacementLock);
+    a.file = dos::Files().Open(replacement, StreamMode(a.mode));
+    if (a.file) {
+      a.replacementName = replacement;
+      // The old archive's successor: whoever could read that one reads this one.
+      dos::Files().CopyAccessRights(path, replacement);
+    } else {
+      // Something else holds the name (a directory, say): written in place as before.
+      a.replacementLock.reset();
+      replaces = false;
+    }
   }
   if (mode == ArchiveMode::kUpdatePlain || mode == ArchiveMode::kUpdatePacked) {
     if (!existed) {
@@ -124,10 +133,8 @@ OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode) {
   } else if (mode == ArchiveMode::kUpdateExisting && !existed) {
     return failOpen();
   }
-  a.file = dos::Files().Open(replaces ? std::string_view(replacement) : path, StreamMode(a.mode));
+  if (!a.file) a.file = dos::Files().Open(path, StreamMode(a.mode));
   if (!a.file) return failOpen();
-  // The new archive is the old one's successor: whoever could read that one reads this.
-  if (replaces) dos::Files().CopyAccessRights(path, replacement);
   a.file->SetBufferSize(archive::kStreamBufferSize);
   a.freeSpace = FreeBytesOnDrive(path);
 

@@ -296,6 +296,14 @@ TEST_F(ReplaceArchiveTest, WithoutRoomBesideTheOldArchiveOrAsALinkTheNewOneIsWri
   }
 }
 
+TEST_F(ReplaceArchiveTest, SomethingElseUnderTheReplacementsNameLeavesTheArchiveToBeWrittenInPlace) {
+  Put("D:\\B.BCK", oldArchive);
+  std::filesystem::create_directory(HostFile("D:\\B.BCK.PART"));
+  StoreNew();
+  EXPECT_EQ(Bytes("D:\\B.BCK"), newArchive);
+  EXPECT_TRUE(std::filesystem::is_directory(HostFile("D:\\B.BCK.PART")));
+}
+
 TEST_F(OpenArchiveTest, TakeMediumChangeStartsAtOneAndReportsNothing) {
   CreateArchiveState();
   MediumNumber medium = 0;
