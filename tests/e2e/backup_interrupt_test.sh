@@ -49,17 +49,30 @@ QMX:\\A.H		7
     fail "$signal: the file before is not in the archive"
 done
 
-# A kill that cannot be caught, in a backup over an existing archive: the old archive is
-# still there, whole, and the next backup replaces it and leaves nothing beside it.
-"$bin" B 'QMX:' N </dev/null >/dev/null 2>&1 || fail "kill -9: first backup failed"
+# Over an existing archive. SIGTERM: the new archive, holding the file stored before the
+# stop, takes the old one's place. A kill that cannot be caught: the old archive is still
+# there, whole, and the next backup replaces it and leaves nothing beside it.
+rm -f B.BCK
+"$bin" B 'QMX:' N </dev/null >/dev/null 2>&1 || fail "over an archive: first backup failed"
 cp B.BCK old.BCK
-printf J | "$bin" B 'QMX:' N >out.txt 2>&1 &
-pid=$!
-for _ in $(seq 1 100); do grep -q 'QMX:\\Z.H' out.txt && break; sleep 0.05; done
-sleep 0.3
-kill -9 $pid
-wait $pid 2>/dev/null
-cmp -s B.BCK old.BCK || fail "kill -9: the old archive is gone"
+for signal in TERM KILL; do
+  printf J | "$bin" B 'QMX:' N >out.txt 2>&1 &
+  pid=$!
+  for _ in $(seq 1 100); do grep -q 'QMX:\\Z.H' out.txt && break; sleep 0.05; done
+  sleep 0.3
+  kill -$signal $pid
+  wait $pid 2>/dev/null
+  if [ $signal = TERM ]; then
+    cmp -s B.BCK old.BCK && fail "TERM over an archive: the old archive is still there"
+    rm -f A.H
+    "$bin" B 'xQMX:\A.H' </dev/null >/dev/null 2>&1 && cmp -s A.H <(printf 'G0\r\nM30\r\n') ||
+      fail "TERM over an archive: the file before is not in the archive"
+    [ "$(ls B.BCK*)" = B.BCK ] || fail "TERM over an archive: left beside it: $(ls B.BCK*)"
+    cp old.BCK B.BCK
+  else
+    cmp -s B.BCK old.BCK || fail "kill -9: the old archive is gone"
+  fi
+done
 # The control was left in the middle of a file: it starts afresh for the next run.
 stop_sims
 start_sim com1 --root root --baud 38400 --pace || exit 1
