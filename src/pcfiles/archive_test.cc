@@ -304,6 +304,19 @@ TEST_F(ReplaceArchiveTest, SomethingElseUnderTheReplacementsNameLeavesTheArchive
   EXPECT_TRUE(std::filesystem::is_directory(HostFile("D:\\B.BCK.PART")));
 }
 
+TEST_F(ReplaceArchiveTest, ALeftoverReplacementGoesWithTheNextRunThatWritesTheArchive) {
+  Put("D:\\B.BCK", oldArchive);
+  Put("D:\\B.BCK.PART", "left by a killed backup");
+  CreateArchiveState();
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  ASSERT_TRUE(CloseArchive());
+  EXPECT_TRUE(Exists("D:\\B.BCK.PART")) << "a reader does not hold the archive alone";
+  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+  ASSERT_TRUE(CloseArchive());
+  EXPECT_FALSE(Exists("D:\\B.BCK.PART"));
+  EXPECT_EQ(Bytes("D:\\B.BCK"), oldArchive);
+}
+
 TEST_F(OpenArchiveTest, TakeMediumChangeStartsAtOneAndReportsNothing) {
   CreateArchiveState();
   MediumNumber medium = 0;
