@@ -18,4 +18,15 @@ grep -q 'Fehler: QMX antwortet nicht' out.txt || fail "silence: message $(tail -
 "$bin" B G </dev/null >/dev/null 2>&1 || fail "silence: archive cannot be read back"
 [ "$(grep -ac $'\t\t' B.LST)" = 2 ] || fail "silence: rebuilt list $(cat B.LST)"
 
+# Silent from the first file on (the 22nd telegram fetches QMX:\A.H), over the archive
+# just made: the stop stored nothing, so the old archive stays as it was.
+cp B.BCK old.BCK
+stop_sims
+start_sim com1 --root root --baud 38400 --silent-after 21 || exit 1
+printf J | "$bin" B 'QMX:' N >out.txt 2>&1
+rc=$?
+[ $rc -eq 2 ] || fail "silent at the first file: exit $rc, want 2"
+cmp -s B.BCK old.BCK || fail "silent at the first file: the old archive is gone"
+[ "$(ls B.BCK*)" = B.BCK ] || fail "silent at the first file: left beside it: $(ls B.BCK*)"
+
 exit $((failures > 0))
