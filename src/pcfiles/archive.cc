@@ -107,7 +107,7 @@ OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode) {
   // A replacement left by a run that died is no archive: the old one never lost its name.
   // A run that writes holds the archive's lock alone, so no live run is writing it.
   const std::string replacement = ReplacementName(path);
-  if (!reads && dos::Files().Exists(replacement)) dos::Files().Remove(replacement);
+  if (!reads) dos::Files().Remove(replacement);
   bool replaces = existed &&
                   (mode == ArchiveMode::kCreatePlain || mode == ArchiveMode::kCreatePacked) &&
                   FitsBesideTheOldArchive(path, a.expectedSize);
