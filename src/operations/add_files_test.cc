@@ -247,6 +247,27 @@ TEST_F(AddFilesTest, NamesTheArchiveCannotKeepAreRefused) {
   EXPECT_EQ(Listed(), (std::set<std::string>{"QMX:\\B.H"}));
 }
 
+// Read while it grows, the archive would be copied into itself up to its size limit.
+TEST_F(AddFilesTest, TheArchiveIsNotAddedIntoItself) {
+  for (bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "plain");
+    UseArchive(packed);
+    ASSERT_EQ(Add("D:\\FIRST.ADD"), std::nullopt);
+    // Named as written, in another spelling and through a pattern.
+    Put("SELF.ADD", "D:B.BCK QMX:\\SELF\r\nd:\\b.bck QMX:\\SELF2\r\nD:*.BCK QMX:\\W\\\r\n"
+                    "D:D.TXT QMX:\\D.H\r\n");
+    EXPECT_EQ(Add("D:\\SELF.ADD"), std::nullopt);
+    const std::string protocol = ProtocolText();
+    for (const char* pc : {"D:B.BCK QMX", "d:\\b.bck QMX", "D:B.BCK QMX:\\W"}) {
+      EXPECT_EQ(protocol.find(pc), std::string::npos) << pc << "\n" << protocol;
+    }
+    EXPECT_NE(protocol.find("Fehler beim Einfügen von D:B.BCK"), std::string::npos) << protocol;
+    EXPECT_NE(protocol.find("Fehler beim Einfügen von d:\\b.bck"), std::string::npos) << protocol;
+    EXPECT_EQ(Reconstructed(), (std::set<std::string>{"QMX:\\A.H", "QMX:\\B.H", "QMX:\\D.H"}));
+    EXPECT_EQ(Extracted("QMX:\\D.H"), Crlf(kD));
+  }
+}
+
 TEST_F(AddFilesTest, ANewArchiveThatDoesNotFitLeavesNothing) {
   Program().backupFileName = "E:\\N.BCK";
   Put("small/N.LST", "");

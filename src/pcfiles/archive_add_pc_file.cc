@@ -7,6 +7,7 @@
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_format.h"
+#include "platform/dos/dos_files.h"
 
 namespace zz {
 
@@ -35,6 +36,9 @@ uint64_t DirectoryBytesWith(std::string_view name) {
 AddPcFileResult AddPcFile(std::string_view pcPath, std::string_view name, bool packed) {
   BackupArchive& a = Archive();
   a.lastAddedEntry.reset();
+  // The archive as its own source would be read while it grows: a copy that chases its
+  // own end up to the archive's size limit.
+  if (dos::Files().SameFile(pcPath, a.name)) return AddPcFileResult::kIsTheArchive;
   std::unique_ptr<dos::Stream> source = dos::Files().Open(pcPath, "rt");
   if (!source) return AddPcFileResult::kCannotOpen;
   if (!a.file) return AddPcFileResult::kNotStored;
