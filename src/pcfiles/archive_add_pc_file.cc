@@ -1,6 +1,7 @@
 #include "pcfiles/archive_add_pc_file.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "codec/hc01_stream_codec.h"
@@ -36,12 +37,13 @@ uint64_t DirectoryBytesWith(std::string_view name) {
 AddPcFileResult AddPcFile(std::string_view pcPath, std::string_view name, bool packed) {
   BackupArchive& a = Archive();
   a.lastAddedEntry.reset();
-  // The archive as its own source would be read while it grows: a copy that chases its
-  // own end up to the archive's size limit.
-  if (dos::Files().SameFile(pcPath, a.name)) return AddPcFileResult::kIsTheArchive;
   std::unique_ptr<dos::Stream> source = dos::Files().Open(pcPath, "rt");
   if (!source) return AddPcFileResult::kCannotOpen;
   if (!a.file) return AddPcFileResult::kNotStored;
+  // The archive as its own source would be read while it grows: a copy that chases its
+  // own end up to the archive's size limit.
+  const std::optional<dos::FileIdentity> identity = source->Identity();
+  if (identity && identity == a.file->Identity()) return AddPcFileResult::kIsTheArchive;
   StartArchiveFile(name);
   bool stored;
   if (packed) {

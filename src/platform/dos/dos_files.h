@@ -43,6 +43,13 @@ const char* ErrorText(Error error);
 
 enum class SeekFrom { kStart, kCurrent, kEnd };
 
+// The file a stream is open on, the same whatever name or link opened it.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // The drive number of a DOS path: its letter when the second character is ':' (A = 1),
 // else the current drive.
 int DriveOfPath(std::string_view path);
@@ -83,6 +90,8 @@ class Stream {
 
   virtual bool AtEnd() const = 0;  // a read met the end of the file
   virtual Error LastError() const = 0;
+  // None where the host cannot tell.
+  virtual std::optional<FileIdentity> Identity() const { return std::nullopt; }
 };
 
 struct FileAttributes {

@@ -346,4 +346,10 @@ bool HostStream::Close() {
   return ok;
 }
 
+std::optional<FileIdentity> HostStream::Identity() const {
+  struct stat status;
+  if (fstat(fd_, &status) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
 }  // namespace zz::dos

@@ -42,6 +42,7 @@ class HostStream final : public Stream {
   bool Close() override;
   bool AtEnd() const override { return atEnd_; }
   Error LastError() const override { return lastError_; }
+  std::optional<FileIdentity> Identity() const override;
 
  private:
   enum class Phase { kIdle, kReading, kWriting };

@@ -81,6 +81,7 @@ class FaultInjectingStream final : public Stream {
   }
   bool AtEnd() const override { return inner_->AtEnd(); }
   Error LastError() const override { return injected_ ? *injected_ : inner_->LastError(); }
+  std::optional<FileIdentity> Identity() const override { return inner_->Identity(); }
 
  private:
   // Counts one write; false when every write fails by now. Ends the process at the
