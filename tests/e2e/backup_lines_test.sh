@@ -36,21 +36,47 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 
 # RFC 2217 through ser2net, which serves qmxsim's pty; the rate search reaches qmxsim.
 start_sim pty --root root --baud 19200 || exit 1
-port=$(free_port)
-# ser2net on port $port serving the pty $1.
+# Whether process $1 has a socket listening on port $2 of the loopback.
+listens() {
+  local inode
+  for inode in $(awk -v p="$(printf ':%04X' "$2")" '$2 ~ p"$" && $4 == "0A" {print $10}' /proc/net/tcp); do
+    ls -l "/proc/$1/fd" 2>/dev/null | grep -q "socket:\\[$inode\\]" && return 0
+  done
+  return 1
+}
+# ser2net serving the pty $1 on a free port, $port. Another process may take the port
+# between the pick and ser2net's bind, so a ser2net that does not listen is tried again
+# on another.
 start_ser2net() {
-  cat > ser2net.yaml <<END
+  local attempt
+  for attempt in 1 2 3; do
+    port=$(free_port)
+    cat > ser2net.yaml <<END
 connection: &qmx
   accepter: telnet(rfc2217),tcp(nodelay),127.0.0.1,$port
   connector: serialdev(nouucplock),$1,9600n81,local
   options:
     chardelay: false
 END
-  ser2net -n -u -c ser2net.yaml -P ser2net.pid >ser2net.log 2>&1 &
-  ser2net_pid=$!
-  for _ in $(seq 1 100); do grep -q ":$(printf '%04X' "$port") 00000000:0000 0A" /proc/net/tcp && break; sleep 0.05; done
+    ser2net -n -u -c ser2net.yaml -P ser2net.pid >ser2net.log 2>&1 &
+    ser2net_pid=$!
+    for _ in $(seq 1 100); do
+      listens "$ser2net_pid" "$port" && return 0
+      sleep 0.05
+    done
+    stop_ser2net
+  done
+  fail "ser2net does not listen: $(cat ser2net.log)"
+  exit 1
 }
-stop_ser2net() { kill $ser2net_pid; wait $ser2net_pid 2>/dev/null; ser2net_pid=; }
+# A ser2net that does not end on SIGTERM within two seconds is killed.
+stop_ser2net() {
+  kill $ser2net_pid 2>/dev/null
+  for _ in $(seq 1 40); do kill -0 $ser2net_pid 2>/dev/null || break; sleep 0.05; done
+  kill -9 $ser2net_pid 2>/dev/null
+  wait $ser2net_pid 2>/dev/null
+  ser2net_pid=
+}
 start_ser2net "$work/pty"
 ZIZEZAZ_COM1=rfc2217://127.0.0.1:$port backup_ok RFC
 grep -q '19200 Baud' RFC.out || fail "rfc2217: rate not found: $(grep Verbindung RFC.out)"
@@ -85,7 +111,8 @@ start_sim com1 --root root --baud 38400 --pace || exit 1
 start_sim com2 --root root --baud 38400 || exit 1
 export ZIZEZAZ_COM1=$work/com1 ZIZEZAZ_COM2=$work/com2
 ( backup_ok ONE; exit $((failures > 0)) ) & one=$!
-sleep 0.3
+# Until the first run has opened COM1; its rate search alone holds the port for longer.
+for _ in $(seq 1 400); do grep -q 'the PC opened' "$work/com1.log" 2>/dev/null && break; sleep 0.05; done
 # COM1 is held by the first run: a second one is refused and names the device.
 "$bin" THIRD 'QMX:' </dev/null >THIRD.out 2>&1; rc=$?
 [ $rc -eq 2 ] || fail "port in use: exit $rc, want 2"
