@@ -137,7 +137,9 @@ std::unique_ptr<Stream> HostFileSystem::Open(std::string_view path, std::string_
   std::optional<DriveMapping> limit;
   if (resolved.mapping->capacity) limit = *resolved.mapping;
   SetError(error, Error::kNone);
-  return std::make_unique<HostStream>(fd, *parsed, std::move(limit));
+  const FileIdentity identity{static_cast<uint64_t>(info.st_dev),
+                              static_cast<uint64_t>(info.st_ino)};
+  return std::make_unique<HostStream>(fd, *parsed, std::move(limit), identity);
 }
 
 bool HostFileSystem::Exists(std::string_view path) {

@@ -18,8 +18,13 @@ namespace {
 constexpr size_t kMinBufferSize = 2;  // a CR and the byte after it
 }  // namespace
 
-HostStream::HostStream(int fd, OpenMode mode, std::optional<DriveMapping> limit)
-    : fd_(fd), mode_(mode), limit_(std::move(limit)), buffer_(kDefaultBufferSize) {
+HostStream::HostStream(int fd, OpenMode mode, std::optional<DriveMapping> limit,
+                       FileIdentity identity)
+    : fd_(fd),
+      identity_(identity),
+      mode_(mode),
+      limit_(std::move(limit)),
+      buffer_(kDefaultBufferSize) {
   if (mode_.append) {
     off_t end = lseek(fd_, 0, SEEK_END);
     if (end >= 0) base_ = end;
@@ -344,12 +349,6 @@ bool HostStream::Close() {
   closed_ = true;
   phase_ = Phase::kIdle;
   return ok;
-}
-
-std::optional<FileIdentity> HostStream::Identity() const {
-  struct stat status;
-  if (fstat(fd_, &status) != 0) return std::nullopt;
-  return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
 }
 
 }  // namespace zz::dos

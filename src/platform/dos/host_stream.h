@@ -22,8 +22,9 @@ class HostStream final : public Stream {
  public:
   static constexpr size_t kDefaultBufferSize = 16 * 1024;
 
-  // Takes ownership of `fd`. `limit` is the drive when it has a capacity.
-  HostStream(int fd, OpenMode mode, std::optional<DriveMapping> limit);
+  // Takes ownership of `fd`, open on the file `identity`. `limit` is the drive when it has
+  // a capacity.
+  HostStream(int fd, OpenMode mode, std::optional<DriveMapping> limit, FileIdentity identity);
   ~HostStream() override;
   HostStream(const HostStream&) = delete;
   HostStream& operator=(const HostStream&) = delete;
@@ -42,7 +43,7 @@ class HostStream final : public Stream {
   bool Close() override;
   bool AtEnd() const override { return atEnd_; }
   Error LastError() const override { return lastError_; }
-  std::optional<FileIdentity> Identity() const override;
+  std::optional<FileIdentity> Identity() const override { return identity_; }
 
  private:
   enum class Phase { kIdle, kReading, kWriting };
@@ -68,6 +69,7 @@ class HostStream final : public Stream {
   bool FailFromErrno();
 
   int fd_;
+  FileIdentity identity_;
   OpenMode mode_;
   std::optional<DriveMapping> limit_;
   std::vector<char> buffer_;
