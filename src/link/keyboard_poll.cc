@@ -1,6 +1,7 @@
 #include "link/keyboard_poll.h"
 
 #include "platform/pc/pc_operations.h"
+#include "platform/terminal/keys.h"
 
 namespace zz {
 
@@ -24,5 +25,7 @@ bool EscapePressed() {
   if (!KeyWaiting()) return false;
   return terminal::KeyChar(pc::BiosReadKey()) == kAsciiEscape;
 }
+
+bool StopSignalled() { return terminal::Keys().StopSignalled(); }
 
 }  // namespace zz

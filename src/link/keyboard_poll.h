@@ -14,5 +14,7 @@ bool KeyWaiting();
 uint16_t ReadKey();
 // Reads a waiting key and tells whether it was Escape; any other key read is dropped.
 bool EscapePressed();
+// Whether a stop signal has come (SIGINT, SIGTERM or SIGHUP, each also an Escape).
+bool StopSignalled();
 
 }  // namespace zz

@@ -7,6 +7,7 @@
 #include "console/problem_report.h"
 #include "console/status_display.h"
 #include "link/block_link.h"
+#include "link/keyboard_poll.h"
 #include "link/tick_timer.h"
 #include "pcfiles/protocol_file.h"
 #include "platform/pc/pc_operations.h"
@@ -123,7 +124,7 @@ WaitEnd WaitOrEscape(uint32_t seconds) {
     elapsed += static_cast<uint16_t>(now - last);
     last = now;
     if (elapsed / kTicksPerSecond > seconds) return WaitEnd::kElapsed;
-    if (port.EscapePressed()) return WaitEnd::kEscape;
+    if (port.EscapePressed()) return StopSignalled() ? WaitEnd::kStopSignal : WaitEnd::kEscape;
     port.ReleaseTimeSlice();
   }
 }

@@ -105,5 +105,14 @@ TEST_P(ConnectedTest, WaitEndsAfterTheWholeSecondsAndEscapeCutsItShort) {
   EXPECT_FALSE(Relogin()) << "Escape in the first pause: no login";
 }
 
+// A stop signal arrives as Escape and is told apart from it, also by later waits.
+TEST_P(ConnectedTest, AStopSignalEndsAWaitAsAStop) {
+  SignalStop();
+  EXPECT_EQ(WaitOrEscape(3), WaitEnd::kStopSignal);
+  PressEscape();
+  EXPECT_EQ(WaitOrEscape(3), WaitEnd::kStopSignal);
+  EXPECT_FALSE(Relogin());
+}
+
 }  // namespace
 }  // namespace zz::testing

@@ -209,9 +209,13 @@ class Restore {
     }
     ProgramState& program = Program();
     ShowOperation(OperationLabel::kAutomaticReset);
-    WaitOrEscape(1);
+    // Escape cuts these waits short. A stop signal arrives as Escape too, but ends the run:
+    // before the control is reset, or before the rest of the files go out.
+    if (WaitOrEscape(1) == WaitEnd::kStopSignal) FatalExit(0, operation_texts::Aborted());
     ControlCommand(kCommandReset);
-    WaitOrEscape(program.resetWaitSeconds);
+    if (WaitOrEscape(program.resetWaitSeconds) == WaitEnd::kStopSignal) {
+      FatalExit(0, operation_texts::Aborted());
+    }
     ShowOperation(OperationLabel::kReconnectAfterReset);
     // A searched rate is searched again: the control may come back at another one.
     if (program.baudAutomatic) LinkClose();
@@ -224,7 +228,7 @@ class Restore {
         if (open) program.link.baudText = std::to_string(baud);
       }
       if (open && Login(kFileSystemUser) == kResultOk) break;
-      if (WaitOrEscape(kReconnectPauseSeconds) == WaitEnd::kEscape) {
+      if (WaitOrEscape(kReconnectPauseSeconds) != WaitEnd::kElapsed) {
         FatalExit(0, operation_texts::Aborted());
       }
     }

@@ -49,5 +49,26 @@ order=$(sent_order "$work/manual.log")
 [ "$order" = 'QMX:\A.H QMX:\B.H ' ] || fail "power cycle: order on the control: $order"
 diff -r tree got >/dev/null || fail "power cycle: restored tree differs"
 
+# SIGTERM in the wait after the reset: Escape there would only cut the wait short, but a
+# stop signal ends the run before the next file goes out.
+rm -rf got B.ERR
+printf '%s\r\n' 'QMX BACKUP List File - Version 1.0' '[BACKUPLIST]' 'QMX:\A.H		2' \
+  '[ACTION]' 'WaitAfterReset 60' 'reset' '[BACKUPLIST]' 'QMX:\B.H		2' > B.LST
+serve stop got --reset-time 1
+"$bin" B R B115200 Y </dev/null >stop.out 2>&1 &
+pid=$!
+for _ in $(seq 1 400); do grep -qE ' PC +C_CC 6 bytes +00 01$' "$work/stop.log" 2>/dev/null && break; sleep 0.05; done
+started=$SECONDS
+kill -TERM $pid
+wait $pid
+rc=$?
+stop_sims
+[ $rc -eq 2 ] || fail "stop in the reset wait: exit $rc, want 2"
+((SECONDS - started < 20)) || fail "stop in the reset wait: the run went on for $((SECONDS - started)) s"
+[ "$(sent_order "$work/stop.log")" = 'QMX:\A.H RESET ' ] ||
+  fail "stop in the reset wait: order on the control: $(sent_order "$work/stop.log")"
+grep -q 'Abgebrochen' stop.out || fail "stop in the reset wait: $(tail -3 stop.out)"
+grep -q 'Abgebrochen' B.ERR || fail "stop in the reset wait: the .ERR does not say so"
+
 if [ $failures -eq 0 ]; then echo "restore order: all passed"; fi
 exit $((failures > 0))

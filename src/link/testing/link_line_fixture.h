@@ -67,6 +67,13 @@ class LinkLineFixture : public ::testing::Test, private FreshRunState {
     }
   }
 
+  // A stop signal (SIGTERM, say), which the link sees as Escape when it next polls the
+  // keyboard.
+  void SignalStop() {
+    keys.AddStopSignal();
+    if (!wire_) port_->PressEscapeWhenIdle();
+  }
+
   terminal::ScriptedKeys keys;
   terminal::ScopedKeySource useKeys{keys};
   ScriptedPeer peer;

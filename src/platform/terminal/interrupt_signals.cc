@@ -78,6 +78,8 @@ bool TakeInterruptSignal() {
   return false;
 }
 
+int InterruptSignalsReceived() { return State().received.load(); }
+
 int InterruptSignalFd() { return State().readFd.load(); }
 
 void DrainInterruptSignalFd() {

@@ -12,6 +12,8 @@ void InstallInterruptSignals();
 
 // Takes one counted signal; false when none is pending.
 bool TakeInterruptSignal();
+// How many signals the process has had, taken or not.
+int InterruptSignalsReceived();
 
 // Becomes readable when a signal arrives, for waiting on keys and signals together;
 // -1 before the handlers are installed. The count is the truth: a waiter drains the

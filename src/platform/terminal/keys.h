@@ -23,6 +23,9 @@ class KeySource {
   virtual std::optional<KeyCode> Poll() = 0;
   // Waits for a key; none when the input has ended and no key will come.
   virtual std::optional<KeyCode> Wait() = 0;
+  // Whether a stop signal (SIGINT, SIGTERM or SIGHUP) has come; each also arrives as
+  // Escape, but asks for more: the end of the run, where Escape may only end a wait.
+  virtual bool StopSignalled() const { return false; }
 };
 
 // The key source in force: the process's terminal or stdin unless a test installed one.

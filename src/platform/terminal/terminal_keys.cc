@@ -20,6 +20,8 @@ std::optional<KeyCode> TerminalKeys::Next() {
   return key;
 }
 
+bool TerminalKeys::StopSignalled() const { return InterruptSignalsReceived() > 0; }
+
 void TerminalKeys::Take(const unsigned char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (isTerminal_) {

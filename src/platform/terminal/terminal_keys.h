@@ -26,6 +26,7 @@ class TerminalKeys : public KeySource {
   std::optional<KeyCode> Poll() override;
   std::optional<KeyCode> Wait() override;
 
+  bool StopSignalled() const override;
   bool IsTerminal() const { return isTerminal_; }
 
  private:

@@ -22,6 +22,12 @@ class ScriptedKeys : public KeySource {
   std::optional<KeyCode> Wait() override { return Next(); }
 
   void Add(KeyCode key) { keys_.push_back(key); }
+  // A stop signal: it arrives as Escape, after the keys already given.
+  void AddStopSignal() {
+    stopSignalled_ = true;
+    keys_.push_back(kEscapeKey);
+  }
+  bool StopSignalled() const override { return stopSignalled_; }
   size_t Remaining() const { return keys_.size(); }
   int ReadsAfterEnd() const { return readsAfterEnd_; }
 
@@ -30,6 +36,7 @@ class ScriptedKeys : public KeySource {
 
   std::deque<KeyCode> keys_;
   int readsAfterEnd_ = 0;
+  bool stopSignalled_ = false;
 };
 
 }  // namespace zz::terminal
