@@ -25,7 +25,7 @@ void CheckControlPath();
 
 // Waits until `seconds` have passed (once more than that many whole seconds of 18 ticks
 // have gone) or Escape is pressed, whichever comes first; other keys are dropped.
-// kStopSignal: Escape that came with a stop signal (SIGINT, SIGTERM, SIGHUP), which asks
+// kStopSignal: Escape once a stop signal (SIGINT, SIGTERM, SIGHUP) has come, which asks
 // for the end of the run where Escape alone may only cut the wait short.
 enum class WaitEnd { kElapsed = 0, kEscape = 1, kStopSignal = 2 };
 WaitEnd WaitOrEscape(uint32_t seconds);
