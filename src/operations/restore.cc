@@ -201,6 +201,12 @@ class Restore {
     }
   }
 
+  // Escape cuts a wait around the reset short. A stop signal arrives as Escape too, but
+  // ends the run: before the control is reset, or before the rest of the files go out.
+  static void WaitUnlessStopped(uint32_t seconds) {
+    if (WaitOrEscape(seconds) == WaitEnd::kStopSignal) FatalExit(0, operation_texts::Aborted());
+  }
+
   void ResetControl() {
     if (!AutomaticReset()) {
       if (AskPowerCycle() != ContinueAnswer::kContinue) FatalExit(0, operation_texts::Aborted());
@@ -209,13 +215,9 @@ class Restore {
     }
     ProgramState& program = Program();
     ShowOperation(OperationLabel::kAutomaticReset);
-    // Escape cuts these waits short. A stop signal arrives as Escape too, but ends the run:
-    // before the control is reset, or before the rest of the files go out.
-    if (WaitOrEscape(1) == WaitEnd::kStopSignal) FatalExit(0, operation_texts::Aborted());
+    WaitUnlessStopped(1);
     ControlCommand(kCommandReset);
-    if (WaitOrEscape(program.resetWaitSeconds) == WaitEnd::kStopSignal) {
-      FatalExit(0, operation_texts::Aborted());
-    }
+    WaitUnlessStopped(program.resetWaitSeconds);
     ShowOperation(OperationLabel::kReconnectAfterReset);
     // A searched rate is searched again: the control may come back at another one.
     if (program.baudAutomatic) LinkClose();
