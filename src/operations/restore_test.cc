@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -130,6 +131,31 @@ TEST_P(RestoreTest, SendsSystemFilesFirstThenResetsAndWaits) {
   // One second before the reset and the wait after it, each counted to its last tick.
   EXPECT_GE(Ticks() - before, 18u * (2 + 6));
   EXPECT_EQ(ProtocolText(), "\nSYS:\\NCDATA.SYS\nQMX:\\A.H");
+}
+
+// SIGTERM, say, in the second before the reset command: the run stops there, and the
+// control is neither reset nor sent the rest.
+TEST_P(RestoreTest, AStopSignalJustBeforeTheResetEndsTheRunWithTheControlNotReset) {
+  WriteArchive({{"QMX:\\A.H", "A\n"}, {"SYS:\\NCDATA.SYS", "N\n"}});
+  WriteList({"[BACKUPLIST]", "QMX:\\A.H\t\t2", "SYS:\\NCDATA.SYS\t\t2"});
+  operator_.Press('j');
+  ControlTakesText("SYS:", "SYS:\\NCDATA.SYS", std::string("N\0", 2));
+  peer.Then([this] {
+    operator_.SignalStop();
+    EscapeOnScriptedPort();
+  });
+  // What a run that went on would do next, so that it ends rather than waits.
+  Exchange(kReset, kOk);
+  Exchange(kLogin, kOk);
+  ControlTakesText("QMX:", "QMX:\\A.H", std::string("A\0", 2));
+
+  EXPECT_EQ(Run(), 2);
+  const Bytes sent = SentByPc();
+  for (const Bytes& telegram : {kReset, TextTelegram("C_FL", "QMX:\\A.H")}) {
+    EXPECT_EQ(std::search(sent.begin(), sent.end(), telegram.begin(), telegram.end()), sent.end())
+        << "sent after the stop: " << Hex(telegram);
+  }
+  EXPECT_EQ(LastFatalText(), operation_texts::Aborted());
 }
 
 TEST_P(RestoreTest, AControlWithoutAutomaticResetIsSwitchedOffAndOnByTheOperator) {

@@ -189,7 +189,7 @@ TEST_P(SendAcrossMediaTest, ANextMediumWithoutTheFileEndsTheSend) {
 
 TEST_P(SendAcrossMediaTest, AbortingTheMediumChangeIsAnAbort) {
   Prepare({{"QMX:\\T.H", "G0\n"}}, {});
-  operator_ = OperatorKeys();
+  operator_.Forget();
   operator_.Press('a');
   Exchange(OpenRequest("QMX:\\T.H", 0), kOk).Exchange(Telegram("S_FL", std::string("G0\0", 3)), kOk);
   EXPECT_EQ(SendArchiveTextFile("QMX:\\T.H"), kResultAborted);

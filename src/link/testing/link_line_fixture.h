@@ -60,17 +60,20 @@ class LinkLineFixture : public ::testing::Test, private FreshRunState {
   uint64_t Ticks() { return wire_ ? wire_->Ticks() : port_->Ticks(); }
   // The operator presses Escape; the link sees it when it next polls the keyboard.
   void PressEscape() {
-    if (wire_) {
-      keys.Add(terminal::kEscapeKey);
-    } else {
-      port_->PressEscapeWhenIdle();
-    }
+    if (wire_) keys.Add(terminal::kEscapeKey);
+    EscapeOnScriptedPort();
   }
 
   // A stop signal (SIGTERM, say), which the link sees as Escape when it next polls the
   // keyboard.
   void SignalStop() {
     keys.AddStopSignal();
+    EscapeOnScriptedPort();
+  }
+
+  // The scripted port has a keyboard of its own, which gives Escape once the PC idles
+  // with nothing received; on the wire the link reads the key source.
+  void EscapeOnScriptedPort() {
     if (!wire_) port_->PressEscapeWhenIdle();
   }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -81,6 +82,11 @@ class ScriptedPeer : public PeerEnd {
   ScriptedPeer& Expect(const Bytes& bytes) { return Add({Step::kExpect, bytes, 0}); }
   ScriptedPeer& Pause(uint32_t ticks) { return Add({Step::kPause, {}, ticks}); }
   ScriptedPeer& Overrun() { return Add({Step::kOverrun, {}, 0}); }
+  // Runs `action` once everything before it has been played, on the thread that plays
+  // the script: something that happens at the PC's end at that point of the exchange.
+  ScriptedPeer& Then(std::function<void()> action) {
+    return Add({Step::kAction, {}, 0, std::move(action)});
+  }
   // Bytes sent one at a time, `ticksEach` apart.
   ScriptedPeer& SendSlowly(const Bytes& bytes, uint32_t ticksEach) {
     for (uint8_t byte : bytes) Pause(ticksEach).Send({byte});
@@ -137,9 +143,10 @@ class ScriptedPeer : public PeerEnd {
 
  private:
   struct Step {
-    enum Kind { kSend, kExpect, kPause, kOverrun } kind;
+    enum Kind { kSend, kExpect, kPause, kOverrun, kAction } kind;
     Bytes bytes;
     uint32_t ticks;
+    std::function<void()> action = {};
   };
 
   ScriptedPeer& Add(Step step) {
@@ -154,6 +161,7 @@ class ScriptedPeer : public PeerEnd {
       if (step.kind == Step::kSend) transport.DeliverToPc(step.bytes, pendingDelay_);
       if (step.kind == Step::kPause) pendingDelay_ += step.ticks;
       if (step.kind == Step::kOverrun) transport.RaiseOverrun();
+      if (step.kind == Step::kAction) step.action();
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string>
@@ -23,13 +24,24 @@
 namespace zz {
 
 // Answers prompts with its keys in order; a key may first run an action, as an
-// operator who changes the floppy before pressing W.
+// operator who changes the floppy before pressing W. A stop signal (SIGTERM, say) may
+// come from another thread; the next poll sees it as Escape.
 class OperatorKeys : public terminal::KeySource {
  public:
   void Press(char key, std::function<void()> before = {}) {
     keys_.emplace_back(static_cast<terminal::KeyCode>(key), std::move(before));
   }
-  std::optional<terminal::KeyCode> Poll() override { return std::nullopt; }
+  // Takes back the keys not pressed yet.
+  void Forget() { keys_.clear(); }
+  void SignalStop() {
+    stopSignalled_ = true;
+    escapePending_ = true;
+  }
+  bool StopSignalled() const override { return stopSignalled_; }
+  std::optional<terminal::KeyCode> Poll() override {
+    if (escapePending_.exchange(false)) return terminal::kEscapeKey;
+    return std::nullopt;
+  }
   std::optional<terminal::KeyCode> Wait() override {
     if (keys_.empty()) return std::nullopt;
     auto [key, before] = std::move(keys_.front());
@@ -44,6 +56,8 @@ class OperatorKeys : public terminal::KeySource {
  private:
   std::deque<std::pair<terminal::KeyCode, std::function<void()>>> keys_;
   int pressed_ = 0;
+  std::atomic<bool> stopSignalled_ = false;
+  std::atomic<bool> escapePending_ = false;
 };
 
 class ArchiveTest : public ::testing::Test, private zz::testing::FreshRunState {
