@@ -15,6 +15,7 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
+#include "console/disk_space.h"
 #include "operations/archive_entry_reader.h"
 #include "operations/name_patterns.h"
 #include "operations/operation_texts.h"
@@ -121,31 +122,71 @@ std::optional<ListedFile> FindListedFile(std::string_view argument) {
   return found;
 }
 
-// Ends the run for a failure met while writing `path`; the partial output goes.
-[[noreturn]] void FailExtraction(const std::string& path, std::unique_ptr<dos::Stream>& output,
-                                 const std::string& outputName, ResultCode code,
+// Where an extraction writes. An existing file of the output name is replaced only once
+// the new one is whole: that one is written under a side name and renamed over it, so
+// that a failed or killed extraction (a full disk, a damaged entry) leaves the old file
+// as it was. A file under the side name is what a killed extraction left, and goes.
+// Written in place, as before: a link or a second name, which the rename would cut off;
+// a disk that may not hold both, where the old file's room goes to the new one; and a
+// side name that cannot be had (a directory, the run's own protocol).
+struct OutputFile {
+  std::string name;         // in the current directory
+  std::string writtenName;  // `name`, or the side name
+  std::unique_ptr<dos::Stream> stream;
+
+  bool Beside() const { return writtenName != name; }
+};
+
+// The old file is the best guess at the new one's size: the entry's size says little
+// once unpacked or in text mode, and nothing when the entry is damaged. The old file's
+// room decides what fits only where it is a large part of what is free; a small one is
+// written beside even on a full disk, where the new one then fails with the old one kept.
+bool FitsBesideTheOldFile(const std::string& name) {
+  std::unique_ptr<dos::Stream> old = dos::Files().Open(name, "rb");
+  if (!old || !old->Seek(0, dos::SeekFrom::kEnd)) return false;
+  const int64_t length = old->Tell();
+  return length >= 0 && FreeBytesOnDrive(name) >= length + length / 2;
+}
+
+std::optional<OutputFile> CreateOutput(const std::string& name) {
+  dos::FileSystem& files = dos::Files();
+  OutputFile output{name, name, nullptr};
+  const std::string side = name + ".PART";
+  if (files.Exists(name) && files.IsSoleName(name) && FitsBesideTheOldFile(name) &&
+      (!files.Exists(side) || (!IsFileOfTheRun(side) && files.Remove(side)))) {
+    output.stream = files.Open(side, "wt");
+    if (output.stream) {
+      output.writtenName = side;
+      // The old file's successor: whoever could read that one reads this one.
+      files.CopyAccessRights(name, side);
+    }
+  }
+  if (!output.stream) output.stream = files.Open(name, "wt");
+  if (!output.stream) return std::nullopt;
+  return output;
+}
+
+// Ends the run for a failure met while writing `path`; the partial output goes, and an
+// old file of the name that it was to replace stays.
+[[noreturn]] void FailExtraction(const std::string& path, OutputFile& output, ResultCode code,
                                  std::string_view text) {
   AppendProtocolLine("\n; " + path);
-  output->Close();
-  output.reset();
-  dos::Files().Remove(outputName);
+  output.stream->Close();
+  output.stream.reset();
+  dos::Files().Remove(output.writtenName);
   FatalExit(code, text);
 }
 
 class Extraction {
  public:
-  Extraction(std::string path, std::string outputName, std::unique_ptr<dos::Stream> output,
-             ArchiveEntryReader reader)
-      : path_(std::move(path)),
-        outputName_(std::move(outputName)),
-        output_(std::move(output)),
-        reader_(std::move(reader)) {}
+  Extraction(std::string path, OutputFile output, ArchiveEntryReader reader)
+      : path_(std::move(path)), output_(std::move(output)), reader_(std::move(reader)) {}
 
   void Run(bool packedArchive) {
     uint8_t head[4];
     size_t headLength = ReadUpTo(head, sizeof head);
     bool unpack = packedArchive;
-    if (packedArchive && IsAlwaysUnpackedName(outputName_)) {
+    if (packedArchive && IsAlwaysUnpackedName(output_.name)) {
       // Kept as they are by the control, but packed when added from the PC: unpack
       // only what really is a packed stream.
       unpack = headLength == 4 && std::memcmp(head, hc01::kMagic, 4) == 0;
@@ -156,12 +197,17 @@ class Extraction {
       Copy(head, headLength);
     }
     AppendProtocolLine(LinePiece(path_));
-    if (!output_->Close()) Fail(kResultNoSpace, {});
+    if (!output_.stream->Close()) Fail(kResultNoSpace, {});
+    // One fsync, the file's own: the old file stays until the rename, and without a sync
+    // of the directory a power loss can at worst bring the old one back.
+    if (output_.Beside() && !dos::Files().Rename(output_.writtenName, output_.name)) {
+      Fail(kResultCannotOpenFile, {});
+    }
   }
 
  private:
   [[noreturn]] void Fail(ResultCode code, std::string_view text) {
-    FailExtraction(path_, output_, outputName_, code, text);
+    FailExtraction(path_, output_, code, text);
   }
 
   // Reads up to `size` bytes of the entry, across media; a truncated archive ends the run.
@@ -181,18 +227,18 @@ class Extraction {
   }
 
   void Copy(const uint8_t* head, size_t headLength) {
-    if (output_->Write(head, headLength) != headLength) Fail(kResultNoSpace, {});
+    if (output_.stream->Write(head, headLength) != headLength) Fail(kResultNoSpace, {});
     std::vector<uint8_t> buffer(kCopyPiece);
     for (;;) {
       size_t got = ReadUpTo(buffer.data(), buffer.size());
       if (got == 0) return;
-      if (output_->Write(buffer.data(), got) != got) Fail(kResultNoSpace, {});
+      if (output_.stream->Write(buffer.data(), got) != got) Fail(kResultNoSpace, {});
     }
   }
 
   void Unpack(const uint8_t* head, size_t headLength) {
     if (headLength == 0) return;  // an empty file has no stream at all
-    hc01::StreamByteSink sink(*output_);
+    hc01::StreamByteSink sink(*output_.stream);
     std::unique_ptr<hc01::Unpacker> unpacker = hc01::Unpacker::Create(sink);
     if (!unpacker) Fail(0, operation_texts::UnpackFailure(hc01::UnpackResult::kNoMemory));
     CheckUnpack(unpacker->Feed({head, headLength}));
@@ -216,8 +262,7 @@ class Extraction {
   }
 
   std::string path_;
-  std::string outputName_;
-  std::unique_ptr<dos::Stream> output_;
+  OutputFile output_;
   ArchiveEntryReader reader_;
 };
 
@@ -256,12 +301,12 @@ void ExtractListedFile(const ListedFile& listed) {
     AppendProtocolLine("\n; " + listed.path);
     FatalExit(0, operation_texts::OutputIsFileOfTheRun(outputName));
   }
-  std::unique_ptr<dos::Stream> output = dos::Files().Open(outputName, "wt");
+  std::optional<OutputFile> output = CreateOutput(outputName);
   if (!output) FatalExit(kResultCannotOpenFile, {});
   // Text mode turns every line end into two bytes on the way through the buffer: a
   // large one keeps the number of writes small.
-  output->SetBufferSize(kOutputBuffer);
-  Extraction extraction(listed.path, outputName, std::move(output),
+  output->stream->SetBufferSize(kOutputBuffer);
+  Extraction extraction(listed.path, std::move(*output),
                         ArchiveEntryReader(part, size, continued, std::move(seen)));
   extraction.Run(ArchivePacked());
 }

@@ -1,8 +1,11 @@
 #include "operations/extract.h"
 
+#include <filesystem>
+
 #include "operations/operation_texts.h"
 #include "operations/testing/offline_run_fixture.h"
 #include "pcfiles/archive_format.h"
+#include "platform/dos/testing/child_process.h"
 
 namespace zz {
 namespace {
@@ -23,6 +26,9 @@ std::string LongText(size_t size) {
 
 class ExtractTest : public OfflineRunTest {
  protected:
+  static constexpr const char* kOldFile = "the old file of the name\r\n";
+  static constexpr const char* kProtocolHead = "QMX BACKUP Extract Protocol - Version 1.0\r\n";
+
   std::optional<int> Extract(std::string_view name) { return RunExtract(name); }
 
   // The archive's bytes, to change them in place.
@@ -202,19 +208,25 @@ TEST_F(ExtractTest, ADamagedEntryStopsTheRunAndLeavesNoFragment) {
        hc01::UnpackResult::kDamaged},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string damaged = archive;
-    c.damage(damaged);
-    Put("B.BCK", damaged);
-    EXPECT_EQ(Extract("QMX:\\A.H"), 2);
-    EXPECT_EQ(LastFatalText(), operation_texts::UnpackFailure(c.unpackFailure));
-    EXPECT_FALSE(host_.Exists("A.H"));
-    EXPECT_EQ(ProtocolText(), "\n; QMX:\\A.H") << "the protocol names the file that failed";
+    for (bool oldFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (oldFile ? ", over an old file" : ""));
+      std::string damaged = archive;
+      c.damage(damaged);
+      Put("B.BCK", damaged);
+      host_.Remove("A.H");
+      if (oldFile) Put("A.H", kOldFile);
+      EXPECT_EQ(Extract("QMX:\\A.H"), 2);
+      EXPECT_EQ(LastFatalText(), operation_texts::UnpackFailure(c.unpackFailure));
+      EXPECT_EQ(HostFile("A.H"), oldFile ? kOldFile : "<missing>");
+      EXPECT_FALSE(host_.Exists("A.H.PART"));
+      EXPECT_EQ(ProtocolText(), "\n; QMX:\\A.H") << "the protocol names the file that failed";
+    }
   }
 }
 
 // Every write of the output, failed in each way in turn: the run never ends as a
-// success with a short file, and a failed one leaves no fragment behind.
+// success with a short file, and a failed one leaves no fragment behind, and an old
+// file of the name as it was.
 TEST_F(ExtractTest, AFailedWriteOrCloseLeavesNoPartialOutput) {
   const std::string text = LongText(200 * 1024);
   Put("A.TXT", text);
@@ -236,21 +248,25 @@ TEST_F(ExtractTest, AFailedWriteOrCloseLeavesNoPartialOutput) {
     AddFiles("D:A.TXT QMX:\\A.H\r\n");
     for (const Fault& fault : faults) {
       for (int n = 1;; ++n) {
+        const bool oldFile = n % 2 == 0;  // every other write over an old file of the name
         const std::string trace = std::string(packed ? "packed, " : "plain, ") + fault.what +
-                                  " at write " + std::to_string(n);
+                                  " at write " + std::to_string(n) +
+                                  (oldFile ? ", over an old file" : "");
         SCOPED_TRACE(trace);
         host_.Remove("A.H");
+        if (oldFile) Put("A.H", kOldFile);
         const int before = files_.FaultsInjected();
         fault.arm(files_, n);
         const std::optional<int> code = Extract("QMX:\\A.H");
         files_.ClearFaults();
+        EXPECT_FALSE(host_.Exists("A.H.PART"));
         if (files_.FaultsInjected() == before) {
           ASSERT_EQ(code, std::nullopt) << LastFatalText();
           EXPECT_EQ(HostFile("A.H"), Crlf(text));
           break;
         }
         EXPECT_EQ(code, 2);
-        EXPECT_FALSE(host_.Exists("A.H"));
+        EXPECT_EQ(HostFile("A.H"), oldFile ? kOldFile : "<missing>");
         // Packed output fails inside the unpacker's writes, plain output in the copy.
         if (packed && fatalCode_ == 0) {
           EXPECT_EQ(LastFatalText(), operation_texts::UnpackFailure(hc01::UnpackResult::kWriteFailed));
@@ -260,13 +276,126 @@ TEST_F(ExtractTest, AFailedWriteOrCloseLeavesNoPartialOutput) {
         ASSERT_LT(n, 1000) << "the sweep does not end";
       }
     }
-    host_.Remove("A.H");
-    files_.FailClose(dos::Error::kDiskFull);
-    EXPECT_EQ(Extract("QMX:\\A.H"), 2);
-    files_.ClearFaults();
-    EXPECT_EQ(fatalCode_, 53);
-    EXPECT_FALSE(host_.Exists("A.H")) << "an output whose close failed is removed";
+    for (bool oldFile : {false, true}) {
+      host_.Remove("A.H");
+      if (oldFile) Put("A.H", kOldFile);
+      files_.FailClose(dos::Error::kDiskFull);
+      EXPECT_EQ(Extract("QMX:\\A.H"), 2);
+      files_.ClearFaults();
+      EXPECT_EQ(fatalCode_, 53);
+      EXPECT_EQ(HostFile("A.H"), oldFile ? kOldFile : "<missing>")
+          << "an output whose close failed is removed";
+      EXPECT_FALSE(host_.Exists("A.H.PART"));
+    }
   }
+}
+
+// A kill at any write leaves the old file of the name whole; a run that goes through
+// replaces it, also after a kill.
+TEST_F(ExtractTest, AStopAtAnyWriteLeavesAnOldFileOfTheNameWhole) {
+  const std::string text = LongText(100 * 1024);
+  Put("A.TXT", text);
+  for (bool packed : {true, false}) {
+    host_.Remove("B.BCK");
+    host_.Remove("B.LST");
+    if (!packed) Program().optionFlags &= ~kOptCompress;
+    AddFiles("D:A.TXT QMX:\\A.H\r\n");
+    for (int n = 1;; ++n) {
+      const std::string trace =
+          std::string(packed ? "packed" : "plain") + ", stopped at write " + std::to_string(n);
+      Put("A.H", kOldFile);
+      const int code = dos::RunInChildProcess([&] {
+        files_.StopAtWrite(n);
+        Extract("QMX:\\A.H");
+      });
+      const bool stopped = code == dos::FaultInjectingFileSystem::kStoppedExitCode;
+      if (stopped) {
+        EXPECT_EQ(HostFile("A.H"), kOldFile) << trace;
+        // The next run replaces it all the same, and takes the leftover away.
+        Put("A.H", kOldFile);
+        EXPECT_EQ(Extract("QMX:\\A.H"), std::nullopt) << trace << ": " << LastFatalText();
+      } else {
+        EXPECT_EQ(code, 0) << trace;
+      }
+      EXPECT_EQ(HostFile("A.H"), Crlf(text)) << trace;
+      EXPECT_FALSE(host_.Exists("A.H.PART")) << trace;
+      if (!stopped) break;
+      ASSERT_LT(n, 1000) << "the sweep does not end";
+    }
+  }
+}
+
+// A replacement takes the old file's access rights, and a file under the side name is
+// taken for a killed run's leftover. Where a rename would cut a link or a second name
+// off, where the disk may not hold both files, or where the side name cannot be had, the
+// old file is written in place, as it always was.
+TEST_F(ExtractTest, AnOldFileIsReplacedByARenameOnlyWhereThatChangesNothingElse) {
+  namespace fs = std::filesystem;
+  const std::string text = LongText(20 * 1024);
+  Put("A.TXT", text);
+  AddFiles("D:A.TXT QMX:\\A.H\r\n");
+  enum class Old {
+    kSole, kLeftover, kSymbolicLink, kSecondHardLink, kSideDirectory, kSideProtocol, kTightDisk
+  };
+  struct Case {
+    const char* what;
+    Old old;
+    bool beside;
+  } cases[] = {
+      {"a plain old file", Old::kSole, true},
+      {"a symbolic link", Old::kSymbolicLink, false},
+      {"a file with a second name", Old::kSecondHardLink, false},
+      {"a leftover under the side name", Old::kLeftover, true},
+      {"a directory under the side name", Old::kSideDirectory, false},
+      {"the run's protocol under the side name", Old::kSideProtocol, false},
+      {"a disk that may not hold both", Old::kTightDisk, false},
+  };
+  const std::string elsewhere = tmp_.File("ELSEWHERE.H");
+  const fs::perms rights = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto setUp = [&] {
+      files_.ClearFaults();
+      for (const char* name : {"A.H", "A.H.PART", "ELSEWHERE.H"}) fs::remove_all(tmp_.File(name));
+      Program().errorLogName = c.old == Old::kSideProtocol ? "A.H.PART" : "";
+      ASSERT_TRUE(dos::WriteHostFile(elsewhere, kOldFile));
+      if (c.old == Old::kSymbolicLink) {
+        fs::create_symlink(elsewhere, tmp_.File("A.H"));
+      } else if (c.old == Old::kSecondHardLink) {
+        fs::create_hard_link(elsewhere, tmp_.File("A.H"));
+      } else if (c.old == Old::kTightDisk) {
+        Put("A.H", std::string(64 * 1024, 'o'));  // larger than the room left
+      } else {
+        Put("A.H", kOldFile);
+      }
+      if (c.old == Old::kLeftover) Put("A.H.PART", "left by a killed extraction");
+      if (c.old == Old::kSideDirectory) fs::create_directory(tmp_.File("A.H.PART"));
+      if (c.old == Old::kSideProtocol) Put("A.H.PART", kProtocolHead);
+      fs::permissions(tmp_.File("A.H"), rights);
+      if (c.old == Old::kTightDisk) files_.SetFreeBytes(files_.CurrentDrive(), 40 * 1024);
+    };
+    // Where the new file goes shows when the run fails: beside, the old one stays.
+    setUp();
+    files_.FailWrite(1, dos::Error::kDiskFull, Persistence::kPersistent);
+    EXPECT_EQ(Extract("QMX:\\A.H"), 2);
+    EXPECT_EQ(HostFile("A.H"), c.beside ? kOldFile : "<missing>");
+
+    setUp();
+    EXPECT_EQ(Extract("QMX:\\A.H"), std::nullopt) << LastFatalText();
+    files_.ClearFaults();
+    EXPECT_EQ(HostFile("A.H"), Crlf(text));
+    EXPECT_EQ(fs::status(tmp_.File("A.H")).permissions() & fs::perms::all, rights);
+    EXPECT_EQ(fs::is_symlink(tmp_.File("A.H")), c.old == Old::kSymbolicLink);
+    const bool linked = c.old == Old::kSymbolicLink || c.old == Old::kSecondHardLink;
+    EXPECT_EQ(dos::ReadHostFile(elsewhere), linked ? Crlf(text) : kOldFile);
+    EXPECT_EQ(fs::is_directory(tmp_.File("A.H.PART")), c.old == Old::kSideDirectory);
+    if (c.old == Old::kSideProtocol) {
+      EXPECT_TRUE(HostFile("A.H.PART").starts_with(kProtocolHead)) << HostFile("A.H.PART");
+    } else if (c.old != Old::kSideDirectory) {
+      EXPECT_FALSE(fs::exists(tmp_.File("A.H.PART")));
+    }
+  }
+  Program().errorLogName.clear();
 }
 
 }  // namespace
