@@ -141,8 +141,10 @@ struct OutputFile {
 // once unpacked or in text mode, and nothing when the entry is damaged. The old file's
 // room decides what fits only where it is a large part of what is free; a small one is
 // written beside even on a full disk, where the new one then fails with the old one kept.
+// It is opened for writing, so that a file the run may not write is not renamed over
+// but refuses the extraction, as it did.
 bool FitsBesideTheOldFile(const std::string& name) {
-  std::unique_ptr<dos::Stream> old = dos::Files().Open(name, "rb");
+  std::unique_ptr<dos::Stream> old = dos::Files().Open(name, "r+b");
   if (!old || !old->Seek(0, dos::SeekFrom::kEnd)) return false;
   const int64_t length = old->Tell();
   return length >= 0 && FreeBytesOnDrive(name) >= length + length / 2;
