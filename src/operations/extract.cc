@@ -16,6 +16,7 @@
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "console/disk_space.h"
+#include "link/keyboard_poll.h"
 #include "operations/archive_entry_reader.h"
 #include "operations/name_patterns.h"
 #include "operations/operation_texts.h"
@@ -212,6 +213,12 @@ class Extraction {
     FailExtraction(path_, output_, code, text);
   }
 
+  // The screen offers Escape, and Ctrl-C and the other stop signals arrive as it: a long
+  // extraction stops between pieces, as a failed one does.
+  void StopOnEscape() {
+    if (EscapePressed()) Fail(kResultAborted, {});
+  }
+
   // Reads up to `size` bytes of the entry, across media; a truncated archive ends the run.
   size_t ReadUpTo(uint8_t* buffer, size_t size) {
     size_t total = 0;
@@ -235,6 +242,7 @@ class Extraction {
       size_t got = ReadUpTo(buffer.data(), buffer.size());
       if (got == 0) return;
       if (output_.stream->Write(buffer.data(), got) != got) Fail(kResultNoSpace, {});
+      StopOnEscape();
     }
   }
 
@@ -249,6 +257,7 @@ class Extraction {
       size_t got = ReadUpTo(buffer.data(), buffer.size());
       if (got == 0) break;
       CheckUnpack(unpacker->Feed({buffer.data(), got}));
+      StopOnEscape();
     }
     CheckUnpack(unpacker->Finish());
     if (!unpacker->HeaderComplete()) Fail(0, operation_texts::UnpackFailure(hc01::UnpackResult::kReadFailed));

@@ -290,6 +290,37 @@ TEST_F(ExtractTest, AFailedWriteOrCloseLeavesNoPartialOutput) {
   }
 }
 
+// Escape, or a stop signal (Ctrl-C) that arrives as it, ends a long extraction between
+// pieces: no fragment, and an old file of the name as it was.
+TEST_F(ExtractTest, EscapeOrAStopSignalEndsTheExtractionAsAborted) {
+  Put("A.TXT", LongText(300 * 1024));  // several pieces, packed and plain
+  for (bool packed : {true, false}) {
+    host_.Remove("B.BCK");
+    host_.Remove("B.LST");
+    if (!packed) Program().optionFlags &= ~kOptCompress;
+    AddFiles("D:A.TXT QMX:\\A.H\r\n");
+    for (bool signal : {false, true}) {
+      for (bool oldFile : {false, true}) {
+        SCOPED_TRACE(std::string(packed ? "packed" : "plain") + (signal ? ", a stop signal" : ", Escape") +
+                     (oldFile ? ", over an old file" : ""));
+        host_.Remove("A.H");
+        if (oldFile) Put("A.H", kOldFile);
+        if (signal) {
+          keys_.AddStopSignal();
+        } else {
+          keys_.Add(terminal::kEscapeKey);
+        }
+        EXPECT_EQ(Extract("QMX:\\A.H"), 2);
+        EXPECT_EQ(fatalCode_, kResultAborted);
+        EXPECT_EQ(keys_.Remaining(), 0u);
+        EXPECT_EQ(HostFile("A.H"), oldFile ? kOldFile : "<missing>");
+        EXPECT_FALSE(host_.Exists("A.H.PART"));
+        EXPECT_EQ(ProtocolText(), "\n; QMX:\\A.H");
+      }
+    }
+  }
+}
+
 // A kill at any write leaves the old file of the name whole; a run that goes through
 // replaces it, also after a kill.
 TEST_F(ExtractTest, AStopAtAnyWriteLeavesAnOldFileOfTheNameWhole) {
