@@ -38,6 +38,15 @@ PtyEndpoint::PtyEndpoint(const std::string& linkPath, std::string& error) {
     close(master);
     return;
   }
+  // A new master does not report a hang-up until a slave has been opened and closed,
+  // so without this one open the PC would count as connected from the start.
+  const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) {
+    error = std::string("cannot open the pseudo-terminal ") + name + ": " + strerror(errno);
+    close(master);
+    return;
+  }
+  close(slave);
   // Raw from the start, so that nothing is echoed or translated before the PC sets
   // its own line up.
   termios raw;
