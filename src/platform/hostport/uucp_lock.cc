@@ -6,10 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
 
 namespace zz::hostport {
 
@@ -46,6 +52,41 @@ pid_t ReadLockPid(const std::string& path) {
 }
 
 bool ProcessExists(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// When process `pid` started, in nanoseconds of the real-time clock; nullopt when the
+// system does not tell. /proc gives the start in clock ticks since boot.
+std::optional<int64_t> ProcessStart(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t nameEnd = line.rfind(')');  // the command name may hold spaces and ')'
+  if (nameEnd == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(nameEnd + 1));
+  std::string field;
+  for (int number = 3; number < 22 && fields >> field; ++number) {
+  }
+  unsigned long long ticks = 0;
+  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  timespec now, sinceBoot;
+  if (!(fields >> ticks) || ticksPerSecond <= 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+      clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0) {
+    return std::nullopt;
+  }
+  const int64_t boot = Nanoseconds(now) - Nanoseconds(sinceBoot);
+  return boot + static_cast<int64_t>(ticks) * (1'000'000'000 / ticksPerSecond);
+}
+
+// Whether the process now under the lock's pid started after the lock was written:
+// then the pid came round again after the lock's owner died without removing it. The
+// margin covers the clocks' coarseness; a pid comes round far more slowly.
+bool PidReusedSinceLocked(pid_t owner, const std::string& lockPath) {
+  constexpr int64_t kMargin = 10'000'000'000;
+  struct stat lock;
+  if (stat(lockPath.c_str(), &lock) != 0) return false;
+  const std::optional<int64_t> started = ProcessStart(owner);
+  return started && *started > Nanoseconds(lock.st_mtim) + kMargin;
+}
 
 bool WriteAll(int fd, const std::string& text) {
   return write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -109,7 +150,7 @@ UucpLock::Result UucpLock::Acquire(const std::string& devicePath,
       return Refusal{false, "cannot create the lock file " + lockPath + ": " + std::strerror(error)};
     }
     pid_t owner = ReadLockPid(lockPath);
-    if (owner != 0 && ProcessExists(owner)) {
+    if (owner != 0 && ProcessExists(owner) && !PidReusedSinceLocked(owner, lockPath)) {
       unlink(tempPath.c_str());
       std::string who = owner == self ? "this program" : "process " + std::to_string(owner);
       return Refusal{true, devicePath + " is in use by " + who + " (lock file " + lockPath + ")"};

@@ -1,6 +1,7 @@
 // The lock-file convention of serial tools: a file LCK..<device> in the system lock
 // directory holding the owner's pid as ten ASCII digits and a newline. A lock whose
-// process no longer exists is stale and taken over.
+// process no longer exists, or whose pid now names a process that started after the
+// lock was written, is stale and taken over.
 #pragma once
 
 #include <string>

@@ -1,7 +1,12 @@
 #include "platform/hostport/uucp_lock.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
@@ -86,6 +91,61 @@ TEST_F(UucpLockTest, ALiveForeignLockRefusesAndIsNotRemoved) {
   ASSERT_TRUE(std::holds_alternative<UucpLock::Refusal>(lock));
   EXPECT_NE(std::get<UucpLock::Refusal>(lock).message.find("process 1"), std::string::npos);
   EXPECT_EQ(Contents(LockFile()), "         1\n");
+}
+
+// A child that waits until it is killed, killed and reaped at the end.
+class LiveProcess {
+ public:
+  LiveProcess() : pid_(fork()) {
+    if (pid_ == 0) {
+      for (;;) pause();
+    }
+  }
+  ~LiveProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_;
+};
+
+// A killed owner leaves its lock, and its pid comes round again: a process that started
+// after the lock was written cannot be its owner.
+TEST_F(UucpLockTest, ALockIsHeldByItsPidOnlyIfThatProcessStartedBeforeTheLockWasWritten) {
+  struct Case {
+    const char* what;
+    std::chrono::seconds lockAge;  // how long before the process's start it was written
+    bool takenOver;
+  };
+  for (const Case& c : {Case{"written after the start", std::chrono::seconds(-5), false},
+                        Case{"written an hour before", std::chrono::seconds(3600), true}}) {
+    SCOPED_TRACE(c.what);
+    LiveProcess owner;
+    ASSERT_GT(owner.pid(), 0);
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(owner.pid()));
+    std::ofstream(LockFile()) << text;
+    fs::last_write_time(LockFile(), fs::file_time_type::clock::now() - c.lockAge);
+
+    UucpLock::Result lock = UucpLock::Acquire(device_, LockDir());
+    if (c.takenOver) {
+      ASSERT_TRUE(std::holds_alternative<UucpLock>(lock));
+      EXPECT_TRUE(std::get<UucpLock>(lock).held());
+      char mine[16];
+      std::snprintf(mine, sizeof mine, "%10d\n", static_cast<int>(getpid()));
+      EXPECT_EQ(Contents(LockFile()), mine);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<UucpLock::Refusal>(lock));
+      EXPECT_NE(std::get<UucpLock::Refusal>(lock).message.find(std::to_string(owner.pid())),
+                std::string::npos);
+      EXPECT_EQ(Contents(LockFile()), text);
+      fs::remove(LockFile());
+    }
+  }
 }
 
 TEST_F(UucpLockTest, ReleaseKeepsALockSomebodyElseTookOver) {
