@@ -122,6 +122,7 @@ TEST_F(UucpLockTest, ALockIsHeldByItsPidOnlyIfThatProcessStartedBeforeTheLockWas
     bool takenOver;
   };
   for (const Case& c : {Case{"written after the start", std::chrono::seconds(-5), false},
+                        Case{"written within the clocks' margin before", std::chrono::seconds(3), false},
                         Case{"written an hour before", std::chrono::seconds(3600), true}}) {
     SCOPED_TRACE(c.what);
     LiveProcess owner;
