@@ -71,13 +71,6 @@ for signal in TERM KILL; do
     cp old.BCK B.BCK
   else
     cmp -s B.BCK old.BCK || fail "kill -9: the old archive is gone"
-    # A killed run leaves its UUCP lock. Pty numbers and pids come round again, so a later
-    # test's pty could meet it with its pid taken by a live process: take it away.
-    device=$(readlink -f "$work/com1")
-    for lock in /run/lock /var/lock; do
-      lock="$lock/LCK..$(printf '%s' "${device#/dev/}" | tr / _)"
-      [ "$(tr -dc 0-9 < "$lock" 2>/dev/null)" = "$pid" ] && rm -f "$lock"
-    done
   fi
 done
 # The control was left in the middle of a file: it starts afresh for the next run.
