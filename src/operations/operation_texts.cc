@@ -18,6 +18,7 @@ ZZ_TEXT(DirectoryUnreadable, "Backupdatei Inhaltsverzeichnis konnte nicht gelese
 ZZ_TEXT(ListCannotBeOpened, ".LST Protokolldatei konnte nicht geöffnet werden\n")
 ZZ_TEXT(ListCannotBeWritten, ".LST Protokolldatei konnte nicht geschrieben werden\n")
 ZZ_TEXT(ArchiveWriteError, "Backupdatei Schreibfehler")
+ZZ_TEXT(TiltNotDurable, "Backupdatei Schreibfehler: die Löschung ist nicht sicher gespeichert")
 ZZ_TEXT(FilesNotFound, "Datei(en) nicht gefunden")
 ZZ_TEXT(InsertError, "Fehler beim Einfügen von")
 ZZ_TEXT(UnsupportedFileType, "Dateityp wird in dieser Version nicht gesichert")

@@ -18,6 +18,8 @@ const std::string& ListCannotBeOpened();
 // The .LST of an add run could not be finished (its last lines or the sync failed).
 const std::string& ListCannotBeWritten();
 const std::string& ArchiveWriteError();
+// A tilt's mark may not have reached the disk, nor could it be taken back.
+const std::string& TiltNotDurable();
 const std::string& FilesNotFound();
 const std::string& InsertError();  // a PC file could not be added
 const std::string& UnsupportedFileType();  // a control file type not backed up

@@ -13,6 +13,17 @@
 
 namespace zz {
 
+namespace {
+
+// The tilt's notes could not be made durable: the run fails as an add does whose list
+// cannot be finished (exit code 3).
+[[noreturn]] void ListNotWritten() {
+  ReportProblem(ProblemKind::kError, operation_texts::ListCannotBeWritten());
+  EndProgram(3);
+}
+
+}  // namespace
+
 RunResult TiltFile() {
   ProgramState& program = Program();
   CreateArchiveState();
@@ -27,16 +38,25 @@ RunResult TiltFile() {
   }
   ShowCurrentFile(program.fileArgument);
   AppendListDirect("\n; " + program.fileArgument);
+  // The notes reach the disk before the mark, so that a run failing from here on has
+  // changed nothing but the notes.
+  if (!CloseListDirect()) ListNotWritten();
   switch (TiltEntry(program.fileArgument)) {
-    case TiltResult::kOk: return RunResult::kDone;
+    case TiltResult::kOk: break;
     case TiltResult::kNotFound:
+      if (OpenListForAppend(program.backupFileName) != ListOpen::kOpened) ListNotWritten();
       AppendListDirect("\n; " + operation_texts::FilesNotFound());
       ShowProblem(ProblemKind::kError, operation_texts::FilesNotFound());
+      if (!CloseListDirect()) ListNotWritten();
       return RunResult::kFailed;
+    case TiltResult::kUncertain: FatalExit(0, operation_texts::TiltNotDurable());
     default:
       // The mark could not be written: the file is still live, so say so.
       FatalExit(0, operation_texts::ArchiveWriteError());
   }
+  // Success is reported only once the mark is on the disk.
+  if (!CloseArchive()) FatalExit(0, operation_texts::TiltNotDurable());
+  return RunResult::kDone;
 }
 
 }  // namespace zz

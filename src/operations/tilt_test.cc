@@ -113,14 +113,48 @@ TEST_F(TiltTest, AFailedWriteNeverPassesForATilt) {
       }
       if (code == std::nullopt) {
         EXPECT_TRUE(gone) << "a tilt that returned took the file out";
-      } else if (code == 2) {
+      } else if (code == 2 && LastFatalText() != operation_texts::TiltNotDurable()) {
         EXPECT_FALSE(gone) << "a tilt that failed left the file in";
         EXPECT_EQ(LastFatalText(), operation_texts::ArchiveWriteError());
+      } else if (code == 2) {
+        // Neither the mark nor taking it back reached the disk: the run says so.
+        EXPECT_EQ(persistence, Persistence::kPersistent);
       } else {
         EXPECT_EQ(code, 3) << "only the list's own write failures end with 3";
+        EXPECT_FALSE(gone) << "the list's notes are on the disk before the mark";
       }
       ASSERT_LT(n, 100) << "the sweep does not end";
     }
+  }
+}
+
+// A sync that fails, of the archive, of the list or of the list's directory, is a failed
+// run: a power loss could still bring the file back or lose the notes.
+TEST_F(TiltTest, AFailedSyncIsAFailedRun) {
+  StoreBoth(true);
+  const std::string archive = HostFile("B.BCK");
+  const std::string list = HostFile("B.LST");
+  struct Case {
+    const char* what;
+    std::function<void()> arm;
+    int code;
+    bool gone;  // the file is out, as far as the page cache tells
+  } cases[] = {
+      {"the archive's", [&] { files_.FailClose(dos::Error::kIo, "B.BCK"); }, 2, true},
+      {"the list's", [&] { files_.FailClose(dos::Error::kIo, "B.LST"); }, 3, false},
+      {"the list's directory", [&] { files_.FailDirectorySync("B.LST"); }, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("B.BCK", archive);
+    Put("B.LST", list);
+    c.arm();
+    EXPECT_EQ(RunTilt("QMX:\\A.H"), c.code);
+    files_.ClearFaults();
+    if (c.code == 2) {
+      EXPECT_EQ(LastFatalText(), operation_texts::TiltNotDurable());
+    }
+    EXPECT_EQ(!Reconstructed().contains("QMX:\\A.H"), c.gone);
   }
 }
 

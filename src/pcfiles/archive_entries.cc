@@ -172,12 +172,20 @@ TiltResult TiltEntry(std::string_view name) {
   const std::optional<archive::FoundRecord> found = archive::FindRecord(*a.file, name);
   TiltResult result = TiltResult::kNotFound;
   if (found) {
-    const uint8_t mark = archive::kDeletedMark;
-    const bool written =
-        a.file->Seek(found->recordStart + static_cast<int64_t>(archive::kRecordFixedSize),
-                     dos::SeekFrom::kStart) &&
-        a.file->Write(&mark, 1) == 1 && a.file->Flush();
-    result = written ? TiltResult::kOk : TiltResult::kWriteFailed;
+    const int64_t at = found->recordStart + static_cast<int64_t>(archive::kRecordFixedSize);
+    // The mark counts only once it is on the disk; one that may not be is taken back, so
+    // that a failed tilt leaves the file in.
+    auto put = [&](uint8_t byte) {
+      return a.file->Seek(at, dos::SeekFrom::kStart) && a.file->Write(&byte, 1) == 1 &&
+             a.file->Sync();
+    };
+    if (put(archive::kDeletedMark)) {
+      result = TiltResult::kOk;
+    } else {
+      const std::string& stored = found->entry.name;
+      const auto first = static_cast<uint8_t>(stored.empty() ? '\0' : stored.front());
+      result = put(first) ? TiltResult::kWriteFailed : TiltResult::kUncertain;
+    }
   }
   if (position >= 0) a.file->Seek(position, dos::SeekFrom::kStart);
   return result;

@@ -43,8 +43,11 @@ DirectoryWrite WriteDirectory();
 enum class EntryLookup { kFound = 0, kNotFound = 1 };
 EntryLookup FindEntry(std::string_view name, uint32_t& size, uint16_t& continuedFlag);
 
-enum class TiltResult { kOk = 0, kNotFound = 1, kWriteFailed = 2 };
-// Marks the first live entry `name` deleted in the file, keeping its length.
+// kWriteFailed: the mark did not reach the disk and the entry is live as before;
+// kUncertain: neither the mark nor taking it back could be synced.
+enum class TiltResult { kOk = 0, kNotFound = 1, kWriteFailed = 2, kUncertain = 3 };
+// Marks the first live entry `name` deleted in the file, keeping its length; kOk once
+// the mark is synced.
 TiltResult TiltEntry(std::string_view name);
 
 // A backup archive that a fatal stop leaves gets the directory of the files stored so
