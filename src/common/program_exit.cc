@@ -18,6 +18,20 @@ ExitState& State() { return OnePerRun<ExitState>(); }
 
 void EndProgram(int exitCode) { throw ProgramExit{exitCode}; }
 
+void EndRefusedRun() { throw ProgramExit{0, true}; }
+
+ExitStatusStyle ExitStatusStyleFromSetting(const char* setting) {
+  return setting != nullptr && std::string_view(setting) == "strict" ? ExitStatusStyle::kStrict
+                                                                     : ExitStatusStyle::kClassic;
+}
+
+int ExitStatus(const ProgramExit& exit, ExitStatusStyle style, uint16_t errorCount,
+               bool aborted) {
+  if (style == ExitStatusStyle::kClassic || exit.exitCode != 0) return exit.exitCode;
+  if (exit.refused || aborted) return kExitAbortedOrRefused;
+  return errorCount > 0 ? kExitReportedErrors : 0;
+}
+
 void FatalExit(ResultCode code, std::string_view text, std::string_view fileName) {
   ExitState& state = State();
   state.lastFatalText.assign(text);

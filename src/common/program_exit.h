@@ -3,6 +3,7 @@
 // close the port, and so that tests can run a whole exit path in-process.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,10 +14,27 @@ namespace zz {
 
 struct ProgramExit {
   int exitCode;
+  bool refused = false;  // the operator declined the run (an overwrite question)
 };
 
 // Ends the run at once with `exitCode` and no further output.
 [[noreturn]] void EndProgram(int exitCode);
+
+// Ends the run that the operator declined: exit code 0 as any normal end, which the
+// strict exit status tells apart.
+[[noreturn]] void EndRefusedRun();
+
+// The exit status the process ends with. The classic one is the run's exit code, 0 also
+// after reported errors, an abort or a refusal, which scripts written for it rely on.
+// The strict one (chosen by the environment, ZIZEZAZ_EXIT_STATUS=strict) turns such a 0
+// into 4 for a run that reported errors and 5 for an aborted or refused run; other codes
+// stay as they are.
+enum class ExitStatusStyle { kClassic, kStrict };
+inline constexpr int kExitReportedErrors = 4;
+inline constexpr int kExitAbortedOrRefused = 5;
+ExitStatusStyle ExitStatusStyleFromSetting(const char* setting);  // may be null
+int ExitStatus(const ProgramExit& exit, ExitStatusStyle style, uint16_t errorCount,
+               bool aborted);
 
 // The fatal stop: report, log out, close the link, write the protocol, close the
 // archive, exit code 2. `code` 0 means `text` is the message. `fileName`, when given, is

@@ -3,6 +3,7 @@
 // exits the frame's part: what the fatal stop does before it ends the run, and the final
 // message of every finished run.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -94,7 +95,7 @@ void ConfirmOverwrite(const ProgramState& program) {
   }
   if (!program.WindowMode()) WriteText(frame_texts::Aborted() + "\n");
   Disconnect();
-  EndProgram(0);
+  EndRefusedRun();
 }
 
 // Floppies are marked as the first medium; any other drive must have room for the
@@ -242,7 +243,9 @@ int RunProgram(int argc, char** argv) {
     OpenConsole();
     RunSelectedMode();
   } catch (const ProgramExit& exit) {
-    return exit.exitCode;
+    const ProgramState& program = Program();
+    return ExitStatus(exit, ExitStatusStyleFromSetting(std::getenv("ZIZEZAZ_EXIT_STATUS")),
+                      program.errorCount, program.abortedFlag);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zizezaz: internal error: %s\n", error.what());
     return 2;
