@@ -75,6 +75,11 @@ UartType PortUartType(PortHandle handle) {
   return port ? port->uartType : UartType::kNone;
 }
 
+int ComNumberOfPortName(std::string_view name) {
+  PortHandle handle = 0;
+  return ParsePortName(name, handle) == PortResult::kOk ? handle + 1 : 0;
+}
+
 PortResult PortOpen(std::string_view name, uint16_t vector, PortHandle& opened) {
   PortHandle handle = 0;
   if (const PortResult parsed = ParsePortName(name, handle); parsed != PortResult::kOk) {

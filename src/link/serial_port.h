@@ -47,6 +47,8 @@ inline constexpr uint16_t kTransmitWaitTicks = 18;
 // `vector`: 0 for the port's default, else 0x08..0x0F or 0x70..0x77. `handle` is set on
 // kOk only. Results kOk, kAlreadyOpen, kNotUsable, kNoMemory, kNotSupported.
 PortResult PortOpen(std::string_view name, uint16_t vector, PortHandle& handle);
+// The COM port (1..4) that PortOpen opens for `name`; 0 for a name it refuses.
+int ComNumberOfPortName(std::string_view name);
 // kOk or kNotOpen.
 PortResult PortClose(PortHandle handle);
 // kOk, kNotOpen or kTransmitterStuck.

@@ -219,9 +219,9 @@ TEST_F(HostLineTest, ADeviceHeldElsewhereCannotBeOpenedAndTheReasonNamesIt) {
     const char* who;
     std::string says;
   };
-  const std::string other = "process " + std::to_string(getppid());
+  const std::string other = "Prozess " + std::to_string(getppid());
   for (const Holder& holder :
-       {Holder{"another program's lock", other}, Holder{"an open connection", "this program"}}) {
+       {Holder{"another program's lock", other}, Holder{"an open connection", "diesem Programm"}}) {
     SCOPED_TRACE(holder.who);
     std::optional<ForeignLock> lock;
     hostport::OpenResult held;
@@ -237,7 +237,7 @@ TEST_F(HostLineTest, ADeviceHeldElsewhereCannotBeOpenedAndTheReasonNamesIt) {
     EXPECT_FALSE(PortIsOpen(0));
     EXPECT_EQ(LinkClose(), kLinkNotOpen);
     const std::string error = pc_->Machine().ConnectionError(1);
-    EXPECT_NE(error.find(pty_.slavePath() + " is in use by " + holder.says), std::string::npos)
+    EXPECT_NE(error.find(pty_.slavePath() + " wird von " + holder.says), std::string::npos)
         << error;
     pc_.reset();
   }

@@ -1,6 +1,8 @@
 // Serial devices, seen through a pseudo-terminal whose master end the test holds.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <filesystem>
@@ -100,7 +102,7 @@ TEST_F(DeviceConnectionTest, ASecondOpenOfAHeldDeviceIsRefusedNamingIt) {
   OpenResult second = OpenPty();
   ASSERT_FALSE(second);
   EXPECT_NE(second.error.find(pty_.slavePath()), std::string::npos) << second.error;
-  EXPECT_NE(second.error.find("in use"), std::string::npos) << second.error;
+  EXPECT_NE(second.error.find("benutzt"), std::string::npos) << second.error;
 
   // Through a symlink the device is the same device.
   std::string link = "/tmp/zz_pty_link_" + std::to_string(getpid());
@@ -115,6 +117,60 @@ TEST_F(DeviceConnectionTest, ASecondOpenOfAHeldDeviceIsRefusedNamingIt) {
   EXPECT_TRUE(again) << again.error;
 }
 
+// A descriptor of the test's own on the device, as another program would hold it.
+class OtherHolder {
+ public:
+  explicit OtherHolder(const std::string& path)
+      : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~OtherHolder() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  bool Flock() const { return flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+  void Unlock() const { flock(fd_, LOCK_UN); }
+  bool Exclusive() const {
+    int exclusive = 0;
+    return ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Terminal programs hold a device with flock: such a port is refused like one held by
+// its lock file, and a port we hold is refused to them.
+TEST_F(DeviceConnectionTest, APortFlockedByAnotherProgramIsRefusedAndOursIsFlocked) {
+  OtherHolder other(pty_.slavePath());
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(other.Flock());
+  OpenResult refused = OpenPty();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error, pty_.slavePath() + " wird von einem anderen Programm benutzt");
+  EXPECT_FALSE(other.Exclusive()) << "a refused open left the exclusive flag behind";
+
+  other.Unlock();
+  OpenResult opened = OpenPty();
+  ASSERT_TRUE(opened) << opened.error;
+  EXPECT_FALSE(other.Flock());
+  opened.connection->Close();
+  EXPECT_TRUE(other.Flock());
+}
+
+// The exclusive flag outlives our descriptor on a tty whose other side stays open; a
+// user who is not root could not open the port again.
+TEST_F(DeviceConnectionTest, TheExclusiveFlagIsSetWhileOpenAndClearedAtClose) {
+  OtherHolder observer(pty_.slavePath());
+  ASSERT_TRUE(observer.ok());
+  OpenResult opened = OpenPty();
+  ASSERT_TRUE(opened) << opened.error;
+  EXPECT_TRUE(observer.Exclusive());
+  opened.connection->Close();
+  EXPECT_FALSE(observer.Exclusive());
+
+  { OpenResult destroyed = OpenPty(); ASSERT_TRUE(destroyed) << destroyed.error; }
+  EXPECT_FALSE(observer.Exclusive()) << "destroyed without Close";
+}
+
 TEST(DeviceOpenFailureTest, MessagesNameTheDevice) {
   std::string file = "/tmp/zz_not_a_tty_" + std::to_string(getpid());
   std::ofstream(file) << "x";
@@ -123,7 +179,7 @@ TEST(DeviceOpenFailureTest, MessagesNameTheDevice) {
     std::string says;
   };
   for (const Case& c : {Case{"/nonexistent/ttyZZ9", "No such file"},
-                        Case{file, "is not a serial device"}}) {
+                        Case{file, "ist keine serielle Schnittstelle"}}) {
     SCOPED_TRACE(c.path);
     OpenResult result = OpenHostConnectionFromText(c.path, "");
     ASSERT_FALSE(result);

@@ -1,6 +1,7 @@
 #include "platform/hostport/gensio_connection.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <gensio/gensio.h>
 #include <gensio/gensio_err.h>
@@ -19,6 +20,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/hostport/device_claim.h"
+#include "platform/hostport/connection_texts.h"
 #include "platform/hostport/gensio_runtime.h"
 #include "platform/hostport/uucp_lock.h"
 
@@ -179,6 +182,7 @@ class GensioConnection final : public HostConnection {
       ::close(wake_[0]);
       ::close(wake_[1]);
     }
+    if (fd_ >= 0) ReleaseDeviceClaim(fd_);
     // Wakes the reader blocked in gensio_read_s (it returns GE_LOCALCLOSED).
     gensio_close_s(io_);
     if (reader_.joinable()) reader_.join();
@@ -295,17 +299,26 @@ class GensioConnection final : public HostConnection {
   std::thread reader_;
 };
 
+// The group that owns a device, by name (its number when it has none).
+std::string DeviceGroup(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return "dialout";
+  if (const group* owner = getgrgid(st.st_gid); owner != nullptr) return owner->gr_name;
+  return std::to_string(st.st_gid);
+}
+
 // Why a device cannot be opened, from the system's own open of it.
 std::string DeviceOpenProblem(const std::string& path) {
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
-    if (error == EBUSY) return path + " is in use by another program";
-    return "cannot open " + path + ": " + std::strerror(error);
+    if (error == EBUSY) return connection_texts::InUseByAnotherProgram(path);
+    if (error == EACCES) return connection_texts::NeedsGroup(path, DeviceGroup(path));
+    return connection_texts::CannotOpen(path, std::strerror(error));
   }
   bool tty = isatty(fd);
   close(fd);
-  if (!tty) return path + " is not a serial device";
+  if (!tty) return connection_texts::NotASerialDevice(path);
   return {};
 }
 
@@ -338,16 +351,16 @@ std::string GensioString(const ConnectionAddress& address) {
 OpenResult OpenGensioConnection(const ConnectionAddress& address, const std::string& lockDirectory) {
   const std::string description = DescribeAddress(address);
   if (!PrepareHostPorts()) {
-    return OpenResult::Failure(description + ": the serial library could not be set up");
+    return OpenResult::Failure(connection_texts::LibraryNotSetUp(description));
   }
 
   UucpLock lock;
   if (address.kind == ConnectionKind::kDevice) {
     struct stat st;
     if (stat(address.path.c_str(), &st) != 0) {
-      return OpenResult::Failure("cannot open " + address.path + ": " + std::strerror(errno));
+      return OpenResult::Failure(connection_texts::CannotOpen(address.path, std::strerror(errno)));
     }
-    if (!S_ISCHR(st.st_mode)) return OpenResult::Failure(address.path + " is not a serial device");
+    if (!S_ISCHR(st.st_mode)) return OpenResult::Failure(connection_texts::NotASerialDevice(address.path));
     UucpLock::Result locked = UucpLock::Acquire(address.path, lockDirectory);
     if (auto* refusal = std::get_if<UucpLock::Refusal>(&locked)) {
       return OpenResult::Failure(refusal->message);
@@ -358,31 +371,34 @@ OpenResult OpenGensioConnection(const ConnectionAddress& address, const std::str
   gensio* io = nullptr;
   int err = str_to_gensio(GensioString(address).c_str(), GensioOs(), IgnoreEvent, nullptr, &io);
   if (err != 0) {
-    return OpenResult::Failure(description + ": cannot be set up (" + GensioError(err) + ")");
+    return OpenResult::Failure(connection_texts::CannotSetUp(description, GensioError(err)));
   }
   err = gensio_open_s(io);
   if (err != 0) {
     gensio_free(io);
     if (address.kind == ConnectionKind::kDevice) {
-      std::string problem = err == GE_INUSE ? address.path + " is in use by another program"
+      std::string problem = err == GE_INUSE ? connection_texts::InUseByAnotherProgram(address.path)
                                             : DeviceOpenProblem(address.path);
-      if (problem.empty()) problem = "cannot open " + address.path + ": " + GensioError(err);
+      if (problem.empty()) problem = connection_texts::CannotOpen(address.path, GensioError(err));
       return OpenResult::Failure(problem);
     }
-    return OpenResult::Failure("cannot connect to " + description + ": " + GensioError(err));
+    return OpenResult::Failure(connection_texts::CannotConnect(description, GensioError(err)));
   }
   gensio_set_sync(io);
 
   int fd = -1;
   bool pseudoTerminal = false;
   if (address.kind == ConnectionKind::kDevice) {
-    // Exclusive open: later opens by other programs fail with EBUSY.
     char id[32] = {};
     gensiods length = sizeof id - 1;
     if (gensio_control(io, 0, true, GENSIO_CONTROL_REMOTE_ID, id, &length) == 0) {
       fd = std::atoi(id);
       if (fd > 2) {
-        ioctl(fd, TIOCEXCL);
+        if (std::string refusal = ClaimDevice(fd, address.path); !refusal.empty()) {
+          gensio_close_s(io);
+          gensio_free(io);
+          return OpenResult::Failure(refusal);
+        }
         // What came in while the line had no reader is gone, as it is for a UART that
         // was not listening: a killed run's peer may still have been sending.
         tcflush(fd, TCIFLUSH);

@@ -37,11 +37,14 @@ std::string DefaultComDevice(int comNumber) {
   return "/dev/ttyS" + std::to_string(comNumber - 1);
 }
 
+std::string ComConnectionText(int comNumber) {
+  std::string text = Environment(ComVariableName(comNumber));
+  return text.empty() ? DefaultComDevice(comNumber) : text;
+}
+
 OpenResult OpenHostConnection(int comNumber) {
-  const std::string variable = ComVariableName(comNumber);
-  std::string text = Environment(variable);
-  if (text.empty()) text = DefaultComDevice(comNumber);
-  return Open(text, Environment("ZIZEZAZ_TRACE"), variable);
+  return Open(ComConnectionText(comNumber), Environment("ZIZEZAZ_TRACE"),
+              ComVariableName(comNumber));
 }
 
 OpenResult OpenHostConnectionFromText(const std::string& text, const std::string& tracePath) {

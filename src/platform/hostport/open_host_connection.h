@@ -23,5 +23,7 @@ using ConnectionFactory = std::function<OpenResult(int comNumber)>;
 
 std::string ComVariableName(int comNumber);
 std::string DefaultComDevice(int comNumber);
+// What COM`comNumber` is mapped to: the variable's value, else the default device.
+std::string ComConnectionText(int comNumber);
 
 }  // namespace zz::hostport

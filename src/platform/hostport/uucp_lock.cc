@@ -17,6 +17,8 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/hostport/connection_texts.h"
+
 namespace zz::hostport {
 
 namespace {
@@ -129,14 +131,13 @@ UucpLock::Result UucpLock::Acquire(const std::string& devicePath,
     if (errno == EACCES || errno == EROFS || errno == ENOENT || errno == EPERM) {
       return UucpLock();
     }
-    return Refusal{false, "cannot create a lock file in " + lockDirectory + " for " + devicePath +
-                              ": " + std::strerror(errno)};
+    return Refusal{false, connection_texts::LockFileProblem(tempPath, std::strerror(errno))};
   }
   bool written = WriteAll(fd, PidText(self));
   close(fd);
   if (!written) {
     unlink(tempPath.c_str());
-    return Refusal{false, "cannot write the lock file " + tempPath + ": " + std::strerror(errno)};
+    return Refusal{false, connection_texts::LockFileProblem(tempPath, std::strerror(errno))};
   }
 
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -147,19 +148,19 @@ UucpLock::Result UucpLock::Acquire(const std::string& devicePath,
     int error = errno;
     if (error != EEXIST) {
       unlink(tempPath.c_str());
-      return Refusal{false, "cannot create the lock file " + lockPath + ": " + std::strerror(error)};
+      return Refusal{false, connection_texts::LockFileProblem(lockPath, std::strerror(error))};
     }
     pid_t owner = ReadLockPid(lockPath);
     if (owner != 0 && ProcessExists(owner) && !PidReusedSinceLocked(owner, lockPath)) {
       unlink(tempPath.c_str());
-      std::string who = owner == self ? "this program" : "process " + std::to_string(owner);
-      return Refusal{true, devicePath + " is in use by " + who + " (lock file " + lockPath + ")"};
+      return Refusal{true, owner == self
+                               ? connection_texts::InUseByThisProgram(devicePath, lockPath)
+                               : connection_texts::InUseByProcess(devicePath, owner, lockPath)};
     }
     unlink(lockPath.c_str());  // stale: its owner is gone
   }
   unlink(tempPath.c_str());
-  return Refusal{true, devicePath + " is in use: the lock file " + lockPath +
-                           " keeps coming back"};
+  return Refusal{true, connection_texts::LockKeepsComingBack(devicePath, lockPath)};
 }
 
 UucpLock::UucpLock(UucpLock&& other) noexcept : path_(std::move(other.path_)) {

@@ -89,7 +89,7 @@ TEST_F(UucpLockTest, ALiveForeignLockRefusesAndIsNotRemoved) {
   std::ofstream(LockFile()) << "         1\n";
   UucpLock::Result lock = UucpLock::Acquire(device_, LockDir());
   ASSERT_TRUE(std::holds_alternative<UucpLock::Refusal>(lock));
-  EXPECT_NE(std::get<UucpLock::Refusal>(lock).message.find("process 1"), std::string::npos);
+  EXPECT_NE(std::get<UucpLock::Refusal>(lock).message.find("Prozess 1 "), std::string::npos);
   EXPECT_EQ(Contents(LockFile()), "         1\n");
 }
 
