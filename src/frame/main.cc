@@ -19,6 +19,7 @@
 #include "console/status_display.h"
 #include "frame/command_line.h"
 #include "link/block_link.h"
+#include "link/serial_port.h"
 #include "operations/add_files.h"
 #include "operations/backup.h"
 #include "operations/control_connection.h"
@@ -188,7 +189,7 @@ void WriteProtocol(const ProgramState& program) {
 
   // The PC with its COM ports on the host's connections, for as long as the run
   // talks to the control; leaving the scope (every exit unwinds) closes them.
-  pc::HostPc hostPc;
+  pc::HostPc hostPc({ComNumberOfPortName(program.link.portName), program.link.irqNumber});
   LinkClearStatistics();
   ShowOperation(OperationLabel::kConnecting);
   Connect();

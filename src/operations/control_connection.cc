@@ -2,14 +2,18 @@
 
 #include <string>
 
+#include "charset/cp437.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
+#include "console/console_texts.h"
 #include "console/problem_report.h"
 #include "console/status_display.h"
 #include "link/block_link.h"
 #include "link/keyboard_poll.h"
+#include "link/serial_port.h"
 #include "link/tick_timer.h"
 #include "pcfiles/protocol_file.h"
+#include "platform/hostport/open_host_connection.h"
 #include "platform/pc/pc_operations.h"
 #include "services/file_system_telegrams.h"
 #include "services/login_telegrams.h"
@@ -23,6 +27,9 @@ constexpr size_t kSoftwareCompareLength = 9;
 constexpr uint32_t kFirstReloginPause = 3;
 constexpr uint32_t kSecondReloginPause = 6;
 
+// After "QMX antwortet nicht": the port with its host connection, the rates tried.
+constexpr const char* kNoAnswerDetailsFormat = " (%s; versuchte Baudraten: %s)";
+
 // atol: leading blanks, a sign, digits up to the first other character.
 int32_t BaudNumber(std::string_view text) {
   size_t i = 0;
@@ -34,12 +41,27 @@ int32_t BaudNumber(std::string_view text) {
   return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-// Why the host side of the port could not be opened ("/dev/ttyS0: in use by ..."),
+// Why the host side of the port could not be opened ("/dev/ttyS0 wird von ... benutzt"),
 // when that was the trouble.
 std::string HostConnectionReason(std::string_view portName) {
-  if (portName.size() != 4 || portName.substr(0, 3) != "COM") return {};
-  const int com = portName[3] - '0';
-  return pc::Pc().ConnectionError(com);
+  const int com = ComNumberOfPortName(portName);
+  return com == 0 ? std::string() : Cp437(pc::Pc().ConnectionError(com));
+}
+
+// What the rate search tried before the control counted as not answering: where the
+// port leads and at which rates, so that the operator can check the cable, the mapping
+// and the rate.
+std::string NoAnswerDetails(std::string_view portName) {
+  std::string rates;
+  for (int32_t rate : kRateSearchTable) {
+    if (!rates.empty()) rates += ", ";
+    rates += std::to_string(rate);
+  }
+  std::string details(portName);
+  if (const int com = ComNumberOfPortName(portName); com != 0) {
+    details += " = " + Cp437(hostport::ComConnectionText(com));
+  }
+  return Format(kNoAnswerDetailsFormat, details.c_str(), rates.c_str());
 }
 
 bool KnownSoftware(std::string_view number) {
@@ -63,7 +85,11 @@ void Connect() {
   if (result != kResultOk) {
     std::string message = ResultMessage(result);
     const std::string reason = HostConnectionReason(link.portName);
-    if (!reason.empty()) message += " (" + link.portName + ": " + reason + ")";
+    if (!reason.empty()) {
+      message += " (" + link.portName + ": " + reason + ")";
+    } else if (result == kLinkNoAnswer) {
+      message += NoAnswerDetails(link.portName);
+    }
     ReportProblem(ProblemKind::kError, message);
     FinishAndExit(2);
   }

@@ -8,9 +8,17 @@
 
 namespace zz::pc {
 
+// The IRQ line of one COM port. A host has no IRQ to choose, so the port that the
+// command line names is wired to the IRQ it names: an IRQ option written for another PC
+// then does no harm. comNumber 0 or irq 0: the standard wiring.
+struct IrqWiring {
+  int comNumber = 0;
+  int irq = 0;
+};
+
 class HostPc {
  public:
-  HostPc();
+  explicit HostPc(IrqWiring wiring = {});
   SoftwarePc& Machine() { return pc_; }
 
  private:
