@@ -148,10 +148,6 @@ TEST_F(CrashStateTest, AddToAPackedArchive) {
 }
 
 TEST_F(CrashStateTest, Tilt) {
-  if (!RunKnownFaults()) {
-    GTEST_SKIP() << "known fault: a tilt shows its success before the archive with its mark is "
-                    "synced (at the exit), so a power loss after the message brings the file back";
-  }
   StoreTwoFiles(false);
   ExpectEveryCrashStateSound({"D:\\B", "TQMX:\\A.H"}, {}, {"QMX:\\A.H"});
 }
