@@ -163,6 +163,15 @@ TEST_F(CrashStateTest, ExtractOverAnExistingFile) {
   ExpectEveryCrashStateSound({"D:\\B", "XQMX:\\A.H"}, {"W/A.H"});
 }
 
+TEST_F(CrashStateTest, ExtractToANewFile) {
+  if (!RunKnownFaults()) {
+    GTEST_SKIP() << "known fault: the creation of the new file is not followed by a sync of "
+                    "its directory, so a power loss after the success takes the file away";
+  }
+  StoreTwoFiles(false);
+  ExpectEveryCrashStateSound({"D:\\B", "XQMX:\\SUB\\B.H"}, {"W/B.H"});
+}
+
 // The simulated control on a pseudo-terminal, serving a small tree, with COM1 on it.
 class BackupCrashStateTest : public CrashStateTest {
  protected:

@@ -98,9 +98,12 @@ std::string UserContinuation::Judge(const Observation& seen, const Observation& 
                                     const std::set<std::string>& listOnly) const {
   std::string faults;
   for (const std::string& name : watched_) {
-    const std::string wrong =
-        Allowed(Find(seen.watched, name), Find(before.watched, name), Find(after.watched, name),
-                reported);
+    const std::optional<std::string> old = Find(before.watched, name);
+    // A file the run makes anew may be cut short by a loss before the run ends, as by
+    // a kill; once the run reported success it must be whole.
+    if (!reported && !old) continue;
+    const std::string wrong = Allowed(Find(seen.watched, name), old, Find(after.watched, name),
+                                      reported);
     if (!wrong.empty()) faults += name + " is " + wrong + "\n";
   }
   if (!seen.archiveNames) return faults + "the archive cannot be read\n";

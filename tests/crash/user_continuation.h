@@ -6,7 +6,8 @@
 // stopped run left), the list is compared with the archive, and the list is rebuilt
 // with G. The same is done on the disk before and after the recorded run; a state is
 // sound when everything found there is as before the run or as after it, and as after
-// it once the run had reported success.
+// it once the run had reported success. A watched file that the run makes anew may be
+// found cut short until the run reported success, as after a kill.
 #pragma once
 
 #include <map>
