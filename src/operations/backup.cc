@@ -20,6 +20,7 @@
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/run_date.h"
 #include "services/control_file_fetch.h"
+#include "services/listed_file_size.h"
 #include "services/result_message.h"
 
 namespace zz {
@@ -53,10 +54,12 @@ void FinishBackupArchive() {
   }
 }
 
-// One try of the file; corrects the progress total by what the archive took.
-ResultCode FetchOnce(std::string_view path, TransferKind kind, uint32_t size) {
+// One try of the file, checked against `listedSize`; corrects the progress total by
+// what the archive took.
+ResultCode FetchOnce(std::string_view path, TransferKind kind, uint32_t size,
+                     std::optional<uint32_t> listedSize) {
   ProgramState& program = Program();
-  const ResultCode result = ReceiveControlFile(path, kind);
+  const ResultCode result = ReceiveControlFile(path, kind, listedSize);
   if (size != 0 && program.progressTotalSize != 0) {
     program.progressTotalSize += CurrentFileSize() - size;
     ShowPcSize(program.progressTotalSize);
@@ -128,6 +131,22 @@ void BackupScanListLines() {
   DiscardReadList();
 }
 
+bool IsCheckFailure(ResultCode result) {
+  return result == kResultFetchIncomplete || result == kResultFetchPackedDamaged;
+}
+
+// The size a fetch of `path` must come to. The walk's listing, taken just before, gives
+// it; a scan file's size may be old but is checked all the same (a move shows below),
+// and where none is known (the kernel dump, a scan line without one) the control is
+// asked first. A file the listing does not show is fetched unchecked: the fetch itself
+// reports what is wrong.
+std::optional<uint32_t> SizeToCheck(std::string_view path, uint32_t size) {
+  if (size != 0 || Program().runMode == kModeBackup) return size;
+  uint32_t listed = 0;
+  if (ListedFileSize(path, listed) != kResultOk) return std::nullopt;
+  return listed;
+}
+
 }  // namespace
 
 AfterFile BackupOneFile(std::string_view path, uint32_t size) {
@@ -138,14 +157,30 @@ AfterFile BackupOneFile(std::string_view path, uint32_t size) {
 
   ResultCode result = kResultOk;
   bool repeated = false;
+  std::optional<uint32_t> listedSize;
+  bool sizeMoved = false;
   if (kind == TransferKind::kUnsupported) {
     ReportProblem(ProblemKind::kError, operation_texts::UnsupportedFileType(), path);
+  } else if (Saved(kind)) {
+    listedSize = SizeToCheck(path, size);
   }
   for (int attempt = 0; Saved(kind) && attempt < kTries; ++attempt) {
     const MediumNumber medium = Archive().mediumNumber;
-    result = FetchOnce(path, kind, size);
+    result = FetchOnce(path, kind, size, listedSize);
     if (!IsLinkFailure(result)) break;
-    if (!Relogin()) FatalExit(result, {}, path);
+    if (IsCheckFailure(result)) {
+      // The exchange itself ended cleanly, so no new login is needed. A file that
+      // really changed since its listing must not fail for that: the control's size
+      // now is what the next fetch must come to.
+      if (attempt == kTries - 1) break;
+      uint32_t now = 0;
+      if (listedSize && ListedFileSize(path, now) == kResultOk && now != *listedSize) {
+        listedSize = now;
+        sizeMoved = true;
+      }
+    } else if (!Relogin()) {
+      FatalExit(result, {}, path);
+    }
     // Once the file has crossed to a new medium its first part is on the one before:
     // fetching it again would store it twice. It is reported as failed instead; the
     // new medium holds nothing of it.
@@ -167,6 +202,10 @@ AfterFile BackupOneFile(std::string_view path, uint32_t size) {
       return AfterFile::kStopRun;
     }
   } else if (Saved(kind)) {
+    if (sizeMoved) {
+      ReportProblem(ProblemKind::kWarning, operation_texts::FileChangedDuringBackup(), path);
+      size = *listedSize;
+    }
     AppendProtocolLine(LinePiece(list_file::ListEntryLine(path, size)));
   }
   if (repeated) ShowOperation(OperationLabel::kTransfer);

@@ -115,7 +115,12 @@ TEST_P(BackupTest, ScanListBackupCopiesPathAndDirectoriesAndTakesTheListedFiles)
                                  "QMX:\\A.H\t\t3\r\nQMX:\\B.H\r\n[SIZE]\r\n3 Byte\r\n"));
   ASSERT_EQ(LoadListFile("D:\\S.LST"), ListLoad::kLoaded);
   Program().runMode = kModeScanListBackup;
+  // A line without a size: the control's listing gives the size the fetch is checked by.
+  const std::string listedB = std::string(12, '\0') + "B.H" + '\0';
   Exchange(FetchRequest("QMX:\\A.H", 0), Telegram("S_FL", std::string("G0\0", 3)))
+      .Exchange(kOk, kEnd)
+      .Exchange(TextTelegram("C_DC", "QMX:"), kOk)
+      .Exchange(Telegram("R_DR"), Telegram("S_DR", listedB))
       .Exchange(kOk, kEnd)
       .Exchange(FetchRequest("QMX:\\B.H", 0), kEnd);
   EXPECT_EQ(BackupFromScanList(false), RunResult::kDone);

@@ -25,6 +25,8 @@ const std::string& InsertError();  // a PC file could not be added
 const std::string& UnsupportedFileType();  // a control file type not backed up
 const std::string& OverrunsWarning();
 const std::string& BlockRetriesWarning();
+// A file whose size on the control moved between its listing and a clean fetch.
+const std::string& FileChangedDuringBackup();
 // The scan file `name` is missing or of another version.
 std::string ScanFileMissing(std::string_view name);
 const std::string& ArchiveMediumFull();     // a new archive did not fit on its medium

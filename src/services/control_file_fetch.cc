@@ -1,7 +1,10 @@
 #include "services/control_file_fetch.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
+
+#include "codec/hc01_stream_check.h"
 
 #include "common/program_state.h"
 #include "pcfiles/archive.h"
@@ -37,21 +40,55 @@ ResultCode AddFileEntry() {
   return AddEntry(0) == EntryAdd::kAdded ? kResultOk : kResultOutOfMemory;
 }
 
-ResultCode Fetch(std::string_view path, TransferKind kind) {
+// What the file came to, measured while it arrives: the bytes received and, for a
+// packed stream, what it unpacks to.
+class FetchMeasure {
+ public:
+  explicit FetchMeasure(TransferKind kind) {
+    if (kind == TransferKind::kPacked) packed_ = hc01::StreamCheck::Create();
+  }
+  bool Ready(TransferKind kind) const { return kind != TransferKind::kPacked || packed_; }
+  void Take(std::span<const uint8_t> data) {
+    received_ += data.size();
+    if (packed_) packed_->Feed(data);
+  }
+  // 0, or why the file is not the one listed.
+  ResultCode Verdict(std::optional<uint32_t> listedSize) {
+    uint64_t size = received_;
+    if (packed_) {
+      const std::optional<uint64_t> unpacked = packed_->Finish();
+      if (!unpacked) return kResultFetchPackedDamaged;
+      size = *unpacked;
+    }
+    return listedSize && size != *listedSize ? kResultFetchIncomplete : kResultOk;
+  }
+
+ private:
+  uint64_t received_ = 0;
+  std::unique_ptr<hc01::StreamCheck> packed_;
+};
+
+ResultCode Fetch(std::string_view path, TransferKind kind, std::optional<uint32_t> listedSize) {
   const bool text = kind == TransferKind::kText;
+  FetchMeasure measure(kind);
+  if (!measure.Ready(kind)) return kResultOutOfMemory;
   StartArchiveFile(path);
   TelegramRequest request("R_FL");
   request.Text(path, kMaxPathLength);
   if (!text) request.Byte(static_cast<uint8_t>(kind));
   TelegramAnswer answer("S_FL", kTelegramCapacity);
   ResultCode result = answer.Exchange(request);
-  if (result == kTelegramUnexpected && answer.Is("T_FD")) return AddFileEntry();
+  if (result == kTelegramUnexpected && answer.Is("T_FD")) {
+    const ResultCode verdict = measure.Verdict(listedSize);
+    return verdict != kResultOk ? verdict : AddFileEntry();
+  }
   if (result != kResultOk) return result;
 
   uint32_t counted = 0;
   std::vector<uint8_t> data;
   for (;;) {
     std::span<const uint8_t> received = answer.Data();
+    measure.Take(received);
     data.assign(received.begin(), received.end());
     counted += text ? ConvertTextBlock(data) : static_cast<uint32_t>(data.size());
     if (ReserveSpace(static_cast<uint16_t>(data.size())) != SpaceReservation::kReserved) {
@@ -68,6 +105,11 @@ ResultCode Fetch(std::string_view path, TransferKind kind) {
     result = answer.Exchange(TelegramRequest("T_OK"));
     if (result == kResultOk) continue;
     if (result == kTelegramUnexpected && answer.Is("T_FD")) {
+      if (const ResultCode verdict = measure.Verdict(listedSize); verdict != kResultOk) {
+        // Not the file the control listed: nothing of it may stand in the archive.
+        CutArchiveFile();
+        return verdict;
+      }
       Program().transferredSize += text ? counted : CurrentFileSize();
       return AddFileEntry();
     }
@@ -80,11 +122,14 @@ ResultCode Fetch(std::string_view path, TransferKind kind) {
 
 }  // namespace
 
-ResultCode ReceiveControlFile(std::string_view path, TransferKind kind) {
-  if (kind == TransferKind::kText) return ReceiveControlTextFile(path);
-  return Fetch(path, kind);
+ResultCode ReceiveControlFile(std::string_view path, TransferKind kind,
+                              std::optional<uint32_t> listedSize) {
+  if (kind == TransferKind::kText) return ReceiveControlTextFile(path, listedSize);
+  return Fetch(path, kind, listedSize);
 }
 
-ResultCode ReceiveControlTextFile(std::string_view path) { return Fetch(path, TransferKind::kText); }
+ResultCode ReceiveControlTextFile(std::string_view path, std::optional<uint32_t> listedSize) {
+  return Fetch(path, TransferKind::kText, listedSize);
+}
 
 }  // namespace zz

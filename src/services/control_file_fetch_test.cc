@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/testing/hc01_reference.h"
 #include "pcfiles/archive_format.h"
 #include "services/testing/services_fixture.h"
 
@@ -33,6 +34,9 @@ class ControlFileFetchTest : public ServicesTest {
   }
 };
 ZZ_ON_BOTH_LINES(ControlFileFetchTest);
+
+using hc01::testing::NoiseBytes;
+using hc01::testing::PackByReference;
 
 const Bytes kOk = Telegram("T_OK");
 const Bytes kEnd = Telegram("T_FD");
@@ -113,6 +117,69 @@ TEST_P(ControlFileFetchTest, FullDiskCutsTheFileOffSoTheFilesBeforeStayReadable)
                    100);
   EXPECT_EQ(ReceiveControlFile("QMX:\\B", TransferKind::kBinary), kResultOutOfMemory);
   EXPECT_EQ(Finish(), "first" + Entry(33, 5, "QMX:\\A"));
+  ExpectScriptDone();
+}
+
+// The listing's size is what a fetch must come to; a byte 00h lost on the line leaves
+// the block check as it was. A fetch that does not match keeps nothing in the archive,
+// and the file fetched next stands where it would have.
+TEST_P(ControlFileFetchTest, FetchThatDoesNotComeToTheListedSizeLeavesNothing) {
+  struct Case {
+    const char* what;
+    TransferKind kind;
+    std::string data;
+    uint32_t listed;
+  };
+  const Case cases[] = {
+      {"binary one byte short", TransferKind::kBinary, std::string("a\0c", 3), 4},
+      {"binary one byte long", TransferKind::kBinary, std::string("a\0cd", 5), 4},
+      // Two lines merged: their NUL line end was lost; the control counts it as a byte.
+      {"text line end lost", TransferKind::kText, std::string("G0M30\0", 6), 7},
+      {"empty where the listing has bytes", TransferKind::kBinary, "", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.data.empty()) {
+      Exchange(FetchRequest("QMX:\\A", static_cast<int>(c.kind)), kEnd);
+    } else {
+      Exchange(FetchRequest("QMX:\\A", static_cast<int>(c.kind)), Telegram("S_FL", c.data))
+          .Exchange(kOk, kEnd);
+    }
+    EXPECT_EQ(ReceiveControlFile("QMX:\\A", c.kind, c.listed), kResultFetchIncomplete);
+    EXPECT_TRUE(Archive().directory.empty());
+    ExpectScriptDone();
+  }
+  Exchange(FetchRequest("QMX:\\B", 1), Telegram("S_FL", "bb")).Exchange(kOk, kEnd);
+  ASSERT_EQ(ReceiveControlFile("QMX:\\B", TransferKind::kBinary, 2), kResultOk);
+  EXPECT_EQ(Finish(), "bb" + Entry(33, 2, "QMX:\\B"));
+}
+
+TEST_P(ControlFileFetchTest, PackedStreamIsCheckedByWhatItUnpacksTo) {
+  const std::vector<uint8_t> file = NoiseBytes(1500, 9);
+  const std::vector<uint8_t> stream = PackByReference(file).stream;
+  auto asText = [](const std::vector<uint8_t>& bytes, size_t from, size_t to) {
+    return std::string(bytes.begin() + static_cast<ptrdiff_t>(from),
+                       bytes.begin() + static_cast<ptrdiff_t>(std::min(to, bytes.size())));
+  };
+  auto send = [&](const std::vector<uint8_t>& packed) {
+    Exchange(FetchRequest("QMX:\\P", 2), Telegram("S_FL", asText(packed, 0, 1000)))
+        .Exchange(kOk, Telegram("S_FL", asText(packed, 1000, packed.size())))
+        .Exchange(kOk, kEnd);
+  };
+  std::vector<uint8_t> notHc01 = stream;
+  notHc01[3] = '2';
+  send(notHc01);
+  EXPECT_EQ(ReceiveControlFile("QMX:\\P", TransferKind::kPacked), kResultFetchPackedDamaged);
+  std::vector<uint8_t> shortened = stream;
+  shortened.erase(shortened.begin() + 700);
+  send(shortened);
+  EXPECT_NE(ReceiveControlFile("QMX:\\P", TransferKind::kPacked, 1500), kResultOk);
+  EXPECT_TRUE(Archive().directory.empty());
+  send(stream);
+  ASSERT_EQ(ReceiveControlFile("QMX:\\P", TransferKind::kPacked, 1500), kResultOk);
+  // Stored as the control sent it.
+  EXPECT_EQ(Finish(), asText(stream, 0, stream.size()) +
+                          Entry(33, static_cast<uint32_t>(stream.size()), "QMX:\\P"));
   ExpectScriptDone();
 }
 
