@@ -1,10 +1,12 @@
 #include "operations/partition_scan.h"
 
+#include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "console/problem_report.h"
 #include "console/status_display.h"
 #include "link/block_link.h"
+#include "link/telegram.h"
 #include "operations/backup.h"
 #include "operations/control_connection.h"
 #include "operations/file_classification.h"
@@ -17,6 +19,8 @@
 namespace zz {
 
 namespace {
+
+constexpr int kListingTries = 3;
 
 bool Selected(uint32_t attributes, uint32_t mask) { return (attributes & mask) != 0; }
 
@@ -66,16 +70,35 @@ Walk WalkSubdirectories(const std::string& path, const ControlDirectoryList& lis
   return Walk::kDone;
 }
 
+// Reads the listing of `path`, the control's current directory. A listing that a link
+// failure or a damaged block broke off is asked for again, after a new login, as a
+// fetch is: three tries in all. A login that fails ends the run.
+ResultCode ListDirectory(const std::string& path, ControlDirectoryList& list) {
+  for (int attempt = 1;; ++attempt) {
+    list.Free();
+    uint16_t count = 0;
+    uint32_t total = 0;
+    ResultCode result = ReadControlDirectory(list, count, total);
+    if (!IsLinkFailure(result) || attempt == kListingTries) return result;
+    if (!Relogin()) FatalExit(result, {}, path);
+    // The new login may have put the control back to a partition's root.
+    result = ChangeControlDirectory(path);
+    if (result != kResultOk) return result;
+  }
+}
+
 }  // namespace
 
 Walk ScanDirectory(const std::string& path, bool transferPass) {
   ProgramState& program = Program();
   if (!transferPass) ShowCurrentFile(path);
   ControlDirectoryList list;
-  uint16_t count = 0;
-  uint32_t total = 0;
-  const ResultCode listed = ReadControlDirectory(list, count, total);
+  const ResultCode listed = ListDirectory(path, list);
   if (listed != kResultOk) {
+    const bool escaped = listed == kResultAborted || listed == kTelegramUserAbort;
+    // Without this listing the count pass has no totals and no list to give: the run
+    // has failed, and must say so rather than end as if it had found nothing.
+    if (!transferPass && !escaped) FatalExit(listed, {}, path);
     if (listed == kResultAborted) program.abortedFlag = true;
     ReportError(listed, path);
     return Walk::kStopped;

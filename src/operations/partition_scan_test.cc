@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "charset/cp437.h"
+#include "common/testing/exit_code_of.h"
 #include "services/testing/services_fixture.h"
 
 namespace zz::testing {
@@ -80,13 +81,57 @@ TEST_P(PartitionScanTest, MachinePartitionsWalkSystemThenPlcWithoutSystemSubdire
                                "[SIZE]\n10 Byte\n[TARGETSIZE]\n0 kByte (approx.)");
 }
 
-TEST_P(PartitionScanTest, FailedListingEndsTheWalkWithoutTotals) {
+// Without the listing there are no totals and nothing to back up: the run has failed
+// and ends as a failed run (protocol written, exit 2), not as one that found nothing.
+TEST_P(PartitionScanTest, FailedListingEndsTheRunAsFailed) {
   SelectPath("QMX:");
   Exchange(Telegram("R_DR"), Telegram("T_ER", "\x01\x2D"));
-  EXPECT_EQ(ScanPartitions(true), RunResult::kFailed);
+  EXPECT_EQ(ExitCodeOf([] { ScanPartitions(true); }), 2);
   ExpectScriptDone();
-  EXPECT_TRUE(ProtocolText().ends_with("[DIRECTORIES]\n; Datei : QMX:\n; Fehler: Dateizugriff nicht möglich"))
+  EXPECT_TRUE(ProtocolText().ends_with("[DIRECTORIES]")) << ProtocolText();
+}
+
+// A listing block damaged on the line (a lost 00h cut its last record) or one that a
+// link failure broke off is asked for again after a new login; the third failure
+// ends the run as failed.
+class DamagedListingTest : public PartitionScanTest {
+ protected:
+  void SetUp() override {
+    PartitionScanTest::SetUp();
+    Program().runMode = kModeScan;
+    SelectPath("QMX:");
+  }
+  void DamagedListing() {
+    const std::string cut = Record("B.H", 1) + kGood.substr(0, kGood.size() - 1);
+    Exchange(Telegram("R_DR"), Telegram("S_DR", cut))
+        .Accept(Telegram("T_BD", std::string_view("\x01\x14", 2)));
+  }
+  void LoginAndChangeBack() {
+    Exchange(TextTelegram("A_LG", "FILESYS"), Telegram("T_OK"));
+    Exchange(TextTelegram("C_DC", "QMX:"), Telegram("T_OK"));
+  }
+  const std::string kGood = Record("A.H", 5);
+};
+ZZ_ON_BOTH_LINES(DamagedListingTest);
+
+TEST_P(DamagedListingTest, IsAskedForAgainAfterALogin) {
+  DamagedListing();
+  LoginAndChangeBack();
+  List(kGood);
+  EXPECT_EQ(ScanPartitions(false), RunResult::kDone);
+  ExpectScriptDone();
+  EXPECT_NE(ProtocolText().find("[SCANLIST]\nQMX:\\A.H\t\t5\n[SIZE]\n5 Byte"), std::string::npos)
       << ProtocolText();
+}
+
+TEST_P(DamagedListingTest, ThreeTimesEndsTheRunAsFailed) {
+  for (int i = 0; i < 2; ++i) {
+    DamagedListing();
+    LoginAndChangeBack();
+  }
+  DamagedListing();
+  EXPECT_EQ(ExitCodeOf([] { ScanPartitions(false); }), 2);
+  ExpectScriptDone();
 }
 
 // A name with a line break would split its list line into pieces that read back as a

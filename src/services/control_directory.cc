@@ -29,15 +29,17 @@ void CivilFromDays(int64_t days, int& year, int& month, int& day) {
   year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
 
-// Parses the records of one S_DR block into the list. 0, 101, or 20 for a record
-// that runs past the block.
+// Parses the records of one S_DR block into the list. 0, 101, or 18 for records that
+// do not end exactly at the block's end: a byte 00h lost on the line leaves the block
+// check as it was and cuts the last record short, so the block is damaged, not the
+// control's answer.
 ResultCode TakeRecords(std::span<const uint8_t> data, ControlDirectoryList& list,
                        uint16_t& count, uint32_t& total) {
   while (!data.empty()) {
-    if (data.size() <= kRecordFixedSize) return kTelegramFormatError;
+    if (data.size() <= kRecordFixedSize) return kResultFetchIncomplete;
     auto nameBegin = data.begin() + kRecordFixedSize;
     auto nameEnd = std::find(nameBegin, data.end(), uint8_t{0});
-    if (nameEnd == data.end()) return kTelegramFormatError;
+    if (nameEnd == data.end()) return kResultFetchIncomplete;
     ControlDirectoryRecord record;
     record.size = ReadBigEndian32(data, 0);
     record.timeStamp = ReadBigEndian32(data, 4);

@@ -71,9 +71,10 @@ class ControlDirectoryList {
 // Reads the current directory into `list` (added to what it holds). `count` and `total`
 // get the number of records (also ".") and the sum of their sizes; an empty directory
 // leaves both as they were. Results: 0; 101 out of memory and 111 Escape after a block
-// (the control is told with T_BD, the entries so far stay); 20 a record that does not
-// fit its block and 21 a telegram that is no listing (told with T_BD 20); or the
-// exchange's result.
+// (the control is told with T_BD, the entries so far stay); 18 a block whose records
+// do not end exactly at its end, damaged on the line, and 21 a telegram that is no
+// listing (both told with T_BD 20); or the exchange's result. 18, like a link failure,
+// is worth asking again.
 ResultCode ReadControlDirectory(ControlDirectoryList& list, uint16_t& count, uint32_t& total);
 
 // The DOS date and time of a time stamp in seconds since 1970 (taken as UTC).

@@ -82,13 +82,24 @@ TEST_P(ControlDirectoryTest, FirstAnswerErrorIsReturned) {
   ExpectScriptDone();
 }
 
-TEST_P(ControlDirectoryTest, DamagedRecordIsRefusedWithABreakOff) {
-  const std::string cutShort = Record("A.H", 7) + U32(1) + U32(0) + "\x00\x00";
-  Exchange(Telegram("R_DR"), Telegram("S_DR", cutShort))
-      .Accept(Telegram("T_BD", std::string_view("\x01\x14", 2)));
-  EXPECT_EQ(ReadControlDirectory(list, count, total), kTelegramFormatError);
-  EXPECT_EQ(list.size(), 1u);  // what was read stays
-  ExpectScriptDone();
+// A byte lost on the line (a 00h leaves the check byte as it was) leaves records that
+// do not end at the block's end: damaged, so worth asking again, not the control's error.
+TEST_P(ControlDirectoryTest, RecordsNotEndingAtTheBlockEndAreADamagedBlock) {
+  const std::string second = Record("B.H", 9);
+  const std::string cases[] = {
+      Record("A.H", 7) + U32(1) + U32(0) + std::string("\x00\x00", 2),  // fixed part cut
+      Record("A.H", 7) + second.substr(0, second.size() - 1),           // last NUL lost
+  };
+  for (const std::string& damaged : cases) {
+    SCOPED_TRACE(damaged.size());
+    ControlDirectoryList fresh;
+    Exchange(Telegram("R_DR"), Telegram("S_DR", damaged))
+        .Accept(Telegram("T_BD", std::string_view("\x01\x14", 2)));
+    EXPECT_EQ(ReadControlDirectory(fresh, count, total), kResultFetchIncomplete);
+    EXPECT_TRUE(IsLinkFailure(kResultFetchIncomplete));
+    EXPECT_EQ(fresh.size(), 1u);  // what was read stays
+    ExpectScriptDone();
+  }
 }
 
 TEST_P(ControlDirectoryTest, OtherTelegramInPlaceOfABlockIsRefused) {
