@@ -23,6 +23,10 @@ struct FaultPlan {
   int nakBlock = 0;        // the n-th block from the PC is answered with NAK once
   int badCheckBlock = 0;   // the n-th block to the PC first goes out with a wrong check byte
   int dropByteBlock = 0;   // the n-th block to the PC first goes out with one byte missing
+  // The n-th telegram with this code to the PC goes out without the last 00h of its
+  // data: the XOR check byte stays right, so only the PC's own checks can see it.
+  std::string dropZeroCode;
+  int dropZeroTelegram = 0;
   double noise = 0;        // chance per block, either way, of one damaged byte
   uint32_t noiseSeed = 1;
   // Collisions: the PC's ENQ of its n-th telegram is answered by the control's own ENQ

@@ -131,6 +131,15 @@ std::map<std::string, Take> ValueSwitches(SimOptions& options) {
          options.faults.dropByteBlock = n ? static_cast<int>(*n) : 0;
          return n.has_value();
        }},
+      {"--drop-zero", [&](const std::string& v) {
+         const size_t colon = v.find(':');
+         const std::string code = v.substr(0, colon);
+         const std::optional<int64_t> n = colon == std::string::npos ? 1 : Count(v.substr(colon + 1));
+         if (code.size() != kCodeLength || !n || *n == 0) return false;
+         options.faults.dropZeroCode = code;
+         options.faults.dropZeroTelegram = static_cast<int>(*n);
+         return true;
+       }},
       {"--noise", [&](const std::string& v) {
          const size_t comma = v.find(',');
          char* end = nullptr;
@@ -283,6 +292,9 @@ Faults (N counts from 1 over the program's life; each fires once):
   --nak-block N          answer the N-th block from the PC with NAK
   --bad-check N          send the N-th block to the PC first with a wrong check byte
   --drop-byte N          send the N-th block to the PC first with one byte missing
+  --drop-zero CODE[:N]   send the N-th telegram CODE to the PC (default the first; e.g.
+                         S_FL, S_DR) without the last 00h of its data, which the
+                         block check cannot see
   --noise P[,SEED]       damage at most one byte per block, either way, with chance P
                          (0..1), random numbers from SEED (default 1)
   --collide N[:CODE]     answer the ENQ of the PC's N-th telegram with the control's own

@@ -17,7 +17,7 @@ TEST(SimOptionsTest, TakesEverySwitch) {
       {"--root", "/tmp/t", "--listen", "[::1]:0", "--rfc2217", "--baud=38400", "--pace", "--log", "l",
        "--features", "0x1b", "--ident", "QMX X", "--nc-number", "517303 08", "--version3", "a",
        "--version4", "b", "--reset-time", "0.25", "--reset", "power", "--power-cycle-after", "2",
-       "--refuse-existing", "--nak-block", "3", "--bad-check", "4", "--drop-byte", "5", "--noise",
+       "--refuse-existing", "--nak-block", "3", "--bad-check", "4", "--drop-byte", "5", "--drop-zero", "S_DR:2", "--noise",
        "0.01,42", "--collide", "6:S_FL", "--unsolicited", "7", "--error-for", "qmx:\\sub\\a.h=Gesperrt",
        "--error-for", "QMX:\\B.H=45", "--silent-after", "8"}));
   ASSERT_TRUE(std::holds_alternative<SimOptions>(parsed)) << std::get<std::string>(parsed);
@@ -34,6 +34,8 @@ TEST(SimOptionsTest, TakesEverySwitch) {
   EXPECT_EQ(o.faults.nakBlock, 3);
   EXPECT_EQ(o.faults.badCheckBlock, 4);
   EXPECT_EQ(o.faults.dropByteBlock, 5);
+  EXPECT_EQ(o.faults.dropZeroCode, "S_DR");
+  EXPECT_EQ(o.faults.dropZeroTelegram, 2);
   EXPECT_DOUBLE_EQ(o.faults.noise, 0.01);
   EXPECT_EQ(o.faults.noiseSeed, 42u);
   EXPECT_EQ(o.faults.collideTelegram, 6);
@@ -56,6 +58,8 @@ TEST(SimOptionsTest, RefusesWhatItCannotUse) {
       Args({"--root", "r", "--pty", "p", "--features", "100"}),
       Args({"--root", "r", "--pty", "p", "--noise", "2"}),
       Args({"--root", "r", "--pty", "p", "--nak-block", "0"}),
+      Args({"--root", "r", "--pty", "p", "--drop-zero", "S_F"}),
+      Args({"--root", "r", "--pty", "p", "--drop-zero", "S_FL:0"}),
       Args({"--root", "r", "--pty", "p", "--collide", "1:LONGER"}),
       Args({"--root", "r", "--pty", "p", "--error-for", "QMX:\\A=300"}),
       Args({"--root", "r", "--pty", "p", "--error-for", "ABC:\\A=1"}),

@@ -41,8 +41,12 @@ class WireFaults {
 
   const FaultPlan& plan_;
   std::mt19937 random_;
+  // Drops the last 00h of the data when the frame is the chosen telegram.
+  bool DropZero(Bytes& frame, size_t textBegin, size_t textEnd);
+
   int received_ = 0;
   int sent_ = 0;
+  int sentWithDropCode_ = 0;
   int telegramsSeen_ = 0;
   bool collided_ = false;
 };
