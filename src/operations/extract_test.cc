@@ -366,7 +366,8 @@ TEST_F(ExtractTest, AnOldFileIsReplacedByARenameOnlyWhereThatChangesNothingElse)
   Put("A.TXT", text);
   AddFiles("D:A.TXT QMX:\\A.H\r\n");
   enum class Old {
-    kSole, kLeftover, kSymbolicLink, kSecondHardLink, kSideDirectory, kSideProtocol, kTightDisk
+    kSole, kLeftover, kSymbolicLink, kSecondHardLink, kSideDirectory, kSideProtocol, kLargeOld,
+    kTightDisk
   };
   struct Case {
     const char* what;
@@ -379,7 +380,8 @@ TEST_F(ExtractTest, AnOldFileIsReplacedByARenameOnlyWhereThatChangesNothingElse)
       {"a leftover under the side name", Old::kLeftover, true},
       {"a directory under the side name", Old::kSideDirectory, false},
       {"the run's protocol under the side name", Old::kSideProtocol, false},
-      {"a disk that may not hold both", Old::kTightDisk, false},
+      {"an old file large for the room, the new one small", Old::kLargeOld, true},
+      {"a disk that cannot hold both", Old::kTightDisk, false},
   };
   const std::string elsewhere = tmp_.File("ELSEWHERE.H");
   const fs::perms rights = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
@@ -394,7 +396,7 @@ TEST_F(ExtractTest, AnOldFileIsReplacedByARenameOnlyWhereThatChangesNothingElse)
         fs::create_symlink(elsewhere, tmp_.File("A.H"));
       } else if (c.old == Old::kSecondHardLink) {
         fs::create_hard_link(elsewhere, tmp_.File("A.H"));
-      } else if (c.old == Old::kTightDisk) {
+      } else if (c.old == Old::kTightDisk || c.old == Old::kLargeOld) {
         Put("A.H", std::string(64 * 1024, 'o'));  // larger than the room left
       } else {
         Put("A.H", kOldFile);
@@ -403,13 +405,16 @@ TEST_F(ExtractTest, AnOldFileIsReplacedByARenameOnlyWhereThatChangesNothingElse)
       if (c.old == Old::kSideDirectory) fs::create_directory(tmp_.File("A.H.PART"));
       if (c.old == Old::kSideProtocol) Put("A.H.PART", kProtocolHead);
       fs::permissions(tmp_.File("A.H"), rights);
-      if (c.old == Old::kTightDisk) files_.SetFreeBytes(files_.CurrentDrive(), 40 * 1024);
+      // The new file takes about 23 kB: measured, it fits beside in 40 kB, not in 10 kB.
+      if (c.old == Old::kLargeOld) files_.SetFreeBytes(files_.CurrentDrive(), 40 * 1024);
+      if (c.old == Old::kTightDisk) files_.SetFreeBytes(files_.CurrentDrive(), 10 * 1024);
     };
     // Where the new file goes shows when the run fails: beside, the old one stays.
     setUp();
     files_.FailWrite(1, dos::Error::kDiskFull, Persistence::kPersistent);
     EXPECT_EQ(Extract("QMX:\\A.H"), 2);
-    EXPECT_EQ(HostFile("A.H"), c.beside ? kOldFile : "<missing>");
+    const bool large = c.old == Old::kTightDisk || c.old == Old::kLargeOld;
+    EXPECT_EQ(HostFile("A.H"), !c.beside ? "<missing>" : large ? std::string(64 * 1024, 'o') : kOldFile);
 
     setUp();
     EXPECT_EQ(Extract("QMX:\\A.H"), std::nullopt) << LastFatalText();

@@ -27,6 +27,7 @@ ZZ_TEXT(BlockRetriesWarning, "Blockretries")
 ZZ_TEXT(FileChangedDuringBackup, "Datei während der Sicherung geändert, gesicherte Größe in der Liste")
 ZZ_TEXT(ArchiveMediumFull, "Backupdatei kann nicht angelegt werden: Datenträger voll")
 ZZ_TEXT(Aborted, "Abgebrochen")
+ZZ_TEXT(WriteFailed, "Fehler Datei schreiben")
 ZZ_TEXT(NoLoginAfterPowerCycle, "QMX meldet sich nach dem Aus-/Einschalten nicht zurück")
 
 #undef ZZ_TEXT
@@ -44,7 +45,7 @@ std::string ScanFileMissing(std::string_view name) {
 const std::string& UnpackFailure(hc01::UnpackResult result) {
   static const std::string texts[] = {
       Cp437("Fehler Speicherallozierung"), Cp437("keine komprimierte Datei"),
-      Cp437("Fehler Datei lesen"),         Cp437("Fehler Datei schreiben"),
+      Cp437("Fehler Datei lesen"),         WriteFailed(),
       Cp437("Fehler im komprimierten File"),
   };
   const int code = static_cast<int>(result);
@@ -62,6 +63,17 @@ std::string OutputIsFileOfTheRun(std::string_view name) {
 
 std::string UnsafeOutputName(std::string_view name) {
   return Cp437("Unzulässiger Name für die Ausgabedatei: ") + std::string(name);
+}
+
+std::string OldFileLost(std::string_view name) {
+  return Cp437("Die bisherige Datei ") + std::string(name) +
+         Cp437(" ist überschrieben und verloren");
+}
+
+std::string OutputDoesNotFit(std::string_view name, uint64_t shortfall) {
+  const uint64_t kiloBytes = (shortfall + 1023) / 1024;
+  return Cp437("Kein Platz für ") + std::string(name) + " (ca. " + std::to_string(kiloBytes) +
+         Cp437(" kByte freimachen!), die bisherige Datei bleibt unverändert");
 }
 
 }  // namespace zz::operation_texts

@@ -1,6 +1,7 @@
 // Messages of the offline run modes (CP437).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,11 @@ const std::string& UnpackFailure(hc01::UnpackResult result);
 std::string OutputIsFileOfTheRun(std::string_view name);
 // An output name from a list that would leave the current directory.
 std::string UnsafeOutputName(std::string_view name);
+// Writing a file failed for another reason than a full disk.
+const std::string& WriteFailed();
+// The old file `name` that an extraction wrote in place is gone with the failed write.
+std::string OldFileLost(std::string_view name);
+// The new file `name` does not fit even in the old one's room: `shortfall` bytes more.
+std::string OutputDoesNotFit(std::string_view name, uint64_t shortfall);
 
 }  // namespace zz::operation_texts

@@ -8,6 +8,7 @@
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_format.h"
+#include "pcfiles/binary_file_names.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {
@@ -37,7 +38,10 @@ uint64_t DirectoryBytesWith(std::string_view name) {
 AddPcFileResult AddPcFile(std::string_view pcPath, std::string_view name, bool packed) {
   BackupArchive& a = Archive();
   a.lastAddedEntry.reset();
-  std::unique_ptr<dos::Stream> source = dos::Files().Open(pcPath, "rt");
+  // Text loses its CR before each LF; a file the control keeps as it is goes in byte
+  // for byte, as the extract gives it back and the restore sends it.
+  std::unique_ptr<dos::Stream> source =
+      dos::Files().Open(pcPath, IsBinaryControlPath(name) ? "rb" : "rt");
   if (!source) return AddPcFileResult::kCannotOpen;
   if (!a.file) return AddPcFileResult::kNotStored;
   // The archive as its own source would be read while it grows: a copy that chases its

@@ -110,11 +110,10 @@ head -c 700 /dev/urandom > pc/kernel.dmp
   'SYS:\PX.CYC=raw:pc/lb_act.log' </dev/null >/dev/null || fail "writer for special names"
 rm -f KERNEL.DMP LB_ACT.LOG PX.CYC
 for f in KERNEL.DMP LB_ACT.LOG PX.CYC; do expect_rc 0 K "xSYS:\\$f"; done
-# (the output is written in text mode, so even a binary file gets CR before each LF)
-cmp -s KERNEL.DMP <(sed -z 's/\n/\r\n/g' pc/kernel.dmp) ||
-  fail "KERNEL.DMP stored as it is was not copied"
-cmp -s LB_ACT.LOG <(printf 'log line\r\n') || fail "packed LB_ACT.LOG was not unpacked"
-cmp -s PX.CYC <(printf 'log line\r\n') || fail ".CYC stored as it is was not copied"
+# (these files come out byte for byte: no CR is put before an LF)
+cmp -s KERNEL.DMP pc/kernel.dmp || fail "KERNEL.DMP stored as it is was not copied"
+cmp -s LB_ACT.LOG pc/lb_act.log || fail "packed LB_ACT.LOG was not unpacked"
+cmp -s PX.CYC pc/lb_act.log || fail ".CYC stored as it is was not copied"
 
 # A protocol file that cannot be written ends with exit code 3 and says so.
 mkdir C2.ERR

@@ -57,8 +57,14 @@ make_control() {
   printf 'PLC main\n' > "$root/PLC/PLCMAIN.SRC"
 }
 
-# The file as extract writes it: in text mode, every LF preceded by a CR.
-as_extracted() { sed -z 's/\n/\r\n/g' "$1"; }
+# The file as extract writes it: the files the control keeps as they are byte for byte,
+# the others in text mode, every LF preceded by a CR.
+as_extracted() {
+  case ${1##*/} in
+    LB_ACT.LOG | LB_OLD.LOG | KERNEL.DMP | *.CYC*) cat "$1" ;;
+    *) sed -z 's/\n/\r\n/g' "$1" ;;
+  esac
+}
 
 # For fault tests on the tree of `make_control root`:
 # Backs up QMX: (plain) from a control with the fault switches given; $rc, out.txt, B.LST.

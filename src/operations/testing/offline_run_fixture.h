@@ -49,15 +49,19 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
     host_.ChangeDirectory(previousDirectory_);
   }
 
-  // D: the temporary directory; E: a medium in it too small for an archive's header.
+  // D: the temporary directory; E: a medium in it too small for an archive's header;
+  // F: one of 64 kB, to be filled.
   dos::DriveTable Drives() {
     dos::DriveTable drives;
     drives.Map('D', tmp_.path());
     dos::MakeHostDirectory(tmp_.File("small"));
     drives.Map('E', tmp_.File("small"), kSmallMedium);
+    dos::MakeHostDirectory(tmp_.File("tight"));
+    drives.Map('F', tmp_.File("tight"), kTightMedium);
     return drives;
   }
   static constexpr uint64_t kSmallMedium = 20;
+  static constexpr uint64_t kTightMedium = 64 * 1024;
 
   // Adds the files of the add list `addList` (a DOS path).
   std::optional<int> RunAdd(std::string_view addList) {
