@@ -66,6 +66,15 @@ TEST_F(RecordingFileSystemTest, BytesCountOnceTheyLeaveTheBufferAndACloseSyncs) 
   Files().Open("D:\\OLD.TXT", "wb")->Close();
   EXPECT_EQ(KindsFrom(5), (std::vector<Kind>{Kind::kTruncate}))
       << "a close with nothing written since does not sync";
+
+  // A read after a write settles the buffer: the bytes are on the disk from then on.
+  out = Files().Open("D:\\NEW.TXT", "r+b");
+  out->Write("Q");
+  char byte;
+  out->Read(&byte, 1);
+  EXPECT_EQ(KindsFrom(6), (std::vector<Kind>{Kind::kWrite}));
+  out.reset();
+  EXPECT_EQ(KindsFrom(7), (std::vector<Kind>{Kind::kSyncFile})) << "closed as it goes";
 }
 
 TEST_F(RecordingFileSystemTest, ARenameIsOneStepAndDirectorySyncsNameTheirDirectory) {
