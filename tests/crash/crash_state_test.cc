@@ -153,21 +153,12 @@ TEST_F(CrashStateTest, Tilt) {
 }
 
 TEST_F(CrashStateTest, ExtractOverAnExistingFile) {
-  if (!RunKnownFaults()) {
-    GTEST_SKIP() << "known fault: the rename of NAME.PART over the old file is not followed by "
-                    "a sync of its directory, so a power loss after the success brings the old "
-                    "file back";
-  }
   StoreTwoFiles(false);
   Put("W/A.H", "the old A.H, longer than the new one\n");
   ExpectEveryCrashStateSound({"D:\\B", "XQMX:\\A.H"}, {"W/A.H"});
 }
 
 TEST_F(CrashStateTest, ExtractToANewFile) {
-  if (!RunKnownFaults()) {
-    GTEST_SKIP() << "known fault: the creation of the new file is not followed by a sync of "
-                    "its directory, so a power loss after the success takes the file away";
-  }
   StoreTwoFiles(false);
   ExpectEveryCrashStateSound({"D:\\B", "XQMX:\\SUB\\B.H"}, {"W/B.H"});
 }
