@@ -234,17 +234,29 @@ TEST_F(AddFilesTest, AListThatCannotBeFinishedFailsTheRun) {
   }
 }
 
-TEST_F(AddFilesTest, NamesTheArchiveCannotKeepAreRefused) {
+// An entry keeps 79 characters of a name, and a control path separates its parts with
+// backslashes only: a target beyond either is refused with its line, the others stored.
+TEST_F(AddFilesTest, NamesTheArchiveOrTheControlCannotHoldAreRefused) {
   UseArchive(false);
-  // A pattern target that comes out longer than the 79 characters an entry keeps.
-  const std::string directory = "QMX:\\" + std::string(66, 'P') + "\\";
+  const std::string literal79 = "QMX:\\" + std::string(74, 'L');
+  const std::string literal80 = literal79 + "X";
+  // A pattern target: "LONGFILE." takes 9 of the characters.
+  const std::string directory79 = "QMX:\\" + std::string(64, 'P') + "\\";
+  const std::string directory80 = "QMX:\\" + std::string(65, 'P') + "\\";
   Put("LONGFILE.TXT", "x\n");
-  Put("LONG.ADD", "D:LONG*.TXT " + directory + "*\r\nD:B.TXT QMX:\\B.H\r\n");
+  Put("LONG.ADD", "D:B.TXT " + literal79 + "\r\nD:B.TXT " + literal80 + "\r\nD:LONG*.TXT " +
+                      directory79 + "*\r\nD:LONG*.TXT " + directory80 +
+                      "*\r\nD:B.TXT QMX:\\A/B.H\r\nD:B.TXT QMX:\\B.H\r\n");
   EXPECT_EQ(Add("D:\\LONG.ADD"), std::nullopt);
-  EXPECT_NE(ProtocolText().find(directory + "LONGFILE. zu lang. Zeile: 1"), std::string::npos)
-      << ProtocolText();
-  EXPECT_EQ(Reconstructed(), (std::set<std::string>{"QMX:\\B.H"}));
-  EXPECT_EQ(Listed(), (std::set<std::string>{"QMX:\\B.H"}));
+  const std::string protocol = ProtocolText();
+  for (const std::string& refused :
+       {literal80 + " zu lang. Zeile: 2", directory80 + "LONGFILE. zu lang. Zeile: 4",
+        std::string("QMX:\\A/B.H kein Pfad der Steuerung. Zeile: 5")}) {
+    EXPECT_NE(protocol.find(refused), std::string::npos) << refused << "\n" << protocol;
+  }
+  const std::set<std::string> stored = {literal79, directory79 + "LONGFILE.", "QMX:\\B.H"};
+  EXPECT_EQ(Reconstructed(), stored);
+  EXPECT_EQ(Listed(), stored);
 }
 
 // Read while it grows, the archive would be copied into itself up to its size limit.

@@ -116,6 +116,12 @@ AddListRead ReadAddList(std::string_view name, std::vector<AddListItem>& items, 
                    lineNumber);
         continue;
       }
+      // A control path separates its parts with backslashes only: a '/' would reach the
+      // control as part of a name, or be read as a separator by a later run.
+      if (target.find('/') != std::string::npos) {
+        ReportLine(target, "kein Pfad der Steuerung. Zeile:", lineNumber);
+        continue;
+      }
       std::vector<dos::FoundFile> found = files.Find(source, 0);
       if (found.empty()) {
         ReportLine(source, "nicht gefunden. Zeile:", lineNumber);

@@ -127,6 +127,14 @@ TEST_F(ArchiveDirectoryTest, DamagedDirectories) {
       {"cut inside the data", ArchiveBytes("ab", good).substr(0, 34), kDamaged, 0},
       {"unfinished", ArchiveBytes("ab", good, false, "0000"), kComplete, 0},
       {"offset into the header", ArchiveBytes("ab", good, false, U32(4)), kDamaged, 0},
+      // The bound itself: a directory starts at the header's end at the earliest. Read
+      // from one byte before, the offset's last byte would begin a record of the name.
+      {"offset one short of the header's end",
+       std::string(archive::kPlainMagic) + U32(32) + std::string("\x21\0\0", 3) + U32(2) +
+           std::string(2, '\0') + "QMX:\\A" + '\0',
+       kDamaged, 0},
+      {"offset at the header's end", std::string(archive::kPlainMagic) + U32(33) + good,
+       kComplete, 1},
       {"header cut short", std::string(archive::kPlainMagic) + "\x21", kDamaged, 0},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,79 @@
+// An extraction of a file spread over media: the list tells where the file starts and,
+// by the medium section right behind its entry, where it ends.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "operations/extract.h"
+#include "operations/testing/offline_run_fixture.h"
+#include "pcfiles/archive_entries.h"
+#include "pcfiles/archive_state.h"
+#include "pcfiles/testing/archive_fixture.h"
+
+namespace zz {
+namespace {
+
+struct Part {
+  std::string data;
+  uint16_t continued;
+};
+
+class ExtractMediaTest : public OfflineRunTest {
+ protected:
+  // The bytes of one medium's D:\B.BCK: `others` whole, then a part of BIG.H, first
+  // when `bigFirst` (the rest of a file from the medium before).
+  static std::string Medium(const Part& big, const std::vector<std::string>& others,
+                            bool bigFirst) {
+    CreateArchiveState();
+    EXPECT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+    auto store = [](const std::string& name, const std::string& data, uint16_t continued) {
+      StartArchiveFile(name);
+      EXPECT_TRUE(WriteArchiveData(data.data(), data.size()));
+      EXPECT_EQ(AddEntry(continued), EntryAdd::kAdded);
+    };
+    if (bigFirst) store("QMX:\\BIG.H", big.data, big.continued);
+    for (size_t i = 0; i < others.size(); ++i) {
+      store("QMX:\\O" + std::to_string(i) + ".H", others[i], 0);
+    }
+    if (!bigFirst) store("QMX:\\BIG.H", big.data, big.continued);
+    EXPECT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
+    EXPECT_TRUE(CloseArchive());
+    ResetArchiveState();
+    return dos::ReadHostFile(dos::Files().HostPath("D:\\B.BCK")).value_or("");
+  }
+  void Insert(const std::string& medium) { Put("B.BCK", medium); }
+
+  OperatorKeys operator_;
+  terminal::ScopedKeySource useOperator_{operator_};
+};
+
+// BIG.H starts behind another file on medium 1, fills medium 2 and ends on medium 3,
+// which is in the drive when the run starts: 1 to 3 are asked for once each and the
+// file comes out whole. Its first part, continued, is taken only because the list's
+// medium section behind its entry says it ends on a later medium.
+TEST_F(ExtractMediaTest, AFileSpreadOverMediaIsTakenFromWhereItStartsToWhereTheListSaysItEnds) {
+  const std::string disk1 = Medium({"G1\nG2", 1}, {"one\n"}, false);
+  const std::string disk2 = Medium({"\nG3\n", 1}, {}, true);
+  const std::string disk3 = Medium({"M30\n", 0}, {"three\n"}, true);
+  Put("B.LST",
+      "QMX BACKUP List File - Version 1.0\r\n[MEDIUM]\r\nDisk #1\r\n[BACKUPLIST]\r\n"
+      "QMX:\\O0.H\t\t4\r\nQMX:\\BIG.H\t\t13\r\n[MEDIUM]\r\nDisk #3\r\n[BACKUPLIST]\r\n"
+      "QMX:\\O0.H\t\t6\r\n");
+  Insert(disk3);
+  for (const std::string* medium : {&disk1, &disk2, &disk3}) {
+    operator_.Press('w', [this, medium] { Insert(*medium); });
+  }
+  EXPECT_EQ(RunExtract("QMX:\\BIG.H"), std::nullopt) << LastFatalText();
+  EXPECT_EQ(HostFile("BIG.H"), "G1\r\nG2\r\nG3\r\nM30\r\n");
+  EXPECT_EQ(operator_.Remaining(), 0u);
+  const std::string screen = ScreenText();
+  size_t at = 0;
+  for (const char* prompt : {"Datenträger #1", "Datenträger #2", "Datenträger #3"}) {
+    at = screen.find(prompt, at);
+    ASSERT_NE(at, std::string::npos) << prompt << " not asked for in order:\n" << screen;
+  }
+  EXPECT_EQ(screen.find("Datenträger", at + 1), std::string::npos) << "asked for more:\n" << screen;
+}
+
+}  // namespace
+}  // namespace zz
