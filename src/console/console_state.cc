@@ -10,7 +10,21 @@ namespace console {
 
 ConsoleState& State() { return OnePerRun<ConsoleState>(); }
 
-bool InWindow() { return Program().WindowMode(); }
+bool InWindow() {
+  if (!Program().WindowMode()) return false;
+  ConsoleState& state = State();
+  if (state.window == WindowState::kLines) return false;
+  if (state.window != WindowState::kOpen) return true;
+  Screen().Refresh();
+  if (Screen().WindowOpen()) return true;
+  state.window = WindowState::kLines;
+  Screen().Write(WindowTooSmallNotice());
+  return false;
+}
+
+std::string WindowTooSmallNotice() {
+  return Format(console_texts::Get().windowTooSmall.c_str(), kWindowColumns, WindowRows()) + "\n";
+}
 
 int WindowRows() { return Program().screenMode == 1 ? 15 : 20; }
 

@@ -64,6 +64,9 @@ Texts Build() {
   t.noErrors = Cp437("Kein Fehler aufgetreten");
   t.errorsOccurred = Cp437("Fehler aufgetreten");
   t.seeProtocolFiles = Cp437(" (siehe auch .ERR bzw. .LST Datei)");
+  t.windowTooSmall =
+      Cp437("Terminal zu klein für das Statusfenster (%d x %d Zeichen), weiter ohne Fenster");
+  t.wrongMedium = Cp437("Falscher Datenträger!");
 
   auto label = [&](OperationLabel which, const char* text, const char* window,
                    const char* line) {

@@ -52,6 +52,8 @@ struct Texts {
   std::string noErrors;
   std::string errorsOccurred;
   std::string seeProtocolFiles;
+  std::string windowTooSmall;  // a printf format with the window's columns and rows
+  std::string wrongMedium;
   std::array<LabelText, 11> labels;  // by OperationLabel
 };
 

@@ -77,6 +77,12 @@ void ShowFinalMessage(bool noProtocol) {
   const bool clean = program.errorCount == 0 && !program.abortedFlag;
   if (console::InWindow()) {
     if (clean) {
+      // The restore's warning told what was about to happen; the percentage takes its row.
+      if (console::State().restoreWarningShown) {
+        for (int i = 0; i < 3; ++i) {
+          console::WriteAt(1, 10 + i, std::string(t.restoreWarning[i].size(), ' '));
+        }
+      }
       console::WriteAt(console::kValueColumn, 10, t.fullPercent);
       WriteCentred(t.finalSuccess, kSuccessAttribute);
     } else {
@@ -84,6 +90,7 @@ void ShowFinalMessage(bool noProtocol) {
     }
     // The window stays on the screen; what follows the program starts below it.
     Screen().Close();
+    console::State().window = console::WindowState::kClosed;
     return;
   }
   if (clean) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/problem_report.h"
+#include "console/prompts.h"
 #include "console/testing/console_fixture.h"
 
 namespace zz {
@@ -109,6 +110,18 @@ TEST_F(StatusWindow, AbortedRunShowsTheAbortedForm) {
   EXPECT_EQ(At(6, 20, text), text);
   EXPECT_EQ(AttributeAt(6, 20), 0xCF);
   EXPECT_EQ(Row(15), "");
+}
+
+// The restore's warning stands on rows 10 to 12; the percentage is not written into it.
+TEST_F(StatusWindow, SuccessAfterTheRestoreWarningShowsThePercentageAlone) {
+  Program().optionFlags |= kOptAutoConfirm;
+  UseWindow(1);
+  AskRestoreConfirmation();
+  EXPECT_EQ(Row(10), "Systemdateien werden auf die Steuerung übertragen.");
+  ShowFinalMessage(false);
+  EXPECT_EQ(Row(10), "                 100 %");
+  EXPECT_EQ(Row(11), "");
+  EXPECT_EQ(Row(12), "");
 }
 
 TEST_F(StatusWindow, SuccessShowsFullProgressAndBlinkingBlueOnGrey) {

@@ -10,6 +10,7 @@
 #include "console/prompt_keys.h"
 #include "platform/dos/dos_files.h"
 #include "platform/terminal/keys.h"
+#include "platform/terminal/screen.h"
 
 namespace zz {
 
@@ -22,6 +23,9 @@ constexpr uint8_t kPromptAttribute = 0xF1;
 constexpr uint8_t kAfterMediumAttribute = 0x17;
 
 const console_texts::Texts& T() { return console_texts::Get(); }
+
+// Before a question whose yes cannot be taken back.
+void DropTypedAhead() { terminal::Keys().DiscardTypedAhead(); }
 
 // Line mode: prints `lines`, each as "\n%s ", reads a key with echo; again on a wrong
 // key. The keys are those of the last line.
@@ -41,11 +45,14 @@ PromptAnswer AskInLines(const std::vector<std::string>& lines) {
 }
 
 // Window mode: the question in the prompt attribute on the prompt row, a key without
-// echo; again on a wrong key. `warning` lines go to rows 10 to 12 first.
-PromptAnswer AskInWindow(const std::string& question, bool withWarning) {
+// echo; again on a wrong key. `warning` lines go to rows 10 to 12 first. A window lost
+// to a resize asks on in line mode, with `lines`.
+PromptAnswer AskInWindow(const std::vector<std::string>& lines, bool withWarning) {
+  const std::string& question = lines.back();
   console::PromptKeys keys = console::KeysOfPrompt(question);
   PromptAnswer answer;
   do {
+    if (!console::InWindow()) return AskInLines(lines);
     if (withWarning) {
       for (int i = 0; i < 3; ++i) console::WriteAt(1, 10 + i, T().restoreWarning[i]);
     }
@@ -58,6 +65,7 @@ PromptAnswer AskInWindow(const std::string& question, bool withWarning) {
 }
 
 void WriteSeparator(uint8_t attribute) {
+  if (!console::InWindow()) return;
   Screen().SetAttribute(attribute);
   Screen().MoveTo(1, console::PromptRow());
   Screen().WriteAttributed(T().separator);
@@ -92,9 +100,32 @@ ConfirmAnswer Confirmation(PromptAnswer answer) {
   return answer == PromptAnswer::kFirst ? ConfirmAnswer::kYes : ConfirmAnswer::kNo;
 }
 
+// Says that the medium inserted was refused: a line before the prompt, or the row above
+// the window's prompt row.
+void ShowMediumRefused() {
+  if (!console::InWindow()) {
+    Screen().Write(Format(console_texts::kNewLineFormat, T().wrongMedium.c_str()));
+    return;
+  }
+  Screen().SetAttribute(kPromptAttribute);
+  Screen().MoveTo(1, console::PromptRow() - 1);
+  Screen().WriteAttributed(T().wrongMedium);
+}
+
+// Blanks the refusal once answered, in the screen's own colours; the attribute in force
+// stays.
+void ClearMediumRefused() {
+  if (!console::InWindow()) return;
+  const uint8_t attribute = Screen().Attribute();
+  Screen().SetAttribute(terminal::kDefaultAttribute);
+  Screen().MoveTo(1, console::PromptRow() - 1);
+  Screen().WriteAttributed(std::string(T().wrongMedium.size(), ' '));
+  Screen().SetAttribute(attribute);
+}
+
 }  // namespace
 
-ContinueAnswer AskForMedium(unsigned medium) {
+ContinueAnswer AskForMedium(unsigned medium, MediumAsk ask) {
   if (Program().HasOption(kOptDisk1Directory)) {
     // A medium asked for again was not in its directory: the operator is asked instead
     // of a loop without end. Escape stops the changing too.
@@ -106,16 +137,19 @@ ContinueAnswer AskForMedium(unsigned medium) {
     }
   }
   std::string question = Format(T().insertMedium.c_str(), medium);
+  if (ask == MediumAsk::kAgain) ShowMediumRefused();
   if (!console::InWindow()) return Continuation(AskInLines({question}));
-  PromptAnswer answer = AskInWindow(question, false);
+  PromptAnswer answer = AskInWindow({question}, false);
+  if (ask == MediumAsk::kAgain) ClearMediumRefused();
   WriteSeparator(kAfterMediumAttribute);
   return Continuation(answer);
 }
 
 ContinueAnswer AskPowerCycle() {
+  DropTypedAhead();
   if (!console::InWindow()) return Continuation(AskInLines({T().powerCycle}));
   uint8_t saved = Screen().Attribute();
-  PromptAnswer answer = AskInWindow(T().powerCycle, false);
+  PromptAnswer answer = AskInWindow({T().powerCycle}, false);
   WriteSeparator(saved);
   return Continuation(answer);
 }
@@ -123,6 +157,7 @@ ContinueAnswer AskPowerCycle() {
 ConfirmAnswer AskRestoreConfirmation() {
   const console_texts::Texts& t = T();
   bool automatic = Program().HasOption(kOptAutoConfirm);
+  if (!automatic) DropTypedAhead();
   if (!console::InWindow()) {
     std::vector<std::string> lines(t.restoreWarning.begin(), t.restoreWarning.end());
     lines.push_back(t.restoreQuestion);
@@ -135,17 +170,23 @@ ConfirmAnswer AskRestoreConfirmation() {
   }
   uint8_t saved = Screen().Attribute();
   PromptAnswer answer = PromptAnswer::kFirst;
+  console::State().restoreWarningShown = true;
   if (automatic) {
     for (int i = 0; i < 3; ++i) console::WriteAt(1, 10 + i, t.restoreWarning[i]);
   } else {
-    answer = AskInWindow(t.restoreQuestion, true);
+    std::vector<std::string> lines(t.restoreWarning.begin(), t.restoreWarning.end());
+    lines.push_back(t.restoreQuestion);
+    answer = AskInWindow(lines, true);
   }
   WriteSeparator(saved);
   return Confirmation(answer);
 }
 
 OverwriteAnswer AskOverwrite() {
-  if (console::InWindow()) return OverwriteAnswer::kOverwrite;
+  // Option W overwrites without asking, also where the window gave way to line mode:
+  // a script that gives W relies on that.
+  if (Program().WindowMode()) return OverwriteAnswer::kOverwrite;
+  DropTypedAhead();
   return AskInLines({T().overwriteQuestion}) == PromptAnswer::kFirst ? OverwriteAnswer::kOverwrite
                                                                      : OverwriteAnswer::kKeep;
 }

@@ -69,6 +69,28 @@ TEST_F(Prompts, EndOfInputTakesTheAbortOrNoAnswer) {
   EXPECT_EQ(keys_.ReadsAfterEnd(), 4);  // one look each, no endless asking
 }
 
+// Only the questions whose yes cannot be taken back drop what was typed before them.
+TEST_F(Prompts, DangerousQuestionsDropTheKeysTypedAhead) {
+  struct Case {
+    std::function<void()> ask;
+    int discards;
+    uint16_t options = 0;
+  } cases[] = {
+      {[] { AskOverwrite(); }, 1},
+      {[] { AskRestoreConfirmation(); }, 1},
+      {[] { AskPowerCycle(); }, 1},
+      {[] { AskForMedium(2); }, 0},
+      {[] { AskRestoreConfirmation(); }, 0, kOptAutoConfirm},  // no key read
+  };
+  for (const Case& c : cases) {
+    terminal::ScriptedKeys keys;
+    terminal::ScopedKeySource use(keys);
+    Program().optionFlags = c.options;
+    c.ask();
+    EXPECT_EQ(keys.Discards(), c.discards);
+  }
+}
+
 TEST_F(Prompts, RestoreConfirmationRepeatsAllFourLines) {
   keys_.Add(KeyFromByte('y'));
   keys_.Add(KeyFromByte('n'));
@@ -140,9 +162,30 @@ TEST_F(Prompts, WindowPromptsRestoreTheAttributeInForceForTheSeparator) {
   EXPECT_EQ(AttributeAt(1, 20), terminal::kDefaultAttribute);
 }
 
+TEST_F(Prompts, AMediumAskedForAgainSaysItWasRefused) {
+  keys_.Add(KeyFromByte('w'));
+  EXPECT_EQ(AskForMedium(2, MediumAsk::kAgain), ContinueAnswer::kContinue);
+  EXPECT_EQ(Lines(), std::string("\nFalscher Datenträger!") + kMediumTwo + "w\n");
+
+  UseWindow(1);
+  WatchingKeys keys(screen_, 14, "a");
+  terminal::ScopedKeySource use(keys);
+  EXPECT_EQ(AskForMedium(3, MediumAsk::kAgain), ContinueAnswer::kAbort);
+  EXPECT_EQ(keys.shown, std::vector<std::string>{"Falscher Datenträger!"});
+  EXPECT_EQ(keys.attributes, std::vector<uint8_t>{0xF1});
+  EXPECT_EQ(Row(14), "");  // gone with the answer, in the screen's colours
+  EXPECT_EQ(AttributeAt(1, 14), terminal::kDefaultAttribute);
+  EXPECT_EQ(screen_.Attribute(), 0x17);
+}
+
 TEST_F(Prompts, WindowModeOverwritesWithoutAsking) {
   UseWindow(1);
   keys_.Add(KeyFromByte('n'));
+  EXPECT_EQ(AskOverwrite(), OverwriteAnswer::kOverwrite);
+  EXPECT_EQ(keys_.Remaining(), 1u);
+  // Also where no window could be shown: option W is what a script relies on.
+  screen_.RefuseWindows(terminal::WindowOpening::kNoTerminal);
+  UseWindow(1);
   EXPECT_EQ(AskOverwrite(), OverwriteAnswer::kOverwrite);
   EXPECT_EQ(keys_.Remaining(), 1u);
 }

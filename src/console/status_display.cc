@@ -31,9 +31,28 @@ const std::string& FileName() {
   return Program().runMode == kModeScan ? Program().listFileName : Program().backupFileName;
 }
 
+void OpenLines() {
+  const console_texts::Texts& t = T();
+  Screen().Clear();
+  Screen().Write(t.lineBanner + "\n");
+  Screen().Write(Format(console_texts::kFileLineFormat, FileLabel().c_str(), FileName().c_str()));
+  Screen().Write(t.escapeHint + "\n");
+}
+
+// Where the screen cannot show the window, line mode is opened instead.
 void OpenWindow() {
   const console_texts::Texts& t = T();
-  Screen().OpenWindow(console::kWindowColumns, console::WindowRows());
+  const terminal::WindowOpening opening =
+      Screen().OpenWindow(console::kWindowColumns, console::WindowRows());
+  if (opening != terminal::WindowOpening::kOpened) {
+    console::State().window = console::WindowState::kLines;
+    OpenLines();
+    if (opening == terminal::WindowOpening::kTooSmall) {
+      Screen().Write(console::WindowTooSmallNotice());
+    }
+    return;
+  }
+  console::State().window = console::WindowState::kOpen;
   WriteAt(1, 1, t.windowBanner.substr(0, kBannerWidth));
   WriteAt(1, 3, FileLabel());
   WriteAt(console::kValueColumn, 3, ShortenPath(FileName(), console::kFieldWidth));
@@ -43,14 +62,6 @@ void OpenWindow() {
   WriteAt(console::kValueColumn, 13, "0");
   WriteAt(30, 13, t.warningsLabel);
   WriteAt(47, 13, "0");
-}
-
-void OpenLines() {
-  const console_texts::Texts& t = T();
-  Screen().Clear();
-  Screen().Write(t.lineBanner + "\n");
-  Screen().Write(Format(console_texts::kFileLineFormat, FileLabel().c_str(), FileName().c_str()));
-  Screen().Write(t.escapeHint + "\n");
 }
 
 std::string SizeText(uint32_t bytes) {

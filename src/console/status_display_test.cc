@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console_state.h"
+#include "console/problem_report.h"
 #include "console/status_display.h"
 #include "console/testing/console_fixture.h"
 
@@ -18,6 +19,44 @@ TEST_F(LineMode, OpeningClearsAndPrintsBannerFileAndEscapeHint) {
             "QMX BACKUP/RESTORE Version 3.40\n"
             "Backupdatei: B00.BCK\n\n"
             "Abbruch mit ESC\n");
+}
+
+// Option W where no window can be shown: line mode, and a word why where the terminal
+// is only too small.
+TEST_F(LineMode, WindowThatCannotBeShownGivesLineMode) {
+  const std::string opening =
+      "QMX BACKUP/RESTORE Version 3.40\nBackupdatei: B00.BCK\n\nAbbruch mit ESC\n";
+  const std::string notice =
+      "Terminal zu klein für das Statusfenster (51 x 15 Zeichen), weiter ohne Fenster\n";
+  struct Case {
+    terminal::WindowOpening refusal;
+    std::string said;
+  } cases[] = {
+      {terminal::WindowOpening::kNoTerminal, opening},
+      {terminal::WindowOpening::kTooSmall, opening + notice},
+  };
+  for (const Case& c : cases) {
+    terminal::RecordingScreen screen;
+    terminal::ScopedScreen use(screen);
+    screen.RefuseWindows(c.refusal);
+    UseWindow(1);
+    ReportProblem(ProblemKind::kError, "kaputt");
+    ShowCurrentFile("QMX:\\A.H");
+    EXPECT_EQ(Utf8FromCp437(screen.LineOutput()), c.said + "\nFehler: kaputt\nQMX:\\A.H");
+  }
+}
+
+// A terminal made too small for the window mid-run: said once, line mode from then on.
+TEST_F(StatusWindow, AWindowLostMidRunGoesOnInLineMode) {
+  UseWindow(2);
+  ShowCurrentFile("QMX:\\A.H");
+  screen_.LoseWindow();
+  ShowCurrentFile("QMX:\\B.H");
+  ReportProblem(ProblemKind::kError, "kaputt");
+  ShowFinalMessage(false);
+  EXPECT_EQ(Lines(),
+            "Terminal zu klein für das Statusfenster (51 x 20 Zeichen), weiter ohne Fenster\n"
+            "\nQMX:\\B.H\nFehler: kaputt\nFehler aufgetreten (siehe auch .ERR bzw. .LST Datei)\n");
 }
 
 TEST_F(LineMode, ScanRunNamesItsScanFile) {

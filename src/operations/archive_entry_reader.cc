@@ -29,8 +29,8 @@ bool HoldsPart(const WantedPart& part, uint16_t continued, const std::vector<Arc
 
 bool AskForMediumWithPart(const WantedPart& part, uint32_t& size, uint16_t& continued,
                           std::vector<ArchiveShape>& seen) {
-  for (;;) {
-    if (AskForMedium(part.medium) != ContinueAnswer::kContinue) return false;
+  for (MediumAsk ask = MediumAsk::kFirst;; ask = MediumAsk::kAgain) {
+    if (AskForMedium(part.medium, ask) != ContinueAnswer::kContinue) return false;
     // The inserted medium may hold no archive, another one, or the wrong part: ask again.
     if (OpenArchive(Program().backupFileName, ArchiveMode::kReadPlain) != OpenArchiveResult::kOk) {
       continue;

@@ -290,6 +290,7 @@ class Restore {
     const std::string directory = cut == std::string::npos ? std::string() : path.substr(0, cut);
     ResultCode rc = kResultOk;
     bool retried = false;
+    MediumAsk mediumAsk = MediumAsk::kFirst;  // again once the medium inserted lacked the file
     for (int attempt = 0; attempt < kTries;) {
       rc = directory.empty() ? kResultOk : ChangeControlDirectory(directory);
       if (rc == kResultCannotChangeDirectory) rc = CreateControlPath(directory);
@@ -317,13 +318,14 @@ class Restore {
         }
         CloseArchive();
         mediumInDrive_ = 0;
-        if (AskForMedium(medium_) != ContinueAnswer::kContinue) {
+        if (AskForMedium(medium_, mediumAsk) != ContinueAnswer::kContinue) {
           rc = kResultAborted;
           break;
         }
         // The next try sends from the medium; one that cannot be opened shows there.
         OpenArchive(Program().backupFileName, ArchiveMode::kReadPlain);
         Archive().mediumNumber = medium_;
+        mediumAsk = MediumAsk::kAgain;
         continue;  // a medium change uses up no try
       }
       if (IsLinkFailure(rc)) {

@@ -64,8 +64,8 @@ SpaceReservation ReserveSpace(uint16_t length) {
   if (!finished) return SpaceReservation::kAborted;
   const std::string path = a.name;
   const ArchiveMode mode = a.mode;
-  for (;;) {
-    if (AskForMedium(a.mediumNumber) != ContinueAnswer::kContinue) {
+  for (MediumAsk ask = MediumAsk::kFirst;; ask = MediumAsk::kAgain) {
+    if (AskForMedium(a.mediumNumber, ask) != ContinueAnswer::kContinue) {
       return SpaceReservation::kAborted;
     }
     if (SameMediumOffered(path)) continue;

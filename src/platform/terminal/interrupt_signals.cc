@@ -37,12 +37,7 @@ void OnInterruptSignal(int number) {
     signal(number, SIG_DFL);
     raise(number);
   }
-  int fd = state.writeFd.load();
-  if (fd >= 0) {
-    char mark = 1;
-    ssize_t ignored = write(fd, &mark, 1);  // a full pipe still leaves it readable
-    (void)ignored;
-  }
+  WakeSignalWaiters();
   errno = saved;
 }
 
@@ -81,6 +76,15 @@ bool TakeInterruptSignal() {
 int InterruptSignalsReceived() { return State().received.load(); }
 
 int InterruptSignalFd() { return State().readFd.load(); }
+
+void WakeSignalWaiters() {
+  int fd = State().writeFd.load();
+  if (fd >= 0) {
+    char mark = 1;
+    ssize_t ignored = write(fd, &mark, 1);  // a full pipe still leaves it readable
+    (void)ignored;
+  }
+}
 
 void DrainInterruptSignalFd() {
   int fd = State().readFd.load();

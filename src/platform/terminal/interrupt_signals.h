@@ -20,5 +20,8 @@ int InterruptSignalsReceived();
 // descriptor, then checks `TakeInterruptSignal`, then waits.
 int InterruptSignalFd();
 void DrainInterruptSignalFd();
+// Makes the descriptor readable, for other signals that a waiter must see (Ctrl-Z, fg,
+// a resize). Async-signal-safe.
+void WakeSignalWaiters();
 
 }  // namespace zz::terminal

@@ -68,11 +68,15 @@ void KeyDecoder::Feed(uint8_t byte, std::deque<KeyCode>& out) {
       FeedIdle(byte, out);
       return;
     case State::kEscape:
+      altBracket_ = escapeInThisRead_;
       if (byte == '[') {
         state_ = State::kCsi;
         sequence_.clear();
       } else if (byte == 'O') {
         state_ = State::kSs3;
+      } else if (escapeInThisRead_ && byte >= 0x20 && byte <= 0x7E) {
+        state_ = State::kIdle;
+        out.push_back(AltKey(byte));
       } else {
         // ESC and then an ordinary key (or another ESC): both are keys of their own.
         state_ = State::kIdle;
@@ -124,6 +128,7 @@ void KeyDecoder::Feed(uint8_t byte, std::deque<KeyCode>& out) {
 void KeyDecoder::FeedIdle(uint8_t byte, std::deque<KeyCode>& out) {
   if (byte == kEscape) {
     state_ = State::kEscape;
+    escapeInThisRead_ = true;
     sequence_.clear();
   } else if (byte >= 0xC2 && byte <= 0xF4) {
     state_ = State::kUtf8;
@@ -147,10 +152,13 @@ void KeyDecoder::FinishCsi(uint8_t final, std::deque<KeyCode>& out) {
 }
 
 void KeyDecoder::Timeout(std::deque<KeyCode>& out) {
-  // ESC alone, or ESC and then '[' or 'O' typed by hand: the Escape key.
-  if (state_ == State::kEscape ||
-      ((state_ == State::kCsi || state_ == State::kSs3) && sequence_.empty())) {
+  // ESC alone, or ESC and then '[' or 'O' typed by hand: the Escape key; sent together,
+  // they were Alt and that key.
+  const bool bracketOnly = state_ == State::kSs3 || (state_ == State::kCsi && sequence_.empty());
+  if (state_ == State::kEscape) {
     out.push_back(kEscapeKey);
+  } else if (bracketOnly) {
+    out.push_back(altBracket_ ? AltKey(state_ == State::kSs3 ? 'O' : '[') : kEscapeKey);
   }
   state_ = State::kIdle;
   sequence_.clear();

@@ -10,12 +10,21 @@
 namespace zz::terminal {
 namespace {
 
-std::vector<KeyCode> Decode(std::string_view bytes, bool timeoutAtEnd = false) {
+// The keys of `reads`, each a read of its own, as the terminal delivered them.
+std::vector<KeyCode> DecodeReads(std::initializer_list<std::string_view> reads,
+                                 bool timeoutAtEnd = false) {
   KeyDecoder decoder;
   std::deque<KeyCode> keys;
-  for (char b : bytes) decoder.Feed(static_cast<uint8_t>(b), keys);
+  for (std::string_view read : reads) {
+    decoder.BeginRead();
+    for (char b : read) decoder.Feed(static_cast<uint8_t>(b), keys);
+  }
   if (timeoutAtEnd) decoder.Timeout(keys);
   return {keys.begin(), keys.end()};
+}
+
+std::vector<KeyCode> Decode(std::string_view bytes, bool timeoutAtEnd = false) {
+  return DecodeReads({bytes}, timeoutAtEnd);
 }
 
 TEST(KeyDecoder, SequencesBecomePcScanCodes) {
@@ -53,10 +62,33 @@ TEST(KeyDecoder, LoneEscapeNeedsTheTimeout) {
   EXPECT_FALSE(decoder.Pending());
 }
 
-TEST(KeyDecoder, EscapeBeforeAnOrdinaryKeyIsTwoKeys) {
-  EXPECT_EQ(Decode("\x1bw"), (std::vector<KeyCode>{kEscapeKey, 0x1177}));
+TEST(KeyDecoder, EscapeBeforeAKeyOfALaterReadIsTwoKeys) {
+  EXPECT_EQ(DecodeReads({"\x1b", "w"}), (std::vector<KeyCode>{kEscapeKey, 0x1177}));
   EXPECT_EQ(Decode("\x1b\x1b", true), (std::vector<KeyCode>{kEscapeKey, kEscapeKey}));
-  EXPECT_EQ(Decode("\x1b[", true), std::vector<KeyCode>{kEscapeKey});
+  EXPECT_EQ(DecodeReads({"\x1b", "["}, true), std::vector<KeyCode>{kEscapeKey});
+  EXPECT_EQ(DecodeReads({"\x1b", "O"}, true), std::vector<KeyCode>{kEscapeKey});
+  EXPECT_EQ(Decode("\x1b\x01"), (std::vector<KeyCode>{kEscapeKey, 0x1E01}));
+}
+
+TEST(KeyDecoder, EscapeAndAPrintableKeyInOneReadAreAlt) {
+  struct Case {
+    std::string_view bytes;
+    std::vector<KeyCode> keys;
+  } cases[] = {
+      {"\x1bx", {0x2D00}},           // Alt-X: scan code, no character
+      {"\x1bX", {0x2D00}},           // Alt-Shift-X
+      {"\x1bw\x1bj", {0x1100, 0x2400}},
+      {"\x1b" "1", {0x7800}},           // Alt-1 .. Alt-0, Alt-- and Alt-= have codes of their own
+      {"\x1b" "0", {0x8100}},
+      {"\x1b=", {0x8300}},
+      {"\x1b ", {0x3900}},
+      {"\x1b[", {0x1A00}},           // Alt-[ and Alt-O, once nothing follows
+      {"\x1bO", {0x1800}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.bytes, true), c.keys) << testing::PrintToString(std::string(c.bytes));
+  }
+  EXPECT_EQ(Decode("\x1b[A", true), std::vector<KeyCode>{kUpKey});  // still a sequence
 }
 
 TEST(KeyDecoder, UnknownOrBrokenSequencesAreDropped) {

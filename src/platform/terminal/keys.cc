@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include "platform/terminal/interrupt_signals.h"
+#include "platform/terminal/job_control_signals.h"
+#include "platform/terminal/screen.h"
 #include "platform/terminal/terminal_keys.h"
 
 namespace zz::terminal {
@@ -10,7 +12,9 @@ namespace zz::terminal {
 namespace {
 
 KeySource& ProcessKeys() {
-  static TerminalKeys keys((InstallInterruptSignals(), STDIN_FILENO));
+  // After Ctrl-Z and fg, or a resize, the screen in force draws its window again.
+  static TerminalKeys keys((InstallInterruptSignals(), InstallJobControlSignals(), STDIN_FILENO),
+                           [] { return TheScreen().Refresh(); });
   return keys;
 }
 

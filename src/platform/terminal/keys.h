@@ -14,6 +14,10 @@ using KeyCode = uint16_t;
 inline constexpr uint8_t kEscape = 27;
 inline constexpr KeyCode kEscapeKey = 0x011B;
 
+// No key: what `Wait` gives when the screen changed under a question (the window was
+// lost to a resize), so that the question is asked again as the screen now shows it.
+inline constexpr KeyCode kNoKey = 0;
+
 inline uint8_t KeyChar(KeyCode key) { return static_cast<uint8_t>(key & 0xFF); }
 
 class KeySource {
@@ -26,6 +30,10 @@ class KeySource {
   // Whether a stop signal (SIGINT, SIGTERM or SIGHUP) has come; each also arrives as
   // Escape, but asks for more: the end of the run, where Escape may only end a wait.
   virtual bool StopSignalled() const { return false; }
+  // Drops the keys a person typed before now, so that the next `Wait` reads a key pressed
+  // after a question appeared. Only a terminal has such keys: the bytes of a pipe or file
+  // are a script's answers, in order. A stop signal is kept.
+  virtual void DiscardTypedAhead() {}
 };
 
 // The key source in force: the process's terminal or stdin unless a test installed one.

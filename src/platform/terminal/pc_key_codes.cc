@@ -33,6 +33,15 @@ KeyCode FunctionKey(int number) {
   return 0;
 }
 
+KeyCode AltKey(uint8_t character) {
+  if (character >= '1' && character <= '9') return Make(static_cast<uint8_t>(0x78 + character - '1'), 0);
+  if (character == '0') return Make(0x81, 0);
+  if (character == '-') return Make(0x82, 0);
+  if (character == '=') return Make(0x83, 0);
+  if (character < 0x20 || character > 0x7E) return 0;
+  return Make(kPrintableScan[character - 0x20], 0);
+}
+
 KeyCode KeyFromByte(uint8_t byte) {
   switch (byte) {
     case 0x00: return 0x0300;

@@ -27,6 +27,10 @@ inline constexpr KeyCode kDeleteKey = 0x5300;
 // F1..F12.
 KeyCode FunctionKey(int number);
 
+// Alt and the key of the printable `character`: no character, the scan code of the key,
+// or for the digits, '-' and '=' the Alt codes the BIOS gives them.
+KeyCode AltKey(uint8_t character);
+
 // The key that types `byte` (CP437): its US-layout scan code with the character; bytes
 // without a key of their own (0x80 and above) carry scan code 0.
 KeyCode KeyFromByte(uint8_t byte);

@@ -19,6 +19,13 @@ inline constexpr uint8_t kDefaultAttribute = 0x07;
 // The PC screen's width: text that runs past a window's right edge continues up to it.
 inline constexpr int kPcScreenColumns = 80;
 
+// Whether a window could be opened. Where it cannot, the console runs in line mode.
+enum class WindowOpening {
+  kOpened,
+  kNoTerminal,  // the output is a pipe or a file, or a terminal without cursor addressing
+  kTooSmall,    // the terminal has fewer columns or rows than the window
+};
+
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -27,7 +34,10 @@ class Screen {
   virtual void Clear() = 0;
   // Opens a window of `columns` x `rows` with its top left corner at the cursor,
   // without clearing it. Positions then count from 1 inside it.
-  virtual void OpenWindow(int columns, int rows) = 0;
+  virtual WindowOpening OpenWindow(int columns, int rows) = 0;
+  // Whether the window opened last is still shown: a terminal made too small for it
+  // loses it for the rest of the run.
+  virtual bool WindowOpen() const = 0;
   // Moves the cursor to `column`, `row` of the window (1-based). Without a window,
   // nothing happens.
   virtual void MoveTo(int column, int row) = 0;
@@ -39,6 +49,10 @@ class Screen {
   virtual void WriteAttributed(std::string_view cp437) = 0;
   // Hands everything written so far to the device.
   virtual void Flush() = 0;
+  // Shows the window again after the program was stopped and continued (Ctrl-Z, fg) or
+  // the terminal was resized; nothing when neither happened. True when the window was
+  // lost just now, to a terminal made too small for it.
+  virtual bool Refresh() { return false; }
   // Ends window use: colours reset, cursor on the line below the window, so that
   // whatever follows does not overwrite it. Without a window, nothing happens.
   virtual void Close() = 0;

@@ -16,7 +16,7 @@ constexpr const char* kDeleteGlyph = "⌂";
 
 }  // namespace
 
-std::string ScreenTextFromCp437(std::string_view cp437) {
+std::string ScreenTextFromCp437(std::string_view cp437, TerminalCharset charset) {
   std::string out;
   out.reserve(cp437.size());
   size_t start = 0;
@@ -29,7 +29,7 @@ std::string ScreenTextFromCp437(std::string_view cp437) {
     start = i + 1;
   }
   flush(cp437.size());
-  return out;
+  return TextForCharset(out, charset);
 }
 
 }  // namespace zz::terminal

@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal/terminal_charset.h"
+
 namespace zz::terminal {
 
-// UTF-8 for the terminal.
-std::string ScreenTextFromCp437(std::string_view cp437);
+// The text for a terminal of `charset`.
+std::string ScreenTextFromCp437(std::string_view cp437,
+                                TerminalCharset charset = TerminalCharset::kUtf8);
 
 }  // namespace zz::terminal

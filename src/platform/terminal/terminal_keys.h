@@ -3,9 +3,14 @@
 // from a sequence by `kEscapeTimeoutMs`); any other input (pipe, file) is taken byte by
 // byte, each byte one key, and its end ends the keys. Pending interrupt signals come
 // first, each as one Escape.
+//
+// After a stop (Ctrl-Z) and `fg`, or a resize, the source sets its terminal mode again and
+// calls `onTerminalChange` (the screen's redraw) from the thread that reads the keys; when
+// that says the question on the screen is gone, a waiting `Wait` gives `kNoKey`.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -19,7 +24,7 @@ inline constexpr int kEscapeTimeoutMs = 100;
 
 class TerminalKeys : public KeySource {
  public:
-  explicit TerminalKeys(int fd);
+  explicit TerminalKeys(int fd, std::function<bool()> onTerminalChange = {});
 
   // Never blocks, except to finish an escape sequence already begun (at most the
   // escape time-out).
@@ -27,6 +32,7 @@ class TerminalKeys : public KeySource {
   std::optional<KeyCode> Wait() override;
 
   bool StopSignalled() const override;
+  void DiscardTypedAhead() override;
   bool IsTerminal() const { return isTerminal_; }
 
  private:
@@ -35,13 +41,20 @@ class TerminalKeys : public KeySource {
   bool ReadInput(int timeoutMs);
   void Take(const unsigned char* bytes, size_t count);
   std::optional<KeyCode> Next();
+  // Puts the terminal mode back after a stop and tells of a stop or resize.
+  void CatchUpWithTerminal();
 
   std::mutex mutex_;
   int fd_;
   bool isTerminal_;
   RawTtyMode rawMode_;
+  std::function<bool()> onTerminalChange_;
+  bool screenChanged_ = false;  // the change took the screen's question away
+  unsigned continuedSeen_;
+  unsigned resizedSeen_;
   KeyDecoder decoder_;
   std::deque<KeyCode> keys_;
+  int signalEscapes_ = 0;  // interrupt signals taken, each one Escape before any key
   bool ended_ = false;
 };
 

@@ -3,15 +3,38 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include "platform/terminal/ansi_sequences.h"
-#include "platform/terminal/cursor_query.h"
+#include "platform/terminal/job_control_signals.h"
 #include "platform/terminal/screen_glyphs.h"
 
 namespace zz::terminal {
 
-TerminalScreen::TerminalScreen(std::FILE* out)
-    : out_(out), isTerminal_(isatty(fileno(out)) != 0) {}
+namespace {
+
+constexpr std::string_view kEraseToScreenEnd = "\x1b[J";
+
+bool DumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
+}
+
+bool Fits(int columns, int rows, TerminalSize size) {
+  return size.columns >= columns && size.rows >= rows;
+}
+
+}  // namespace
+
+TerminalScreen::TerminalScreen(std::FILE* out, CursorQuery queryCursor)
+    : out_(out),
+      queryCursor_(std::move(queryCursor)),
+      isTerminal_(isatty(fileno(out)) != 0),
+      addressable_(isTerminal_ && !DumbTerminal()),
+      charset_(CharsetOfEnvironment()),
+      continuedSeen_(ContinuedCount()),
+      resizedSeen_(ResizedCount()) {}
 
 TerminalScreen::~TerminalScreen() {
   Close();
@@ -27,47 +50,119 @@ void TerminalScreen::Flush() {
 }
 
 void TerminalScreen::EmitAttribute(uint8_t attribute) {
-  if (attribute == shownAttribute_) return;
+  if (attribute == shownAttribute_ || !addressable_) return;
   Emit(SgrForAttribute(attribute));
   shownAttribute_ = attribute;
 }
 
-void TerminalScreen::EmitText(std::string_view cp437) { Emit(ScreenTextFromCp437(cp437)); }
+void TerminalScreen::EmitText(std::string_view cp437) {
+  Emit(ScreenTextFromCp437(cp437, charset_));
+}
 
 void TerminalScreen::Clear() {
   window_.reset();
+  SetStopCursorRow(0);
   EmitAttribute(kDefaultAttribute);
-  if (isTerminal_) Emit(kClearScreen);
+  if (addressable_) Emit(kClearScreen);
   Flush();
 }
 
-void TerminalScreen::OpenWindow(int columns, int rows) {
-  Flush();
+CursorPosition TerminalScreen::PlaceAtCursor(int columns, int rows, TerminalSize size) {
   int left = 1;
-  int top = 1;
-  if (isTerminal_) {
-    TerminalSize size = SizeOfTerminal(fileno(out_));
-    std::optional<CursorPosition> cursor = QueryCursorPosition();
-    if (cursor) {
-      left = cursor->column;
-      top = std::min(cursor->row, size.rows);
-      if (left + columns - 1 > size.columns) {  // no room to the right: next line
-        Emit("\n");
-        left = 1;
-        top = std::min(top + 1, size.rows);
-      }
-    } else {
-      top = size.rows;  // position unknown: make room at the bottom
-    }
-    int overhang = top + rows - 1 - size.rows;
-    if (overhang > 0) {
-      Emit(CursorTo(1, size.rows));
-      for (int i = 0; i < overhang; ++i) Emit("\n");
-      top = std::max(1, size.rows - rows + 1);
+  int top = size.rows;  // position unknown: make room at the bottom
+  if (std::optional<CursorPosition> cursor = queryCursor_()) {
+    left = cursor->column;
+    top = std::min(cursor->row, size.rows);
+    if (left + columns - 1 > size.columns) {  // no room to the right: next line
+      Emit("\n");
+      left = 1;
+      top = std::min(top + 1, size.rows);
     }
   }
-  window_.emplace(Window{left, top, columns, CellGrid(std::max(columns, kPcScreenColumns), rows)});
+  const int overhang = top + rows - 1 - size.rows;
+  if (overhang > 0) {
+    Emit(CursorTo(1, size.rows));
+    for (int i = 0; i < overhang; ++i) Emit("\n");
+    top = std::max(1, size.rows - rows + 1);
+  }
+  return {left, top};
+}
+
+WindowOpening TerminalScreen::OpenWindow(int columns, int rows) {
+  Flush();
+  if (!addressable_) return WindowOpening::kNoTerminal;
+  const TerminalSize size = SizeOfTerminal(fileno(out_));
+  if (!Fits(columns, rows, size)) return WindowOpening::kTooSmall;
+  const CursorPosition at = PlaceAtCursor(columns, rows, size);
+  window_.emplace(Window{at.column, at.row, columns,
+                         CellGrid(std::max(columns, kPcScreenColumns), rows)});
+  SetStopCursorRow(std::min(at.row + rows, size.rows));
   column_ = row_ = 1;
+  PlaceCursor();
+  Flush();
+  return WindowOpening::kOpened;
+}
+
+bool TerminalScreen::Refresh() {
+  const unsigned continued = ContinuedCount();
+  const unsigned resized = ResizedCount();
+  if (continued == continuedSeen_ && resized == resizedSeen_) return false;
+  const bool wasStopped = continued != continuedSeen_;
+  continuedSeen_ = continued;
+  resizedSeen_ = resized;
+  if (!window_) return false;
+  const TerminalSize size = SizeOfTerminal(fileno(out_));
+  const int rows = window_->cells.Rows();
+  Flush();
+  if (!Fits(window_->columns, rows, size)) {
+    // Whatever follows goes below everything, in line mode.
+    EmitAttribute(kDefaultAttribute);
+    Emit(CursorTo(1, size.rows));
+    Emit("\r\n");
+    window_.reset();
+    SetStopCursorRow(0);
+    Flush();
+    return true;
+  }
+  if (wasStopped) {
+    // The shell wrote below or over the window: it goes below that.
+    const CursorPosition at = PlaceAtCursor(window_->columns, rows, size);
+    window_->left = at.column;
+    window_->top = at.row;
+  } else {
+    window_->top = std::min(window_->top, size.rows - rows + 1);
+    if (window_->left + window_->columns - 1 > size.columns) window_->left = 1;
+  }
+  SetStopCursorRow(std::min(window_->top + rows, size.rows));
+  Redraw(size);
+  return false;
+}
+
+void TerminalScreen::Redraw(TerminalSize size) {
+  // The terminal's colours are unknown after a stop: start from the reset.
+  Emit(kResetAttributes);
+  shownAttribute_ = kDefaultAttribute;
+  Emit(CursorTo(1, window_->top));
+  Emit(kEraseToScreenEnd);
+  const CellGrid& cells = window_->cells;
+  const int width = std::min(cells.Columns(), size.columns - window_->left + 1);
+  for (int row = 1; row <= cells.Rows(); ++row) {
+    int end = width;
+    while (end > 0 && cells.CharAt(end, row) == ' ' &&
+           cells.AttributeAt(end, row) == kDefaultAttribute) {
+      --end;
+    }
+    if (end == 0) continue;
+    Emit(CursorTo(window_->left, window_->top + row - 1));
+    for (int start = 1; start <= end;) {
+      int stop = start + 1;
+      while (stop <= end && cells.AttributeAt(stop, row) == cells.AttributeAt(start, row)) ++stop;
+      EmitAttribute(cells.AttributeAt(start, row));
+      EmitText(cells.Text(start, row, static_cast<size_t>(stop - start)));
+      start = stop;
+    }
+  }
+  EmitAttribute(kDefaultAttribute);
   PlaceCursor();
   Flush();
 }
@@ -77,6 +172,7 @@ void TerminalScreen::PlaceCursor() {
 }
 
 void TerminalScreen::MoveTo(int column, int row) {
+  Refresh();
   if (!window_) return;
   column_ = column;
   row_ = row;
@@ -104,6 +200,7 @@ void TerminalScreen::WindowPiece(std::string_view cp437, std::optional<uint8_t> 
 }
 
 void TerminalScreen::Put(std::string_view cp437, std::optional<uint8_t> attribute) {
+  Refresh();
   if (!window_) {
     // Line mode: colours apply to this text only.
     EmitAttribute(attribute.value_or(kDefaultAttribute));
@@ -135,6 +232,7 @@ void TerminalScreen::Close() {
   Emit(CursorTo(1, window_->top + window_->cells.Rows() - 1));
   Emit("\n");
   window_.reset();
+  SetStopCursorRow(0);
   Flush();
 }
 

@@ -34,7 +34,8 @@ void RegisterExitHook() {
 
 RawTtyMode::RawTtyMode(int fd) : fd_(fd) {
   if (!isatty(fd_) || tcgetattr(fd_, &saved_) != 0) return;
-  termios raw = saved_;
+  termios& raw = raw_;
+  raw = saved_;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
   raw.c_cc[VMIN] = 1;
@@ -59,6 +60,17 @@ RawTtyMode::~RawTtyMode() {
   if (!active_) return;
   tcsetattr(fd_, TCSADRAIN, &saved_);
   if (registered_) Slot().armed.store(false);
+}
+
+void RawTtyMode::Reapply() {
+  if (active_) tcsetattr(fd_, TCSANOW, &raw_);
+}
+
+bool RestoreTtyForStop() {
+  EmergencySlot& slot = Slot();
+  if (!slot.armed.load()) return false;
+  tcsetattr(slot.fd, TCSANOW, &slot.original);
+  return true;
 }
 
 void RestoreTtyForExit() {

@@ -20,16 +20,23 @@ class RawTtyMode {
   RawTtyMode& operator=(const RawTtyMode&) = delete;
 
   bool Active() const { return active_; }
+  // Sets the mode again after the user's mode was put back for a stop (Ctrl-Z): the
+  // shell runs the continued job with whatever mode it left.
+  void Reapply();
 
  private:
   int fd_;
   bool active_ = false;
   bool registered_ = false;  // holds the process's emergency restoration slot
   termios saved_{};
+  termios raw_{};
 };
 
 // Puts back the terminal mode saved by the outermost active RawTtyMode.
 // Async-signal-safe.
 void RestoreTtyForExit();
+// The same for a stop: the mode stays registered for the exit. False when no mode was
+// set. Async-signal-safe.
+bool RestoreTtyForStop();
 
 }  // namespace zz::terminal

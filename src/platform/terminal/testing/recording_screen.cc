@@ -11,14 +11,17 @@ void RecordingScreen::Clear() {
   column_ = row_ = 1;
 }
 
-void RecordingScreen::OpenWindow(int columns, int rows) {
+WindowOpening RecordingScreen::OpenWindow(int columns, int rows) {
+  if (refusal_ != WindowOpening::kOpened) return refusal_;
   grid_.emplace(std::max(columns, kPcScreenColumns), rows);
   windowColumns_ = columns;
   column_ = row_ = 1;
+  lost_ = false;
+  return WindowOpening::kOpened;
 }
 
 void RecordingScreen::MoveTo(int column, int row) {
-  if (!grid_) return;
+  if (!grid_ || lost_) return;
   column_ = column;
   row_ = row;
 }
@@ -28,7 +31,7 @@ void RecordingScreen::Write(std::string_view cp437) { Place(cp437, std::nullopt)
 void RecordingScreen::WriteAttributed(std::string_view cp437) { Place(cp437, attribute_); }
 
 void RecordingScreen::Place(std::string_view cp437, std::optional<uint8_t> attribute) {
-  if (!grid_) {
+  if (!grid_ || lost_) {
     lineOutput_.append(cp437);
     return;
   }

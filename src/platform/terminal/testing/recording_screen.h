@@ -15,7 +15,7 @@ namespace zz::terminal {
 class RecordingScreen : public Screen {
  public:
   void Clear() override;
-  void OpenWindow(int columns, int rows) override;
+  WindowOpening OpenWindow(int columns, int rows) override;
   void MoveTo(int column, int row) override;
   void SetAttribute(uint8_t attribute) override { attribute_ = attribute; }
   uint8_t Attribute() const override { return attribute_; }
@@ -27,7 +27,11 @@ class RecordingScreen : public Screen {
   // Everything written while no window was open, CP437.
   const std::string& LineOutput() const { return lineOutput_; }
   int ClearCount() const { return clearCount_; }
-  bool WindowOpen() const { return grid_.has_value(); }
+  bool WindowOpen() const override { return grid_.has_value() && !lost_; }
+  // What the next OpenWindow answers; a refused window is not opened.
+  void RefuseWindows(WindowOpening answer) { refusal_ = answer; }
+  // The window goes as on a terminal made too small for it; its cells stay readable.
+  void LoseWindow() { lost_ = true; }
   int WindowColumns() const { return windowColumns_; }
   int WindowRows() const { return grid_ ? grid_->Rows() : 0; }
   bool Closed() const { return closed_; }
@@ -47,6 +51,8 @@ class RecordingScreen : public Screen {
   int row_ = 1;
   uint8_t attribute_ = kDefaultAttribute;
   bool closed_ = false;
+  bool lost_ = false;
+  WindowOpening refusal_ = WindowOpening::kOpened;
 };
 
 }  // namespace zz::terminal

@@ -28,6 +28,9 @@ class ScriptedKeys : public KeySource {
     keys_.push_back(kEscapeKey);
   }
   bool StopSignalled() const override { return stopSignalled_; }
+  // Piped keys are kept, as the real source keeps them; only counted.
+  void DiscardTypedAhead() override { ++discards_; }
+  int Discards() const { return discards_; }
   size_t Remaining() const { return keys_.size(); }
   int ReadsAfterEnd() const { return readsAfterEnd_; }
 
@@ -37,6 +40,7 @@ class ScriptedKeys : public KeySource {
   std::deque<KeyCode> keys_;
   int readsAfterEnd_ = 0;
   bool stopSignalled_ = false;
+  int discards_ = 0;
 };
 
 }  // namespace zz::terminal
