@@ -50,7 +50,7 @@ class Program {
   bool Serve(ControlLine& raw, const std::string& what) {
     log_.Note("connection: " + what);
     std::optional<PacedLine> paced;
-    if (options_.pace) paced.emplace(raw, options_.baud);
+    if (options_.pace) paced.emplace(raw, options_.baud, options_.paceByteByByte);
     ControlLine& line = paced ? static_cast<ControlLine&>(*paced) : raw;
     const ControlServer::End end =
         server_.Serve(line, [this] { return signals_.TakePowerCycle(); });

@@ -54,7 +54,8 @@ ControlLine::Read PacedLine::ReadByte(Micros timeout) {
 bool PacedLine::Write(std::span<const uint8_t> bytes) {
   const Micros byteTime = ByteTime();
   const Micros start = inner_.Now();
-  const std::vector<size_t> groups = Groups(bytes.size(), byteTime);
+  const std::vector<size_t> groups =
+      byteByByte_ ? std::vector<size_t>(bytes.size(), 1) : Groups(bytes.size(), byteTime);
   size_t sent = 0;
   for (size_t i = 0; i < groups.size(); ++i) {
     const size_t end = sent + groups[i];

@@ -25,7 +25,10 @@ class PacedLine final : public ControlLine {
   static constexpr size_t kGroupBytes = 64;
   static constexpr Micros kGroupTime = 8'000;
 
-  PacedLine(ControlLine& inner, uint32_t fallbackRate) : inner_(inner), fallbackRate_(fallbackRate) {}
+  // `byteByByte`: each byte to the PC goes alone, once it has crossed the line, as a
+  // UART at low latency hands them on (the worst case for the PC's wake-ups).
+  PacedLine(ControlLine& inner, uint32_t fallbackRate, bool byteByByte = false)
+      : inner_(inner), fallbackRate_(fallbackRate), byteByByte_(byteByByte) {}
 
   Read ReadByte(Micros timeout) override;
   bool Write(std::span<const uint8_t> bytes) override;
@@ -43,6 +46,7 @@ class PacedLine final : public ControlLine {
 
   ControlLine& inner_;
   uint32_t fallbackRate_;
+  bool byteByByte_;
   Micros lastArrival_ = 0;
   Micros lastWriteEnd_ = 0;  // the protocol is half-duplex: an answer comes after this
 };

@@ -97,6 +97,18 @@ TEST(PacedLineTest, SendsInGroupsEachWhenItsLastByteHasCrossedTheLine) {
   }
 }
 
+TEST(PacedLineTest, ByteByByteEachByteGoesAloneOnceItHasCrossedTheLine) {
+  ClockedLine inner(115200, 30);
+  PacedLine line(inner, 9600, true);
+  ASSERT_TRUE(line.Write(std::vector<uint8_t>(40, 0x55)));
+  ASSERT_EQ(inner.sent().size(), 40u);
+  for (size_t i = 0; i < inner.sent().size(); ++i) {
+    EXPECT_EQ(inner.sent()[i].size, 1u);
+    EXPECT_GE(inner.sent()[i].at, static_cast<Micros>(i + 1) * kByteAt115200);
+  }
+  EXPECT_EQ(inner.sent().back().at, 40 * kByteAt115200);
+}
+
 TEST(PacedLineTest, BytesWaitingOnABusyLineTakeOneByteTimeEachDespiteLateSleeps) {
   ClockedLine inner(115200, 40);
   PacedLine line(inner, 9600);

@@ -187,7 +187,8 @@ std::map<std::string, Take> ValueSwitches(SimOptions& options) {
 }  // namespace
 
 namespace {
-constexpr const char* kFlags[] = {"--help", "--rfc2217", "--pace", "--refuse-existing"};
+constexpr const char* kFlags[] = {"--help", "--rfc2217", "--pace", "--pace-byte-by-byte",
+                                  "--refuse-existing"};
 }  // namespace
 
 std::vector<std::string> SimSwitchNames() {
@@ -212,6 +213,10 @@ std::variant<SimOptions, std::string> ParseSimOptions(const std::vector<std::str
     }
     if (arg == "--pace") {
       options.pace = true;
+      continue;
+    }
+    if (arg == "--pace-byte-by-byte") {
+      options.pace = options.paceByteByByte = true;
       continue;
     }
     if (arg == "--refuse-existing") {
@@ -271,6 +276,8 @@ The line (exactly one):
   --baud N               the rate the control runs at (default 9600); on a pty and
                          over RFC 2217 the PC's ENQ is answered only at this rate
   --pace                 send and take in bytes at the line rate (10 bit times a byte)
+  --pace-byte-by-byte    as --pace, each byte to the PC in a write of its own at its
+                         line time, as a UART at low latency hands them on
 What the control says about itself:
   --features HEX         feature flags of the parameter answer, byte 101 (default 13):
                          01 packed transfers, 02 binary transfers, 08 names keep their

@@ -22,6 +22,7 @@ struct SimOptions {
   bool rfc2217 = false;
   uint32_t baud = 9600;
   bool pace = false;
+  bool paceByteByByte = false;  // each byte to the PC in a write of its own
   std::string logPath;
   ControlSettings control;
   FaultPlan faults;

@@ -89,7 +89,8 @@ TEST(SimOptionsTest, HelpAndReadmeNameEverySwitch) {
     EXPECT_NE(SimUsage().find("  " + name + " "), std::string::npos);
     EXPECT_NE(readme.str().find("  " + name), std::string::npos);
     if (name != "--help") {
-      const bool takesValue = name != "--rfc2217" && name != "--pace" && name != "--refuse-existing";
+      const bool takesValue = name != "--rfc2217" && name != "--pace" &&
+                              name != "--pace-byte-by-byte" && name != "--refuse-existing";
       auto parsed = ParseSimOptions(takesValue ? Args({"--root", "r", "--pty", "p", name.c_str()})
                                                : Args({"--root", "r", "--pty", "p", name.c_str(), "x"}));
       // Known to the parser: refused only for its missing or stray value.

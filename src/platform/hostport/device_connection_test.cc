@@ -1,5 +1,6 @@
 // Serial devices, seen through a pseudo-terminal whose master end the test holds.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/hostport/testing/pty_pair.h"
 #include "platform/hostport/open_host_connection.h"
@@ -35,7 +37,7 @@ TEST_F(DeviceConnectionTest, CarriesAllByteValuesBothWays) {
   ByteCollector received;
   connection.Start(received.Handler());
   ASSERT_TRUE(pty_.WriteMaster(AllByteValues()));
-  EXPECT_EQ(received.WaitFor(256, kPatience), AllByteValues());
+  EXPECT_EQ(received.WaitFor(256, kPatience, connection), AllByteValues());
 
   std::vector<uint8_t> bytes = AllByteValues();
   ASSERT_TRUE(connection.Write(bytes.data(), bytes.size()));
@@ -53,7 +55,8 @@ TEST_F(DeviceConnectionTest, BytesBeforeStartAreKept) {
   ASSERT_TRUE(pty_.WriteMaster({0x04}));
   ByteCollector received;
   opened.connection->Start(received.Handler());
-  EXPECT_EQ(received.WaitFor(4, kPatience), (std::vector<uint8_t>{0x05, 0x10, 0x30, 0x04}));
+  EXPECT_EQ(received.WaitFor(4, kPatience, *opened.connection),
+            (std::vector<uint8_t>{0x05, 0x10, 0x30, 0x04}));
 }
 
 // A peer that went on sending after the last run was killed must not feed the next
@@ -65,7 +68,46 @@ TEST_F(DeviceConnectionTest, BytesSentBeforeTheOpenAreDropped) {
   ASSERT_TRUE(pty_.WriteMaster({0x05}));
   ByteCollector received;
   opened.connection->Start(received.Handler());
-  EXPECT_EQ(received.WaitFor(1, kPatience), (std::vector<uint8_t>{0x05}));
+  EXPECT_EQ(received.WaitFor(1, kPatience, *opened.connection), (std::vector<uint8_t>{0x05}));
+}
+
+// A device has no reader thread: the bytes reach the handler on the thread that takes
+// them, in order, and a hang-up of the far end makes the connection dead, with no
+// descriptor left that would poll ready for ever.
+TEST_F(DeviceConnectionTest, BytesAreTakenOnTheWaitingThreadAndAHangUpEndsTheLine) {
+  OpenResult opened = OpenPty();
+  ASSERT_TRUE(opened) << opened.error;
+  HostConnection& connection = *opened.connection;
+  std::vector<std::thread::id> threads;
+  std::vector<uint8_t> bytes;
+  connection.Start([&](const uint8_t* data, size_t size) {
+    threads.push_back(std::this_thread::get_id());
+    bytes.insert(bytes.end(), data, data + size);
+  });
+  const int descriptor = connection.ReceiveDescriptor();
+  ASSERT_GE(descriptor, 0);
+  std::vector<uint8_t> sent;
+  for (int i = 0; i < 300; ++i) {
+    const std::vector<uint8_t> one = {static_cast<uint8_t>(i)};
+    ASSERT_TRUE(pty_.WriteMaster(one));
+    sent.push_back(one[0]);
+    pollfd readable{descriptor, POLLIN, 0};
+    if (i % 7 == 0 && poll(&readable, 1, 1000) > 0) connection.TakeReceived();
+  }
+  while (bytes.size() < sent.size()) {
+    pollfd readable{descriptor, POLLIN, 0};
+    ASSERT_GT(poll(&readable, 1, 10000), 0);
+    connection.TakeReceived();
+  }
+  EXPECT_EQ(bytes, sent);
+  for (std::thread::id thread : threads) EXPECT_EQ(thread, std::this_thread::get_id());
+
+  pty_.CloseMaster();
+  pollfd hungUp{descriptor, POLLIN, 0};
+  ASSERT_GT(poll(&hungUp, 1, 10000), 0);
+  connection.TakeReceived();
+  EXPECT_TRUE(connection.Failed());
+  EXPECT_EQ(connection.ReceiveDescriptor(), -1);
 }
 
 TEST_F(DeviceConnectionTest, LineSettingsReachTheDevice) {

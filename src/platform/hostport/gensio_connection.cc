@@ -66,11 +66,13 @@ class GensioConnection final : public HostConnection {
     // The library's synchronous read and write cost a dozen system calls and a thread
     // signal per call, and the bytes of a serial line come and go a few at a time; a
     // device whose descriptor does not block is read and written directly (the library
-    // keeps opening, line settings and closing).
-    direct_ = fd_ >= 0 && (fcntl(fd_, F_GETFL) & O_NONBLOCK) != 0 && pipe2(wake_, O_CLOEXEC) == 0;
+    // keeps opening, line settings and closing), and read by the program's own wait,
+    // with no reader thread between: a line that brings one byte per read would cost a
+    // thread hand-off per byte.
+    direct_ = fd_ >= 0 && (fcntl(fd_, F_GETFL) & O_NONBLOCK) != 0;
     // Started before any line setting: RFC 2217 answers arrive in-band and are
     // parsed only while a thread reads.
-    reader_ = std::thread([this] { direct_ ? ReadDeviceLoop() : ReadLoop(); });
+    if (!direct_) reader_ = std::thread([this] { ReadLoop(); });
   }
 
   ~GensioConnection() override { Close(); }
@@ -109,6 +111,33 @@ class GensioConnection final : public HostConnection {
       return {0, true};
     }
     return {static_cast<size_t>(count), false};
+  }
+
+  int ReceiveDescriptor() const override {
+    // A dead descriptor polls ready for ever: nobody must wait on it.
+    return direct_ && !failed_.load() && !closed_.load() ? fd_ : -1;
+  }
+
+  size_t TakeReceived() override {
+    std::lock_guard<std::mutex> receiving(receiveMutex_);
+    if (!direct_ || closed_.load() || failed_.load()) return 0;
+    ReceiveHandler* handler = HandlerIfSet();
+    if (handler == nullptr) return 0;  // kept until Start
+    uint8_t buffer[1024];
+    ssize_t count = 0;
+    do {
+      count = ::read(fd_, buffer, sizeof buffer);
+    } while (count < 0 && errno == EINTR);
+    if (count > 0) {
+      (*handler)(buffer, static_cast<size_t>(count));
+      return static_cast<size_t>(count);
+    }
+    // Nothing after a readiness without hang-up: the bytes went (a flush).
+    if ((count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) || (count == 0 && !HungUp())) {
+      return 0;
+    }
+    failed_.store(true);  // the far end is gone (a pty's master closed: EIO)
+    return 0;
   }
 
   TransmitPacing Pacing() const override {
@@ -174,14 +203,8 @@ class GensioConnection final : public HostConnection {
       closed_.store(true);
       handlerSet_.notify_all();
     }
-    if (direct_) {
-      const uint8_t wake = 0;
-      while (::write(wake_[1], &wake, 1) < 0 && errno == EINTR) {
-      }
-      if (reader_.joinable()) reader_.join();
-      ::close(wake_[0]);
-      ::close(wake_[1]);
-    }
+    // A read under way on another thread ends before the descriptor goes.
+    std::lock_guard<std::mutex> receiving(receiveMutex_);
     if (fd_ >= 0) ReleaseDeviceClaim(fd_);
     // Wakes the reader blocked in gensio_read_s (it returns GE_LOCALCLOSED).
     gensio_close_s(io_);
@@ -239,29 +262,14 @@ class GensioConnection final : public HostConnection {
     }
   }
 
-  void ReadDeviceLoop() {
-    BlockWakeSignalInThisThread();
-    uint8_t buffer[1024];
-    for (;;) {
-      pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        failed_.store(true);
-        return;
-      }
-      if (fds[1].revents != 0 || closed_.load()) return;
-      const ssize_t count = ::read(fd_, buffer, sizeof buffer);
-      if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-      // Nothing after a readiness without hang-up: the bytes went (a flush); wait again.
-      if (count == 0 && !(fds[0].revents & (POLLHUP | POLLERR))) continue;
-      if (count <= 0) {  // the far end is gone (a pty's master closed: EIO)
-        failed_.store(true);
-        return;
-      }
-      ReceiveHandler* handler = WaitForHandler();
-      if (handler == nullptr) return;
-      (*handler)(buffer, static_cast<size_t>(count));
-    }
+  bool HungUp() const {
+    pollfd line = {fd_, POLLIN, 0};
+    return ::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR)) != 0;
+  }
+
+  ReceiveHandler* HandlerIfSet() {
+    std::lock_guard<std::mutex> lock(handlerMutex_);
+    return closed_.load() || handler_ == nullptr ? nullptr : &handler_;
   }
 
   ReceiveHandler* WaitForHandler() {
@@ -277,10 +285,10 @@ class GensioConnection final : public HostConnection {
   const int fd_;
   const bool pseudoTerminal_;
   bool direct_ = false;
-  int wake_[2] = {-1, -1};  // written at close to end the direct reader's wait
   const std::string description_;
   UucpLock lock_;
 
+  std::mutex receiveMutex_;  // held while a direct read hands bytes on, and at close
   std::mutex handlerMutex_;
   std::condition_variable handlerSet_;
   ReceiveHandler handler_;

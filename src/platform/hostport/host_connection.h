@@ -38,10 +38,20 @@ class HostConnection {
   using ReceiveHandler = std::function<void(const uint8_t* data, size_t size)>;
   virtual ~HostConnection() = default;
 
-  // Starts delivering received bytes to `handler`, on a reader thread of the connection.
-  // Bytes that arrived before are kept and delivered first. Called once; the handler
-  // must not call Close (Close waits for the reader thread).
+  // Starts delivering received bytes to `handler`: on a reader thread of the connection,
+  // or, for a connection with a receive descriptor, in TakeReceived on the caller's
+  // thread. Bytes that arrived before are kept and delivered first. Called once; the
+  // handler must not call Close (Close waits for the reader thread).
   virtual void Start(ReceiveHandler handler) = 0;
+  // A connection that has no reader thread of its own: a descriptor that polls readable
+  // when bytes (or a hang-up) came, so that the program's own wait takes them and no
+  // thread hand-off costs a wake-up per read; -1 for a connection that delivers on a
+  // thread of its own, and once the connection is dead or closed.
+  virtual int ReceiveDescriptor() const { return -1; }
+  // Takes what came in without waiting and hands it to the handler given to Start, on
+  // the calling thread (connections with a receive descriptor; nothing elsewhere).
+  // Gives the number of bytes handed on.
+  virtual size_t TakeReceived() { return 0; }
   // Sends bytes; false when the connection failed (far end gone, line dead, closed).
   // Write, SetLine and SetModemLines are called from one thread at a time.
   virtual bool Write(const uint8_t* data, size_t size) = 0;

@@ -17,6 +17,8 @@ class TracingConnection final : public HostConnection {
   void Start(ReceiveHandler handler) override;
   bool Write(const uint8_t* data, size_t size) override;
   WriteOutcome WriteAvailable(const uint8_t* data, size_t size) override;
+  int ReceiveDescriptor() const override { return inner_->ReceiveDescriptor(); }
+  size_t TakeReceived() override { return inner_->TakeReceived(); }
   TransmitPacing Pacing() const override { return inner_->Pacing(); }
   size_t OutputQueued() override { return inner_->OutputQueued(); }
   bool Failed() const override { return inner_->Failed(); }

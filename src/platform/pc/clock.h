@@ -34,6 +34,9 @@ class Clock {
                          int64_t deadline, const std::function<bool()>& ready) = 0;
   // Passes time until `deadline` without waking for anything.
   virtual void SleepUntil(int64_t deadline) = 0;
+  // Whether the clock runs with the host's time, so that a wait in the kernel for a
+  // descriptor may stand in for WaitUntil.
+  virtual bool FollowsHostTime() const { return false; }
 };
 
 class RealClock final : public Clock {
@@ -43,6 +46,7 @@ class RealClock final : public Clock {
   void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
                  int64_t deadline, const std::function<bool()>& ready) override;
   void SleepUntil(int64_t deadline) override;
+  bool FollowsHostTime() const override { return true; }
 
  private:
   std::chrono::steady_clock::time_point start_;

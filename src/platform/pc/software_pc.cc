@@ -11,6 +11,12 @@ namespace zz::pc {
 
 namespace {
 
+// How long a line that brings one byte per read is let gather before the next read: a
+// few character times, never more than a short moment at slow rates (where the bytes are
+// far apart anyway).
+constexpr int64_t kTrickleGather = 8;
+constexpr int64_t kLongestGather = kNanosecondsPerMillisecond;
+
 uint16_t ComBase(const PcConfig& config, int index) {
   const uint16_t base = config.com[index].baseAddress;
   return base ? base : kStandardComBase[index];
@@ -46,9 +52,9 @@ SoftwarePc::~SoftwarePc() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     shutdown_ = true;
+    WakeIdle();
   }
   changed_.notify_all();
-  idle_.notify_all();
   FlushBursts();
   // Closing joins each reader thread; none holds our lock while it waits.
   for (ComSlot& slot : com_) {
@@ -203,6 +209,11 @@ void SoftwarePc::IoWrite8(uint16_t port, uint8_t value) {
       if (slot.link == Link::kConnected) {
         slot.uart->Write(port - slot.base, value, effects);
         slot.gatherBursts.store(slot.uart->FifoOn());
+        // An answer to what the program sends is taken as soon as it comes.
+        if (effects.transmit) {
+          slot.trickling = false;
+          slot.singleReads = 0;
+        }
         UpdateIrqLines();
       }
     } else if (PicPair::Serves(port)) {
@@ -231,6 +242,7 @@ void SoftwarePc::ApplyEffects(int index, const UartEffects& effects) {
   if (!slot.connection) return;
   if (effects.line) {
     slot.line = *effects.line;
+    slot.characterTime.store(CharacterTime(slot.line));
     slot.connection->SetLine(*effects.line);
   }
   if (effects.modemLines) {
@@ -299,7 +311,7 @@ void SoftwarePc::HostReceived(int index, uint64_t generation, const uint8_t* dat
   // for room, so that a program that drains only when woken is not left asleep.
   uint64_t delivered = deliveries_;
   const auto wakeProgram = [&] {
-    if (deliveries_ != delivered) idle_.notify_all();
+    if (deliveries_ != delivered) WakeIdle();
     delivered = deliveries_;
   };
   for (size_t i = 0; i < size; ++i) {
@@ -432,8 +444,76 @@ void SoftwarePc::DeliverInterrupts(std::unique_lock<std::mutex>& lock, bool nest
     delivering_ = false;
     deliveringThread_ = std::thread::id();
     changed_.notify_all();
-    if (wakeIdle && deliveries_ != deliveredBefore) idle_.notify_all();
+    if (wakeIdle && deliveries_ != deliveredBefore) WakeIdle();
   }
+}
+
+void SoftwarePc::WakeIdle() {
+  idle_.notify_all();
+  if (idleOnLines_) lineWaiter_.Nudge();
+}
+
+bool SoftwarePc::IdleOnLines(std::unique_lock<std::mutex>& lock, int64_t deadline,
+                             uint64_t seen) {
+  if (!clock_.FollowsHostTime() || !lineWaiter_.ok() || !interruptsOn_) return false;
+  std::array<int, LineWaiter::kMostLines> descriptors{};
+  std::array<hostport::HostConnection*, LineWaiter::kMostLines> lines{};
+  std::array<int, LineWaiter::kMostLines> slotOf{};
+  size_t count = 0;
+  for (int i = 0; i < 4; ++i) {
+    ComSlot& slot = com_[i];
+    if (slot.link != Link::kConnected) continue;
+    const int descriptor = slot.connection->ReceiveDescriptor();
+    if (descriptor < 0) continue;
+    descriptors[count] = descriptor;
+    slotOf[count] = i;
+    lines[count++] = slot.connection.get();
+  }
+  if (count == 0) return false;
+  if (deliveries_ != seen || shutdown_) return true;
+  // Bytes that come one per read cost a wake-up each (a sixth of a core at 115200): once
+  // two reads in a row brought one byte while the program only listens, they are let
+  // gather for a few character times and taken together, as a UART's FIFO gathers them
+  // up to its trigger level. An answer to the program's own bytes (a handshake's two
+  // bytes may come one by one) and bytes that come in groups are taken at once.
+  int64_t gatherUntil = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const ComSlot& slot = com_[slotOf[i]];
+    if (!slot.trickling) continue;
+    const int64_t window = std::min(kTrickleGather * slot.characterTime.load(), kLongestGather);
+    gatherUntil = std::max(gatherUntil, slot.lastReadAt + window);
+  }
+  idleOnLines_ = true;
+  lock.unlock();
+  uint32_t ready = 0;
+  const int64_t now = clock_.Now();
+  if (gatherUntil > now) {
+    // Only a nudge ends this part early: then the program looks at once.
+    lineWaiter_.Wait({}, std::min(gatherUntil, deadline) - now);
+  }
+  if (gatherUntil <= now || clock_.Now() >= gatherUntil) {
+    ready = lineWaiter_.Wait({descriptors.data(), count}, deadline - clock_.Now());
+  }
+  lock.lock();
+  idleOnLines_ = false;
+  lock.unlock();
+  // The connections stay: only the program's thread connects and disconnects them (never
+  // from a handler), and it is here. Their interrupts run on this thread.
+  std::array<size_t, LineWaiter::kMostLines> taken{};
+  for (size_t i = 0; i < count; ++i) {
+    if (ready & (1u << i)) taken[i] = lines[i]->TakeReceived();
+  }
+  lock.lock();
+  const int64_t after = clock_.Now();
+  for (size_t i = 0; i < count; ++i) {
+    if (!(ready & (1u << i))) continue;
+    ComSlot& slot = com_[slotOf[i]];
+    slot.singleReads = taken[i] == 1 ? slot.singleReads + 1 : 0;
+    // A read larger than a gathering brings: the line hands on groups of its own.
+    slot.trickling = slot.singleReads >= 2 || (slot.trickling && taken[i] <= kTrickleGather + 1);
+    slot.lastReadAt = after;
+  }
+  return true;
 }
 
 void SoftwarePc::ReleaseTimeSlice() {
@@ -445,8 +525,10 @@ void SoftwarePc::ReleaseTimeSlice() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     const int64_t deadline = std::min(StartOfTick(TicksAt(clock_.Now()) + 1), transmitter);
-    clock_.WaitUntil(lock, idle_, deadline,
-                     [&] { return deliveries_ != deliveriesSeenIdle_ || shutdown_; });
+    if (!IdleOnLines(lock, deadline, deliveriesSeenIdle_)) {
+      clock_.WaitUntil(lock, idle_, deadline,
+                       [&] { return deliveries_ != deliveriesSeenIdle_ || shutdown_; });
+    }
     deliveriesSeenIdle_ = deliveries_;
   }
   WorkDueTransmitters();
@@ -471,7 +553,16 @@ std::unique_ptr<uint8_t[]> SoftwarePc::AllocateMemory(size_t size) {
 
 void SoftwarePc::DelayMilliseconds(uint32_t ms) {
   FlushBursts();
-  clock_.SleepUntil(clock_.Now() + static_cast<int64_t>(ms) * kNanosecondsPerMillisecond);
+  const int64_t end = clock_.Now() + static_cast<int64_t>(ms) * kNanosecondsPerMillisecond;
+  // The delay is a busy wait on a PC, during which the UART's interrupts come: the bytes
+  // of a line that the program's waits read come in as they arrive, not after it.
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (uint64_t seen = deliveries_; clock_.Now() < end && !shutdown_; seen = deliveries_) {
+      if (!IdleOnLines(lock, end, seen)) break;
+    }
+  }
+  clock_.SleepUntil(end);
 }
 
 }  // namespace zz::pc

@@ -2,10 +2,14 @@
 // port UARTs and the 8259 pair, the interrupt vector table and the processor's interrupt
 // flag, the BIOS data area with its tick count and keyboard buffer, and the idle call.
 //
-// Concurrency. Bytes from a host connection arrive on that connection's reader thread;
-// the interrupt they raise runs its handler on the thread that makes it deliverable (the
-// reader thread, or the program's thread when it turns interrupts back on, unmasks or
-// installs a handler). One thread delivers at a time; the others leave the interrupt
+// Concurrency. Bytes from a serial device or pseudo-terminal are taken by the program's
+// own idle call (and its delays), which waits in the kernel on the line's descriptor, so
+// that their interrupts run on the program's thread; bytes from a connection with a
+// reader thread of its own arrive on that thread. The interrupt they raise runs its
+// handler on the thread that makes it deliverable (the one that took the bytes, or the
+// program's thread when it turns interrupts back on, unmasks or installs a handler).
+// While the program has interrupts off, a line's descriptor is not read: its bytes wait
+// in the kernel, as a UART's wait until the processor takes the interrupt. One thread delivers at a time; the others leave the interrupt
 // pending for it. As on one processor, the program's "interrupts off" and a change of
 // vector wait until no handler runs on another thread. A reader thread whose UART FIFO is
 // full waits while delivery is only being held back, as the line would have paced it.
@@ -30,6 +34,7 @@
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/io_trace.h"
+#include "platform/pc/line_waiter.h"
 #include "platform/pc/pc_config.h"
 #include "platform/pc/pc_operations.h"
 #include "platform/pc/pic_8259.h"
@@ -87,6 +92,15 @@ class SoftwarePc final : public PcOperations {
     std::atomic<int64_t> transmitterChange{kNoTransmitterChange};
     std::atomic<bool> burstWaiting{false};   // sent bytes held in the transmitter's burst
     std::atomic<bool> gatherBursts{false};   // the UART's FIFO is on
+    std::atomic<int64_t> characterTime{0};   // of the line as last set
+    // With mutex_ held. A line that brings its bytes one per read (a UART at low latency)
+    // while the program sends nothing is read a few character times after the last read
+    // (see IdleOnLines): `lastReadAt` is when that was, `singleReads` how many reads in a
+    // row brought one byte since the program last sent, and `trickling` says the line
+    // has been read that way since (one byte a read, or what a gathering brought).
+    bool trickling = false;
+    int singleReads = 0;
+    int64_t lastReadAt = 0;
   };
 
   int SlotAt(uint16_t port) const;
@@ -106,6 +120,14 @@ class SoftwarePc final : public PcOperations {
   // Moves on every transmitter whose next change has come; without any lock held.
   void WorkDueTransmitters();
   int64_t NextTransmitterChange() const;
+  // With mutex_ held: wakes the program idling in ReleaseTimeSlice or a delay.
+  void WakeIdle();
+  // The program's wait in the kernel on the descriptors of its connected lines, until one
+  // brings bytes (taken and delivered on this thread), another thread wakes it, or
+  // `deadline`; at once when handlers ran since `seen` deliveries. False when no
+  // connected line has a descriptor (or interrupts are off, which hold them back): the
+  // caller waits on idle_. With `lock` held on mutex_, released meanwhile.
+  bool IdleOnLines(std::unique_lock<std::mutex>& lock, int64_t deadline, uint64_t seen);
   void UpdateIrqLines();  // with mutex_ held
   bool DrainExpected(int slot) const;  // with mutex_ held
   bool InHandler() const;              // with mutex_ held
@@ -153,8 +175,10 @@ class SoftwarePc final : public PcOperations {
   int quiesceRequests_ = 0;
   uint64_t deliveries_ = 0;
   uint64_t deliveriesSeenIdle_ = 0;
+  bool idleOnLines_ = false;  // the program waits in lineWaiter_, which WakeIdle nudges
   bool shutdown_ = false;
   IoTrace* trace_ = nullptr;
+  LineWaiter lineWaiter_;
 };
 
 }  // namespace zz::pc

@@ -10,6 +10,7 @@
 #include "platform/pc/testing/recording_host_connection.h"
 #include "platform/pc/pc_operations.h"
 #include "platform/pc/testing/allocation_refusing_pc.h"
+#include "platform/pc/testing/descriptor_line.h"
 #include "platform/terminal/testing/scripted_keys.h"
 
 namespace zz::pc {
@@ -267,6 +268,69 @@ TEST_F(SoftwarePcTest, ReaderThreadAndInterruptsOffSectionsLoseNothing) {
   reader.join();
   EXPECT_EQ(Bytes(), data);
   EXPECT_EQ(IoRead8(kCom1 + 5) & kLsrOverrun, 0);
+}
+
+// A line with a receive descriptor and no reader thread, as a serial device has: only
+// the program's own waits take its bytes, whose interrupts then run on its thread.
+class DescriptorLineTest : public SoftwarePcTest {
+ protected:
+  void MakeOnRealClock() {
+    PcConfig config;
+    config.connect = [this](int) -> hostport::OpenResult {
+      auto made = std::make_unique<testing::DescriptorLine>();
+      line_ = made.get();
+      return {std::move(made), {}};
+    };
+    pc_ = std::make_unique<SoftwarePc>(std::move(config), realClock_);
+    use_ = std::make_unique<ScopedPc>(*pc_);
+  }
+  // Idles until COM1's handler has seen `count` bytes, a few thousand times at most.
+  void IdleFor(size_t count) {
+    for (int wait = 0; wait < 5000 && Bytes().size() < count; ++wait) pc_->ReleaseTimeSlice();
+  }
+
+  RealClock realClock_;
+  testing::DescriptorLine* line_ = nullptr;
+};
+
+TEST_F(DescriptorLineTest, BytesComeAsInterruptsOnTheIdlingThread) {
+  MakeOnRealClock();
+  ArmCom1();
+  ASSERT_NE(line_, nullptr);
+  ASSERT_TRUE(line_->Arrive({'Q', 'R', 'S'}));
+  IdleFor(3);
+  EXPECT_EQ(Bytes(), (std::vector<uint8_t>{'Q', 'R', 'S'}));
+  std::lock_guard<std::mutex> lock(Com1Received().mutex);
+  for (std::thread::id thread : Com1Received().threads) EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+TEST_F(DescriptorLineTest, InterruptsOffLeaveTheBytesOnTheLineUntilOn) {
+  MakeOnRealClock();
+  ArmCom1();
+  ASSERT_TRUE(line_->Arrive({0x10, 0x02, 0x41}));
+  InterruptsOff();
+  pc_->ReleaseTimeSlice();
+  pc_->ReleaseTimeSlice();
+  EXPECT_EQ(line_->Waiting(), 3) << "not taken while interrupts are off";
+  EXPECT_TRUE(Bytes().empty());
+  EXPECT_EQ(IoRead8(kCom1 + 5) & (kLsrDataReady | kLsrOverrun), 0);
+  InterruptsOn();
+  IdleFor(3);
+  EXPECT_EQ(Bytes(), (std::vector<uint8_t>{0x10, 0x02, 0x41}));
+  EXPECT_EQ(line_->Waiting(), 0);
+}
+
+// A delay is a busy wait on a PC: the bytes that come meanwhile are in when it ends.
+TEST_F(DescriptorLineTest, BytesArrivingDuringADelayAreInWhenItEnds) {
+  MakeOnRealClock();
+  ArmCom1();
+  std::thread far([this] {
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(line_->Arrive({static_cast<uint8_t>('a' + i)}));
+  });
+  far.join();
+  DelayMilliseconds(20);
+  EXPECT_EQ(Bytes(), (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e'}));
+  EXPECT_GE(line_->Reads(), 1);
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/hostport/host_connection.h"
 
 namespace zz::hostport::testing {
 
@@ -57,6 +60,12 @@ class PtyPair {
     return bytes;
   }
 
+  // The far end goes away: the slave side hangs up.
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
   termios SlaveTermios() const {
     termios t{};
     tcgetattr(observer_, &t);
@@ -69,7 +78,7 @@ class PtyPair {
   std::string slavePath_;
 };
 
-// Collects what a connection's reader thread delivers.
+// Collects what a connection delivers.
 class ByteCollector {
  public:
   void Append(const uint8_t* data, size_t size) {
@@ -85,6 +94,27 @@ class ByteCollector {
     std::unique_lock<std::mutex> lock(mutex_);
     arrived_.wait_for(lock, wait, [&] { return bytes_.size() >= count; });
     return bytes_;
+  }
+  // The same for a connection that may have no reader thread: while it has a receive
+  // descriptor, this thread waits on it and takes the bytes, as the program's idle does.
+  std::vector<uint8_t> WaitFor(size_t count, std::chrono::milliseconds wait,
+                               HostConnection& connection) {
+    const auto end = std::chrono::steady_clock::now() + wait;
+    for (int descriptor; (descriptor = connection.ReceiveDescriptor()) >= 0;) {
+      if (Count() >= count) break;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      pollfd readable{descriptor, POLLIN, 0};
+      if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+      connection.TakeReceived();
+    }
+    return WaitFor(count, std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::max(end - std::chrono::steady_clock::now(),
+                                       std::chrono::steady_clock::duration::zero())));
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_.size();
   }
 
  private:
