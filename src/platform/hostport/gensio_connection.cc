@@ -23,6 +23,7 @@
 #include "platform/hostport/device_claim.h"
 #include "platform/hostport/connection_texts.h"
 #include "platform/hostport/gensio_runtime.h"
+#include "platform/hostport/low_latency.h"
 #include "platform/hostport/uucp_lock.h"
 
 namespace zz::hostport {
@@ -70,6 +71,10 @@ class GensioConnection final : public HostConnection {
     // with no reader thread between: a line that brings one byte per read would cost a
     // thread hand-off per byte.
     direct_ = fd_ >= 0 && (fcntl(fd_, F_GETFL) & O_NONBLOCK) != 0;
+    if (kind_ == ConnectionKind::kDevice && fd_ >= 0) {
+      lowLatency_ = LowLatency::Request(DeviceSerialFlags(fd_), description_,
+                                        pseudoTerminal_ ? "" : LatencyTimerPath(description_));
+    }
     // Started before any line setting: RFC 2217 answers arrive in-band and are
     // parsed only while a thread reads.
     if (!direct_) reader_ = std::thread([this] { ReadLoop(); });
@@ -205,6 +210,7 @@ class GensioConnection final : public HostConnection {
     }
     // A read under way on another thread ends before the descriptor goes.
     std::lock_guard<std::mutex> receiving(receiveMutex_);
+    lowLatency_.Restore();
     if (fd_ >= 0) ReleaseDeviceClaim(fd_);
     // Wakes the reader blocked in gensio_read_s (it returns GE_LOCALCLOSED).
     gensio_close_s(io_);
@@ -218,6 +224,7 @@ class GensioConnection final : public HostConnection {
   }
 
   std::string Describe() const override { return description_; }
+  std::string LineNote() const override { return lowLatency_.Note(); }
 
  private:
   using AsyncSetter = int (*)(sergensio*, unsigned, sergensio_done, void*);
@@ -287,6 +294,7 @@ class GensioConnection final : public HostConnection {
   bool direct_ = false;
   const std::string description_;
   UucpLock lock_;
+  LowLatency lowLatency_;
 
   std::mutex receiveMutex_;  // held while a direct read hands bytes on, and at close
   std::mutex handlerMutex_;

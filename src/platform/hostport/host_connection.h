@@ -73,6 +73,8 @@ class HostConnection {
   virtual void Close() = 0;
   // What the connection is, for messages ("/dev/ttyUSB0", "rfc2217 127.0.0.1:2000").
   virtual std::string Describe() const = 0;
+  // What slows the line down and how to help it, for the wire trace ("" when nothing).
+  virtual std::string LineNote() const { return {}; }
 };
 
 // What opening a connection gives: the connection, or why there is none (a message

@@ -6,7 +6,9 @@ namespace zz::hostport {
 
 TracingConnection::TracingConnection(std::unique_ptr<HostConnection> inner,
                                      std::shared_ptr<WireTrace> trace)
-    : inner_(std::move(inner)), trace_(std::move(trace)) {}
+    : inner_(std::move(inner)), trace_(std::move(trace)) {
+  if (std::string note = inner_->LineNote(); !note.empty()) trace_->Note(note);
+}
 
 TracingConnection::~TracingConnection() { Close(); }
 

@@ -26,6 +26,7 @@ class TracingConnection final : public HostConnection {
   void SetModemLines(bool dtr, bool rts) override;
   void Close() override;
   std::string Describe() const override;
+  std::string LineNote() const override { return inner_->LineNote(); }
 
  private:
   void NoteFailure(bool failed);

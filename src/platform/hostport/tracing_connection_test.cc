@@ -106,6 +106,28 @@ TEST(TracingConnectionTest, WriteFailureIsTracedOnceAndTheByteNotAsSent) {
   EXPECT_EQ(failures, 1);
 }
 
+// What slows a line down (a USB adapter's latency timer) is said once, when it opens.
+TEST(TracingConnectionTest, TheLinesNoteIsTracedOnceAtTheStart) {
+  class NotedLine final : public HostConnection {
+   public:
+    void Start(ReceiveHandler) override {}
+    bool Write(const uint8_t*, size_t) override { return true; }
+    void SetLine(const LineSettings&) override {}
+    void SetModemLines(bool, bool) override {}
+    void Close() override {}
+    std::string Describe() const override { return "/dev/ttyUSB0"; }
+    std::string LineNote() const override { return "low latency: timer at 16 ms"; }
+  };
+  TraceFixture f;
+  TracingConnection traced(std::make_unique<NotedLine>(), f.trace);
+  traced.SetLine({9600, 8, 'N', 1});
+  traced.Close();
+  std::vector<std::string> lines = f.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "    0.000000 PC   low latency: timer at 16 ms");
+  EXPECT_EQ(traced.LineNote(), "low latency: timer at 16 ms");
+}
+
 TEST(DescribeBlockTest, ShowsCodeDataErrorsAndDamage) {
   auto block = [](std::vector<uint8_t> text, int check) {
     DecodedBlock b;
