@@ -231,6 +231,9 @@ RunResult RunBackupPass() {
     if (program.HasOption(kOptMachinePartitions) && i == 1) break;
   }
   FinishBackupArchive();
+  // What the media hold, for the list's target size: the corrections after each try
+  // see only a file's part on its last medium.
+  program.progressTotalSize = StoredDataSize();
   return RunResult::kDone;
 }
 

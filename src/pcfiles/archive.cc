@@ -225,6 +225,7 @@ bool ArchivePacked() {
 }
 
 uint32_t CurrentFileSize() { return Archive().currentSize; }
+uint32_t StoredDataSize() { return Archive().storedSize; }
 
 void StartArchiveFile(std::string_view name) {
   BackupArchive& a = Archive();

@@ -31,6 +31,8 @@ OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode);
 ArchiveMode GetArchiveMode();
 bool ArchivePacked();  // kCreatePacked, kReadPacked, kUpdatePacked, kCreatedPacked
 uint32_t CurrentFileSize();
+// The data bytes of every entry added since CreateArchiveState, on every medium.
+uint32_t StoredDataSize();
 
 // Closes the file if one is open; false when its data could not be flushed. An
 // update not put in force by WriteDirectory is undone first.

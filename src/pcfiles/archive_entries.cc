@@ -62,6 +62,7 @@ EntryAdd AddEntry(uint16_t continuedFlag) {
   }
   a.directorySize += static_cast<uint32_t>(a.directory.back().name.size() +
                                            archive::kRecordOverhead);
+  a.storedSize += a.directory.back().size;
   return EntryAdd::kAdded;
 }
 

@@ -43,6 +43,7 @@ struct BackupArchive {
   uint32_t currentSize = 0;
   std::string currentName;
   uint32_t directorySize = 0;  // name length + 11 of every entry added; kept across media
+  uint32_t storedSize = 0;     // data bytes of every entry added; kept across media
   uint32_t freeSpace = 0;
   MediumNumber mediumNumber = 1;
   uint16_t mediumChanged = 0;

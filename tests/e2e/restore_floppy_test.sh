@@ -2,7 +2,7 @@
 # A floppy backup (drive A: a small medium) restored into an empty qmxsim with the
 # medium prompts answered on stdin, once without changing the floppy. The system file is
 # the first entry and runs onto the second floppy, so the list changes medium right
-# after it; every file still comes back.
+# after it; every file still comes back, and the list gives the whole backup's size.
 source "$(dirname "$0")/qmxsim.sh"
 source "$(dirname "$0")/media_swap.sh"
 
@@ -23,6 +23,11 @@ last=$current
 grep -q $'^SYS:\\\\NCDATA.SYS\t\t' drive/B.LST || fail "list lacks the system file"
 # The system file ends the first medium's section.
 awk '/^\[MEDIUM\]/{m++} /NCDATA/{print m}' drive/B.LST | grep -qx 1 || fail "system file not on the first medium"
+# The target size is what the whole backup stored, on every medium, so that a
+# restore's percentage reaches 100 at its end.
+stored=$(find tree -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
+target=$(awk '/^\[TARGETSIZE\]/{getline; print $1+0}' drive/B.LST)
+[ "$target" = "$stored" ] || fail "[TARGETSIZE] $target, want the $stored bytes stored"
 
 serve target got --reset-time 1
 wrong_once=1 with_media "$bin" 'A:\B' R B115200 Y Z1
