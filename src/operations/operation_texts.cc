@@ -22,6 +22,11 @@ ZZ_TEXT(TiltNotDurable, "Backupdatei Schreibfehler: die Löschung ist nicht sich
 ZZ_TEXT(FilesNotFound, "Datei(en) nicht gefunden")
 ZZ_TEXT(InsertError, "Fehler beim Einfügen von")
 ZZ_TEXT(UnsupportedFileType, "Dateityp wird in dieser Version nicht gesichert")
+ZZ_TEXT(TextNulAsLineEnd, "NUL-Byte in einer Textzeile: auf der Steuerung ein Zeilenende")
+ZZ_TEXT(TextCarriageReturnDropped, "CR vor Zeilenende im Textmodus nicht übertragen")
+ZZ_TEXT(NoFileInList, "Die Backup-Liste nennt keine Datei: nichts wiederhergestellt")
+ZZ_TEXT(NoFileRestored, "Keine Datei wiederhergestellt")
+ZZ_TEXT(PackedEntryDamaged, "Gepackte Daten im Backup beschädigt: nicht übertragen")
 ZZ_TEXT(OverrunsWarning, "Overruns")
 ZZ_TEXT(BlockRetriesWarning, "Blockretries")
 ZZ_TEXT(FileChangedDuringBackup, "Datei während der Sicherung geändert, gesicherte Größe in der Liste")
@@ -36,6 +41,11 @@ std::string ArchiveCannotBeOpened(std::string_view name) {
   static const std::string before = Cp437("Backupdatei ");
   static const std::string after = Cp437(" kann nicht geöffnet werden!\n");
   return before + std::string(name) + after;
+}
+
+std::string PackedEntryWrongSize(uint64_t unpacked, uint32_t listed) {
+  return Cp437("Gepackte Daten im Backup ergeben ") + std::to_string(unpacked) +
+         Cp437(" statt ") + std::to_string(listed) + Cp437(" Byte: nicht übertragen");
 }
 
 std::string ScanFileMissing(std::string_view name) {

@@ -24,6 +24,16 @@ const std::string& TiltNotDurable();
 const std::string& FilesNotFound();
 const std::string& InsertError();  // a PC file could not be added
 const std::string& UnsupportedFileType();  // a control file type not backed up
+// A text file sent with a NUL inside a line, which the control takes for a line end.
+const std::string& TextNulAsLineEnd();
+// A text file sent with CR LF line ends, which reach the control as line ends alone.
+const std::string& TextCarriageReturnDropped();
+// The restore sent no file: its list names none, or every one failed.
+const std::string& NoFileInList();
+const std::string& NoFileRestored();
+// A packed archive entry that does not unpack, or not to the size the list gives.
+const std::string& PackedEntryDamaged();
+std::string PackedEntryWrongSize(uint64_t unpacked, uint32_t listed);
 const std::string& OverrunsWarning();
 const std::string& BlockRetriesWarning();
 // A file whose size on the control moved between its listing and a clean fetch.

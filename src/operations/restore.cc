@@ -16,6 +16,7 @@
 #include "operations/control_connection.h"
 #include "operations/file_classification.h"
 #include "operations/operation_texts.h"
+#include "operations/packed_entry_check.h"
 #include "operations/restore_order.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_directory.h"
@@ -150,6 +151,11 @@ class Restore {
       Handle(line);
     }
     DiscardReadList();
+    // A run that put nothing back never ends as a clean one.
+    if (restored_ == 0) {
+      ReportProblem(ProblemKind::kError, entries_ == 0 ? operation_texts::NoFileInList()
+                                                       : operation_texts::NoFileRestored());
+    }
   }
 
  private:
@@ -196,7 +202,7 @@ class Restore {
         }
         return;
       case Section::kList:
-        RestoreEntry(std::string(ListEntryPath(line)));
+        RestoreEntry(std::string(ListEntryPath(line)), ListEntrySize(line));
         return;
     }
   }
@@ -237,13 +243,25 @@ class Restore {
     ShowOperation(OperationLabel::kTransfer);
   }
 
-  ResultCode Send(const std::string& path) {
+  // Sends one file; `sent_` tells whether it went (a result of 0 may report a file that
+  // was not sent), and what a text send could not carry as stored.
+  ResultCode Send(const std::string& path, std::optional<uint32_t> listedSize) {
+    sent_ = {};
     uint32_t size = 0;
     uint16_t continued = 0;
-    if (FindEntry(path, size, continued) == EntryLookup::kFound && !EntryWithinData(size)) {
-      return kResultNoFileAccess;
-    }
+    const bool found = FindEntry(path, size, continued) == EntryLookup::kFound;
+    if (found && !EntryWithinData(size)) return kResultNoFileAccess;
     const TransferKind kind = ClassifyFile(path, kModeRestore);
+    // A file that goes on on the next medium is sent unchecked: checking it first
+    // would ask for every medium twice.
+    if (kind == TransferKind::kPacked && found && continued == 0) {
+      const PackedEntryCheck check = CheckPackedEntry(path, size, listedSize);
+      if (check.verdict != PackedEntryCheck::Verdict::kWhole) {
+        ReportProblem(ProblemKind::kError, PackedEntryDamage(check, listedSize), path);
+        sent_.went = false;
+        return kResultOk;
+      }
+    }
     if (NeedsCommandBeforeRestore(path)) {
       if (ResultCode prepared = ControlCommand(kCommandBeforeTimes); prepared != kResultOk) {
         FatalExit(prepared, {});
@@ -254,10 +272,21 @@ class Restore {
       case TransferKind::kPacked:
         return SendArchiveFile(path, kind);
       case TransferKind::kText:
-        return SendArchiveTextFile(path);
+        return SendArchiveTextFile(path, sent_.textChanges);
       default:
         ReportProblem(ProblemKind::kError, operation_texts::UnsupportedFileType(), path);
+        sent_.went = false;
         return kResultOk;
+    }
+  }
+
+  // The warnings for a text file that reached the control otherwise than stored.
+  void ReportTextChanges(const std::string& path) const {
+    if (sent_.textChanges.nulAsLineEnd) {
+      ReportProblem(ProblemKind::kWarning, operation_texts::TextNulAsLineEnd(), path);
+    }
+    if (sent_.textChanges.carriageReturnDropped) {
+      ReportProblem(ProblemKind::kWarning, operation_texts::TextCarriageReturnDropped(), path);
     }
   }
 
@@ -280,12 +309,13 @@ class Restore {
 
   // A file of another medium than the one in the drive is never taken from there: a
   // file that continues there has an entry of the same name for its last part.
-  ResultCode SendFromItsMedium(const std::string& path) {
+  ResultCode SendFromItsMedium(const std::string& path, std::optional<uint32_t> listedSize) {
     if (medium_ != 0 && Archive().mediumNumber != medium_) return kResultFileMissing;
-    return Send(path);
+    return Send(path, listedSize);
   }
 
-  void RestoreEntry(const std::string& path) {
+  void RestoreEntry(const std::string& path, std::optional<uint32_t> listedSize) {
+    ++entries_;
     const size_t cut = path.rfind('\\');
     const std::string directory = cut == std::string::npos ? std::string() : path.substr(0, cut);
     ResultCode rc = kResultOk;
@@ -305,10 +335,10 @@ class Restore {
       }
       if (attempt > 0) ShowOperation(OperationLabel::kRepeat);
       ShowCurrentFile(path);
-      rc = SendFromItsMedium(path);
+      rc = SendFromItsMedium(path, listedSize);
       if ((rc == kResultExists || rc == kResultCannotOpenFile) &&
           DeleteControlFile(path) == kResultOk) {
-        rc = SendFromItsMedium(path);
+        rc = SendFromItsMedium(path, listedSize);
       }
       if (rc == kResultFileMissing) {
         // Asking again for the medium that is in the drive would never end.
@@ -342,13 +372,23 @@ class Restore {
         Program().abortedFlag = true;
         stop_ = true;
       }
-    } else {
+    } else if (sent_.went) {
+      ReportTextChanges(path);
       AppendProtocolLine(LinePiece(path));
+      ++restored_;
     }
     if (retried) ShowOperation(OperationLabel::kTransfer);
   }
 
+  struct Sent {
+    bool went = true;  // false for a file reported as not sent
+    TextSendChanges textChanges;
+  };
+
   EntriesOfMedia entriesOfMedia_;
+  Sent sent_;
+  size_t entries_ = 0;   // [BACKUPLIST] lines met
+  size_t restored_ = 0;  // files sent
   MediumNumber mediumInDrive_ = 0;  // the medium the drive was found to hold, 0 unknown
   Section section_ = Section::kNone;
   MediumNumber medium_ = 0;

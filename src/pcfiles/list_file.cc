@@ -1,5 +1,7 @@
 #include "pcfiles/list_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -73,6 +75,16 @@ void DiscardReadList() { TheReadList().lines.clear(); }
 std::string_view ListEntryPath(std::string_view line) {
   const size_t tabs = line.find(list_file::kEntrySeparator);
   return line.substr(0, tabs != std::string_view::npos ? tabs : line.find_first_of(" \t"));
+}
+
+std::optional<uint32_t> ListEntrySize(std::string_view line) {
+  std::string_view rest = line.substr(ListEntryPath(line).size());
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
+  const size_t digits = std::min(rest.size(), rest.find_first_not_of("0123456789"));
+  if (digits == 0 || digits > 10) return std::nullopt;
+  const uint64_t size = std::stoull(std::string(rest.substr(0, digits)));
+  if (size > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(size);
 }
 
 // The direct append to the .LST of the add and tilt runs.

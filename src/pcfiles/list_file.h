@@ -10,6 +10,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ void DiscardReadList();
 // taken whole up to the tabs; a line without them, written by hand, ends its path at
 // the first blank or tab.
 std::string_view ListEntryPath(std::string_view line);
+// The size that follows the path of such a line: the file's size on the control. None
+// when the line has no number there (a hand-made line) or one too large for a file.
+std::optional<uint32_t> ListEntrySize(std::string_view line);
 
 // Opens `baseName` with the extension ".LST" for text append; a missing file is
 // created.

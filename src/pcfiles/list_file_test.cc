@@ -1,3 +1,4 @@
+#include <optional>
 #include <vector>
 
 #include "pcfiles/testing/list_file_fixture.h"
@@ -53,6 +54,23 @@ TEST(ListEntryPathTest, TakesThePathUpToTheWrittenTabsOrElseTheFirstBlank) {
       {"QMX:\\A.H", "QMX:\\A.H"},
   };
   for (const Case& c : cases) EXPECT_EQ(ListEntryPath(c.line), c.path) << c.line;
+}
+
+TEST(ListEntrySizeTest, TakesTheNumberAfterThePathOrNoneWhereThereIsNone) {
+  struct Case {
+    const char* line;
+    std::optional<uint32_t> size;
+  } cases[] = {
+      {"QMX:\\A.H\t\t412", 412},
+      {"QMX:\\B C.H\t\t0", 0},
+      {"QMX:\\A.H 17 more", 17},
+      {"QMX:\\A.H\t\t4294967295", 4294967295u},
+      {"QMX:\\A.H\t\t4294967296", std::nullopt},  // no file is this large
+      {"QMX:\\A.H\t\t99999999999999999999", std::nullopt},
+      {"QMX:\\A.H", std::nullopt},
+      {"QMX:\\A.H\t\tx12", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListEntrySize(c.line), c.size) << c.line;
 }
 
 TEST_F(ListReaderTest, ReadsLongLinesInPiecesOf254) {

@@ -104,12 +104,14 @@ ResultCode OpenControlFile(std::string_view path, TransferKind kind) {
   return answer.Exchange(request);
 }
 
-// One text line as the control takes it: a CR ends the line as a line feed.
-void EndLineAtCarriageReturn(std::string& line) {
-  const size_t cr = line.find('\r');
-  if (cr == std::string::npos) return;
-  line.resize(cr + 1);
-  line[cr] = '\n';
+// One text line as the control takes it: a CR LF ends it as a line feed does, and a
+// NUL inside it will end a line there.
+void PrepareLine(std::string& line, TextSendChanges& changes) {
+  if (line.ends_with("\r\n")) {
+    line.erase(line.size() - 2, 1);
+    changes.carriageReturnDropped = true;
+  }
+  if (line.find('\0') != std::string::npos) changes.nulAsLineEnd = true;
 }
 
 }  // namespace
@@ -142,7 +144,8 @@ ResultCode SendArchiveFile(std::string_view path, TransferKind kind) {
   return SendEnd(sent);
 }
 
-ResultCode SendArchiveTextFile(std::string_view path) {
+ResultCode SendArchiveTextFile(std::string_view path, TextSendChanges& changes) {
+  changes = {};
   ArchivedFile file;
   if (ResultCode found = file.Find(path); found != kResultOk) return found;
   if (ResultCode opened = OpenControlFile(path, TransferKind::kText); opened != kResultOk) {
@@ -162,7 +165,7 @@ ResultCode SendArchiveTextFile(std::string_view path) {
         if (!file.HasData()) break;
         file.ReadLine(line, kMaxLineLength);
         if (line.empty()) break;
-        EndLineAtCarriageReturn(line);
+        PrepareLine(line, changes);
         if (line.size() >= room) {
           // Goes alone at the start of the next telegram, without this test.
           pending = true;

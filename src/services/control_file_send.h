@@ -24,12 +24,21 @@ inline constexpr ResultCode kResultNoFileAccess = 45;  // the file cannot be rea
 //   a telegram or link error of an exchange (the control is left to time out)
 ResultCode SendArchiveFile(std::string_view path, TransferKind kind);
 
-// The text form: lines, each ended by a NUL instead of its line feed (a CR ends the
-// line as well), as many as fit in 1020 bytes, or one per telegram when the control
-// reported no feature flags; a line that does not fit goes alone in the next telegram.
-// The reading stops at the entry's size and at the end of the archive; a last line
-// without a line feed goes as it is. Results as SendArchiveFile, except that a file
-// missing on the next medium gives 32.
-ResultCode SendArchiveTextFile(std::string_view path);
+// What a text send could not carry as the archive holds it: the control takes a NUL
+// for the end of a line, and a CR LF line end goes as the line end alone.
+struct TextSendChanges {
+  bool nulAsLineEnd = false;
+  bool carriageReturnDropped = false;
+  bool Any() const { return nulAsLineEnd || carriageReturnDropped; }
+};
+
+// The text form: lines, each ended by a NUL instead of its line feed (a CR LF by one
+// NUL; a CR elsewhere is data), as many as fit in 1020 bytes, or one per telegram when
+// the control reported no feature flags; a line that does not fit goes alone in the
+// next telegram. The reading stops at the entry's size and at the end of the archive;
+// a last line without a line feed goes as it is. Every byte of the entry goes out;
+// `changes` tells which of them the control will not store as they are. Results as
+// SendArchiveFile, except that a file missing on the next medium gives 32.
+ResultCode SendArchiveTextFile(std::string_view path, TextSendChanges& changes);
 
 }  // namespace zz

@@ -22,6 +22,11 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 const Bytes kOk = Telegram("T_OK");
 const Bytes kEnd = Telegram("T_FD");
 
+ResultCode SendText(std::string_view path) {
+  TextSendChanges changes;
+  return SendArchiveTextFile(path, changes);
+}
+
 Bytes OpenRequest(std::string_view path, int kind) {
   Bytes request = TextTelegram("C_FL", path);
   if (kind != 0) request.push_back(static_cast<uint8_t>(kind));
@@ -97,7 +102,7 @@ TEST_P(SendArchiveFileTest, AnEmptyFileIsOpenedAndEnded) {
 TEST_P(SendArchiveFileTest, AFileMissingFromTheArchiveSendsNothing) {
   OpenForSending({{"QMX:\\A.H", "x"}});
   EXPECT_EQ(SendArchiveFile("QMX:\\B.H", TransferKind::kBinary), kResultFileMissing);
-  EXPECT_EQ(SendArchiveTextFile("QMX:\\B.H"), kResultFileMissing);
+  EXPECT_EQ(SendText("QMX:\\B.H"), kResultFileMissing);
   EXPECT_TRUE(SentByPc().empty());
 }
 
@@ -135,7 +140,7 @@ TEST_P(SendArchiveFileTest, AnArchiveEndingBeforeTheRecordedSizeEndsTheFile) {
   Program().controlFeatureFlags = 0x03;
   ControlAccepts(OpenRequest(name, 0), {ToBytes(std::string("G0\0M30", 6))});
   ControlAccepts(OpenRequest(name, 1), {ToBytes("G0\nM30")});
-  EXPECT_EQ(SendArchiveTextFile(name), kResultOk);
+  EXPECT_EQ(SendText(name), kResultOk);
   EXPECT_EQ(SendArchiveFile(name, TransferKind::kBinary), kResultOk);
   ExpectScriptDone();
 }
@@ -176,7 +181,7 @@ TEST_P(SendAcrossMediaTest, TextLinesGoOnWithoutANewOpen) {
   Prepare({{"QMX:\\T.H", "G0\nG1 X"}}, {{"QMX:\\T.H", "10\nM30\n"}});
   ControlAccepts(OpenRequest("QMX:\\T.H", 0),
                  {ToBytes(std::string("G0\0G1 X", 7)), ToBytes(std::string("10\0M30\0", 7))});
-  EXPECT_EQ(SendArchiveTextFile("QMX:\\T.H"), kResultOk);
+  EXPECT_EQ(SendText("QMX:\\T.H"), kResultOk);
   ExpectScriptDone();
 }
 
@@ -192,7 +197,7 @@ TEST_P(SendAcrossMediaTest, AbortingTheMediumChangeIsAnAbort) {
   operator_.Forget();
   operator_.Press('a');
   Exchange(OpenRequest("QMX:\\T.H", 0), kOk).Exchange(Telegram("S_FL", std::string("G0\0", 3)), kOk);
-  EXPECT_EQ(SendArchiveTextFile("QMX:\\T.H"), kResultAborted);
+  EXPECT_EQ(SendText("QMX:\\T.H"), kResultAborted);
   ExpectScriptDone();
 }
 
@@ -201,8 +206,19 @@ struct TextCase {
   uint32_t featureFlags;
   std::string stored;                  // the archived text
   std::vector<std::string> telegrams;  // data of the S_FL telegrams
+  TextSendChanges changes = {};        // what the control will not store as it is
 };
 
+// Every byte value, as the wire carries it in text form: line feeds become NULs.
+std::string EveryByteValue() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  return bytes;
+}
+std::string AsTextOnTheWire(std::string bytes) {
+  std::replace(bytes.begin(), bytes.end(), '\n', '\0');
+  return bytes;
+}
 
 TEST_P(SendArchiveFileTest, TextFillsTelegramsWithNulEndedLines) {
   using namespace std::string_literals;
@@ -210,7 +226,16 @@ TEST_P(SendArchiveFileTest, TextFillsTelegramsWithNulEndedLines) {
   const TextCase cases[] = {
       {"lines filled together", 0x03, "G0\nM30\n", {"G0\0M30\0"s}},
       {"one line per telegram without flags", 0, "G0\nM30\n", {"G0\0"s, "M30\0"s}},
-      {"a carriage return ends the line", 0x03, "G0\r\nM30\r\n", {"G0\0M30\0"s}},
+      {"a CR LF ends the line as one NUL", 0x03, "G0\r\nM30\r\n", {"G0\0M30\0"s},
+       {.carriageReturnDropped = true}},
+      {"a bare CR is data", 0x03, "A\rB\rC\r", {"A\rB\rC\r"s}},
+      {"a CR before the end of the line is data", 0x03, "G0\rM30\n\r", {"G0\rM30\0\r"s}},
+      {"a NUL in a line goes and is told", 0x03, "G0\0M30\n"s, {"G0\0M30\0"s},
+       {.nulAsLineEnd = true}},
+      {"every byte value goes", 0x03, EveryByteValue(), {AsTextOnTheWire(EveryByteValue())},
+       {.nulAsLineEnd = true}},
+      {"a CR LF cut by the longest line goes as CR and line end", 0x03,
+       std::string(1022, 'c') + "\r\n", {std::string(1022, 'c') + "\r"s, "\0"s}},
       {"last line without line feed", 0x03, "G0\nM30", {"G0\0M30"s}},
       {"empty file", 0x03, "", {}},
       {"an over-long line travels alone", 0x03, "A\n" + longLine + "\nB\n",
@@ -225,7 +250,10 @@ TEST_P(SendArchiveFileTest, TextFillsTelegramsWithNulEndedLines) {
     std::vector<Bytes> blocks;
     for (const std::string& t : c.telegrams) blocks.emplace_back(t.begin(), t.end());
     ControlAccepts(OpenRequest("QMX:\\T.H", 0), blocks);
-    EXPECT_EQ(SendArchiveTextFile("QMX:\\T.H"), kResultOk);
+    TextSendChanges changes{.nulAsLineEnd = true, .carriageReturnDropped = true};
+    EXPECT_EQ(SendArchiveTextFile("QMX:\\T.H", changes), kResultOk);
+    EXPECT_EQ(changes.nulAsLineEnd, c.changes.nulAsLineEnd);
+    EXPECT_EQ(changes.carriageReturnDropped, c.changes.carriageReturnDropped);
     ExpectScriptDone();  // the wire's thread is done with this case before the next is scripted
   }
   ExpectScriptDone();
