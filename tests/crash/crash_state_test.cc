@@ -35,11 +35,14 @@ class CrashStateTest : public ::testing::Test, private FreshRunState {
  protected:
   static constexpr int kStatesShown = 3;
 
-  // The archive D:\B with QMX:\A.H and QMX:\SUB\B.H, packed unless `plain`.
-  void StoreTwoFiles(bool plain) {
+  // The archive D:\B with QMX:\A.H, QMX:\SUB\B.H and the long QMX:\BIG.CYC, packed
+  // unless `plain`.
+  void StoreThreeFiles(bool plain) {
     Put("D/PA.TXT", "alpha\nline two\n");
     Put("D/PB.TXT", std::string("bravo\0\x1a\xff\n", 9));
-    Put("D/FIRST.ADD", "D:\\PA.TXT QMX:\\A.H\r\nD:\\PB.TXT QMX:\\SUB\\B.H\r\n");
+    Put("D/PBIG.BIN", Binary(14000));
+    Put("D/FIRST.ADD",
+        "D:\\PA.TXT QMX:\\A.H\r\nD:\\PB.TXT QMX:\\SUB\\B.H\r\nD:\\PBIG.BIN QMX:\\BIG.CYC\r\n");
     std::vector<std::string> args = {"D:\\B", "AD:\\FIRST.ADD"};
     if (plain) args.push_back("N");
     ASSERT_EQ(run_.Run(args), 0) << run_.ScreenOfLastRun();
@@ -121,7 +124,7 @@ class CrashStateTest : public ::testing::Test, private FreshRunState {
     for (const std::string& kind : kinds) met += kind;
     EXPECT_EQ(failed, 0) << "of " << states.size() << " states; the faults met:\n"
                          << met << "the first states:\n" << shown;
-    RecordProperty("crash_states", static_cast<int>(states.size()));
+    std::printf("%zu operations, %zu distinct crash states\n", operations.size(), states.size());
   }
 
   dos::ScopedTempDirectory runDir_{dos::ScopedTempDirectory::Place::kMemory};
@@ -135,31 +138,33 @@ constexpr const char* kAddListsLate =
 
 TEST_F(CrashStateTest, AddToAPlainArchive) {
   if (!RunKnownFaults()) GTEST_SKIP() << "known fault: " << kAddListsLate;
-  StoreTwoFiles(true);
+  StoreThreeFiles(true);
   PutFilesToAdd();
   ExpectEveryCrashStateSound({"D:\\B", "AD:\\MORE.ADD", "N"});
 }
 
 TEST_F(CrashStateTest, AddToAPackedArchive) {
   if (!RunKnownFaults()) GTEST_SKIP() << "known fault: " << kAddListsLate;
-  StoreTwoFiles(false);
+  StoreThreeFiles(false);
   PutFilesToAdd();
   ExpectEveryCrashStateSound({"D:\\B", "AD:\\MORE.ADD"});
 }
 
 TEST_F(CrashStateTest, Tilt) {
-  StoreTwoFiles(false);
+  StoreThreeFiles(false);
   ExpectEveryCrashStateSound({"D:\\B", "TQMX:\\A.H"}, {}, {"QMX:\\A.H"});
 }
 
 TEST_F(CrashStateTest, ExtractOverAnExistingFile) {
-  StoreTwoFiles(false);
+  StoreThreeFiles(false);
   Put("W/A.H", "the old A.H, longer than the new one\n");
   ExpectEveryCrashStateSound({"D:\\B", "XQMX:\\A.H"}, {"W/A.H"});
+  Put("W/BIG.CYC", Binary(30000).substr(7));
+  ExpectEveryCrashStateSound({"D:\\B", "XQMX:\\BIG.CYC"}, {"W/BIG.CYC"});
 }
 
 TEST_F(CrashStateTest, ExtractToANewFile) {
-  StoreTwoFiles(false);
+  StoreThreeFiles(false);
   ExpectEveryCrashStateSound({"D:\\B", "XQMX:\\SUB\\B.H"}, {"W/B.H"});
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <set>
@@ -14,6 +15,8 @@
 namespace zz::dos {
 
 namespace {
+
+constexpr size_t kPageSize = 4096;
 
 std::string ParentOf(const std::string& relative) {
   const size_t slash = relative.rfind('/');
@@ -227,12 +230,15 @@ void RecordingFileSystem::RecordContent(FileNumber file, const std::string& call
   if (end == old.size()) {
     while (end > first && old[end - 1] == bytes[end - 1]) --end;
   }
-  if (first < end) {
+  // The disk takes a write page by page: a loss in the middle may keep any of them.
+  for (size_t at = first; at < end;) {
+    const size_t pageEnd = std::min(end, (at / kPageSize + 1) * kPageSize);
     operations_.push_back({.kind = DiskOperation::Kind::kWrite,
                            .file = file,
-                           .offset = first,
-                           .bytes = bytes.substr(first, end - first),
+                           .offset = at,
+                           .bytes = bytes.substr(at, pageEnd - at),
                            .call = call});
+    at = pageEnd;
   }
   old = bytes;
 }

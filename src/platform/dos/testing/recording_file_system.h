@@ -1,8 +1,9 @@
 // A file system that passes every call on and records what reached the host's disk
 // below one root directory, as operations a power loss may or may not have kept
 // (`DiskOperation`): after each call that can change the disk it compares the names and
-// the touched file's bytes with what it saw before. What sits in a stream's buffer is
-// not on the disk yet and is not recorded until it is written out.
+// the touched file's bytes with what it saw before, and records the change of bytes as
+// one write per 4 KiB page it touches. What sits in a stream's buffer is not on the
+// disk yet and is not recorded until it is written out.
 //
 //   RecordingFileSystem files(host, tmp.path());
 //   ScopedFileSystem use(files);

@@ -67,14 +67,22 @@ TEST_F(RecordingFileSystemTest, BytesCountOnceTheyLeaveTheBufferAndACloseSyncs) 
   EXPECT_EQ(KindsFrom(5), (std::vector<Kind>{Kind::kTruncate}))
       << "a close with nothing written since does not sync";
 
+  // A write over a page boundary is one per page.
+  out = Files().Open("D:\\NEW.TXT", "wb");
+  out->Write(std::string(5000, 'p'));
+  out->Close();
+  ASSERT_EQ(KindsFrom(6), (std::vector<Kind>{Kind::kTruncate, Kind::kWrite, Kind::kWrite, Kind::kSyncFile}));
+  EXPECT_EQ(files_->Operations()[8].offset, 4096u);
+  EXPECT_EQ(files_->Operations()[8].bytes.size(), 904u);
+
   // A read after a write settles the buffer: the bytes are on the disk from then on.
   out = Files().Open("D:\\NEW.TXT", "r+b");
   out->Write("Q");
   char byte;
   out->Read(&byte, 1);
-  EXPECT_EQ(KindsFrom(6), (std::vector<Kind>{Kind::kWrite}));
+  EXPECT_EQ(KindsFrom(10), (std::vector<Kind>{Kind::kWrite}));
   out.reset();
-  EXPECT_EQ(KindsFrom(7), (std::vector<Kind>{Kind::kSyncFile})) << "closed as it goes";
+  EXPECT_EQ(KindsFrom(11), (std::vector<Kind>{Kind::kSyncFile})) << "closed as it goes";
 }
 
 TEST_F(RecordingFileSystemTest, ARenameIsOneStepAndDirectorySyncsNameTheirDirectory) {
