@@ -6,6 +6,7 @@
 # DIR/testing (the helpers' own tests) builds into NAME_tests, registered with CTest,
 # linking NAME, NAME_testing and the TEST_DEPS. Each NAME is recorded in the global
 # property ZZ_PRODUCT_LIBRARIES, which the check for test code in the product reads.
+# With BUILD_TESTING off only NAME is built.
 # Every library includes from src/, so that a header is named by its layer path.
 function(zz_library name dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "TEST_DEPS")
@@ -24,6 +25,11 @@ function(zz_library name dir)
   zz_static_or_interface(${name} "${sources}" ${deps})
   set_property(GLOBAL APPEND PROPERTY ZZ_PRODUCT_LIBRARIES ${name})
 
+  # Without the tests (BUILD_TESTING off) neither helpers nor tests are built, and
+  # GoogleTest is not needed.
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   set(test_libs ${name})
   if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/testing)
     file(GLOB testing_all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/testing/*.cc)

@@ -4,5 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build
+# Only the two programs the demo runs, not the tests.
+ZZ_TARGETS="zizezaz qmxsim" scripts/build.sh build
 exec bash examples/demo_run.sh "$PWD/build"
