@@ -238,6 +238,12 @@ void InstallExitSteps() { SetExitHandlers({BeforeFatalExit, BeforeFinish}); }
 
 // Runs the program and returns its exit code; every exit path unwinds to here.
 int RunProgram(int argc, char** argv) {
+  // The host's convention beside the usage rules, for which any other first argument
+  // beginning with "-" asks for help.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("zizezaz %s\n", ZZ_VERSION);
+    return 0;
+  }
   try {
     InstallExitSteps();
     ParseCommandLine(argc, argv);

@@ -42,5 +42,14 @@ check 1 B00 '?'
 check 1 "$(printf 'A%.0s' $(seq 80))"
 check 1 B00 "X$(printf 'A%.0s' $(seq 80))"
 
+# --version alone is the one first argument with "-" that is not a help request.
+check 1 --version B00
+check 1 --VERSION
+check 1 -version
+version=$("$bin" --version 2>err.txt)
+rc=$?
+[ $rc -eq 0 ] && [[ $version =~ ^zizezaz\ [0-9]+\.[0-9]+\.[0-9]+$ ]] && [ ! -s err.txt ] ||
+  { echo "FAIL [--version]: exit $rc, \"$version\""; failures=$((failures+1)); }
+
 if [ $failures -eq 0 ]; then echo "usage screens: all passed"; fi
 exit $((failures > 0))
