@@ -1,45 +1,27 @@
 // An extraction of a file spread over media: the list tells where the file starts and,
 // by the medium section right behind its entry, where it ends.
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "operations/extract.h"
 #include "operations/testing/offline_run_fixture.h"
-#include "pcfiles/archive_entries.h"
-#include "pcfiles/archive_state.h"
 #include "pcfiles/testing/archive_fixture.h"
 
 namespace zz {
 namespace {
 
-struct Part {
-  std::string data;
-  uint16_t continued;
-};
-
 class ExtractMediaTest : public OfflineRunTest {
  protected:
   // The bytes of one medium's D:\B.BCK: `others` whole, then a part of BIG.H, first
   // when `bigFirst` (the rest of a file from the medium before).
-  static std::string Medium(const Part& big, const std::vector<std::string>& others,
-                            bool bigFirst) {
-    CreateArchiveState();
-    EXPECT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
-    auto store = [](const std::string& name, const std::string& data, uint16_t continued) {
-      StartArchiveFile(name);
-      EXPECT_TRUE(WriteArchiveData(data.data(), data.size()));
-      EXPECT_EQ(AddEntry(continued), EntryAdd::kAdded);
-    };
-    if (bigFirst) store("QMX:\\BIG.H", big.data, big.continued);
+  std::string Medium(const std::string& big, uint16_t continued,
+                     const std::vector<std::string>& others, bool bigFirst) {
+    std::vector<StoredPart> parts;
     for (size_t i = 0; i < others.size(); ++i) {
-      store("QMX:\\O" + std::to_string(i) + ".H", others[i], 0);
+      parts.push_back({"QMX:\\O" + std::to_string(i) + ".H", others[i]});
     }
-    if (!bigFirst) store("QMX:\\BIG.H", big.data, big.continued);
-    EXPECT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-    EXPECT_TRUE(CloseArchive());
-    ResetArchiveState();
-    return dos::ReadHostFile(dos::Files().HostPath("D:\\B.BCK")).value_or("");
+    parts.insert(bigFirst ? parts.begin() : parts.end(), {"QMX:\\BIG.H", big, continued});
+    return WriteArchive(parts);
   }
   void Insert(const std::string& medium) { Put("B.BCK", medium); }
 
@@ -52,9 +34,9 @@ class ExtractMediaTest : public OfflineRunTest {
 // file comes out whole. Its first part, continued, is taken only because the list's
 // medium section behind its entry says it ends on a later medium.
 TEST_F(ExtractMediaTest, AFileSpreadOverMediaIsTakenFromWhereItStartsToWhereTheListSaysItEnds) {
-  const std::string disk1 = Medium({"G1\nG2", 1}, {"one\n"}, false);
-  const std::string disk2 = Medium({"\nG3\n", 1}, {}, true);
-  const std::string disk3 = Medium({"M30\n", 0}, {"three\n"}, true);
+  const std::string disk1 = Medium("G1\nG2", 1, {"one\n"}, false);
+  const std::string disk2 = Medium("\nG3\n", 1, {}, true);
+  const std::string disk3 = Medium("M30\n", 0, {"three\n"}, true);
   Put("B.LST",
       "QMX BACKUP List File - Version 1.0\r\n[MEDIUM]\r\nDisk #1\r\n[BACKUPLIST]\r\n"
       "QMX:\\O0.H\t\t4\r\nQMX:\\BIG.H\t\t13\r\n[MEDIUM]\r\nDisk #3\r\n[BACKUPLIST]\r\n"

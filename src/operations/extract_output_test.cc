@@ -7,8 +7,6 @@
 #include "operations/extract.h"
 #include "operations/operation_texts.h"
 #include "operations/testing/offline_run_fixture.h"
-#include "pcfiles/archive_entries.h"
-#include "pcfiles/archive_state.h"
 #include "platform/dos/host_directory.h"
 #include "services/result_message.h"
 
@@ -35,23 +33,16 @@ std::string Lines(size_t size, size_t lineLength) {
 
 class ExtractOutputTest : public OfflineRunTest {
  protected:
-  // Writes D:\B.BCK holding `files` as they are (as a backup stores what the control
-  // sends), plain or with the packed magic, and its list.
+  // D:\B.BCK holding `files` as they are, plain or with the packed magic, and its list.
   void StoreAsTheControlSent(const std::vector<std::pair<std::string, std::string>>& files,
                              bool packed) {
-    CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", packed ? ArchiveMode::kCreatePacked : ArchiveMode::kCreatePlain),
-              OpenArchiveResult::kOk);
+    std::vector<StoredPart> parts;
     std::string list = "QMX BACKUP List File - Version 1.0\r\n[BACKUPLIST]\r\n";
     for (const auto& [path, data] : files) {
-      StartArchiveFile(path);
-      ASSERT_TRUE(WriteArchiveData(data.data(), data.size()));
-      ASSERT_EQ(AddEntry(0), EntryAdd::kAdded);
+      parts.push_back({path, data});
       list += path + "\t\t" + std::to_string(data.size()) + "\r\n";
     }
-    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-    ASSERT_TRUE(CloseArchive());
-    ResetArchiveState();
+    WriteArchive(parts, packed);
     Put("B.LST", list);
   }
   void AddOne(const std::string& path, const std::string& data, bool packed) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/testing/fresh_run_state.h"
 #include "common/testing/exit_code_of.h"
@@ -23,6 +24,8 @@
 #include "operations/reconstruct.h"
 #include "operations/tilt.h"
 #include "pcfiles/archive.h"
+#include "pcfiles/archive_entries.h"
+#include "pcfiles/archive_state.h"
 #include "pcfiles/list_file.h"
 #include "platform/dos/testing/fault_injecting_file_system.h"
 #include "platform/dos/host_file_system.h"
@@ -89,6 +92,27 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
     std::optional<int> code = RunOffline([] { TiltFile(); });
     CloseListDirect();
     return code;
+  }
+  // Writes D:\B.BCK of `parts` as they are, as a backup stores what the control sends,
+  // plain or with the packed magic; gives its bytes.
+  struct StoredPart {
+    std::string name;
+    std::string data;
+    uint16_t continued = 0;
+  };
+  std::string WriteArchive(const std::vector<StoredPart>& parts, bool packed = false) {
+    CreateArchiveState();
+    EXPECT_EQ(OpenArchive("D:\\B.BCK", packed ? ArchiveMode::kCreatePacked : ArchiveMode::kCreatePlain),
+              OpenArchiveResult::kOk);
+    for (const StoredPart& part : parts) {
+      StartArchiveFile(part.name);
+      EXPECT_TRUE(WriteArchiveData(part.data.data(), part.data.size()));
+      EXPECT_EQ(AddEntry(part.continued), EntryAdd::kAdded);
+    }
+    EXPECT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
+    EXPECT_TRUE(CloseArchive());
+    ResetArchiveState();
+    return HostFile("B.BCK");
   }
   // The live names a reconstruct lists; fails the test when the reconstruct does not work.
   std::set<std::string> Reconstructed() {
