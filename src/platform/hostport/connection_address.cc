@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/hostport/connection_texts.h"
+
 namespace zz::hostport {
 
 namespace {
@@ -23,11 +25,8 @@ bool HasUnsafeCharacter(std::string_view s) {
 
 ParsedAddress ParseHostPort(ConnectionKind kind, std::string_view original,
                          std::string_view rest) {
-  std::string bad = "\"";
-  bad += original;
-  bad += "\" is not of the form ";
-  bad += kind == ConnectionKind::kTcp ? kTcpPrefix : kRfc2217Prefix;
-  bad += "HOST:PORT";
+  const std::string bad = connection_texts::NotHostAndPort(
+      std::string(original), std::string(kind == ConnectionKind::kTcp ? kTcpPrefix : kRfc2217Prefix));
   std::string_view host;
   std::string_view port;
   if (!rest.empty() && rest.front() == '[') {
@@ -68,10 +67,8 @@ ParsedAddress ParseConnectionAddress(const std::string& text) {
   if (view.starts_with(kTcpPrefix)) {
     return ParseHostPort(ConnectionKind::kTcp, view, view.substr(kTcpPrefix.size()));
   }
-  if (view.empty()) return std::string("no device named");
-  if (HasUnsafeCharacter(view)) {
-    return "\"" + text + "\": device paths with commas, parentheses or blanks are not supported";
-  }
+  if (view.empty()) return connection_texts::NoDeviceNamed();
+  if (HasUnsafeCharacter(view)) return connection_texts::UnsupportedDevicePath(text);
   ConnectionAddress address;
   address.path = text;
   return address;

@@ -48,4 +48,18 @@ std::string CannotConnect(const std::string& connection, const std::string& reas
   return "keine Verbindung zu " + connection + ": " + reason;
 }
 
+std::string NotHostAndPort(const std::string& text, const std::string& prefix) {
+  return "\"" + text + "\" hat nicht die Form " + prefix + "HOST:PORT";
+}
+
+std::string NoDeviceNamed() { return "keine Schnittstelle angegeben"; }
+
+std::string UnsupportedDevicePath(const std::string& text) {
+  return "\"" + text + "\": Gerätenamen mit Kommas, Klammern oder Leerzeichen werden nicht unterstützt";
+}
+
+std::string CannotWriteTrace(const std::string& path, const std::string& reason) {
+  return "Protokoll der Leitung " + path + " kann nicht geschrieben werden: " + reason;
+}
+
 }  // namespace zz::hostport::connection_texts

@@ -19,5 +19,10 @@ std::string NeedsGroup(const std::string& path, const std::string& group);
 std::string LibraryNotSetUp(const std::string& connection);
 std::string CannotSetUp(const std::string& connection, const std::string& reason);
 std::string CannotConnect(const std::string& connection, const std::string& reason);
+// A connection text that ZIZEZAZ_COM<n> may hold but does not.
+std::string NotHostAndPort(const std::string& text, const std::string& prefix);
+std::string NoDeviceNamed();
+std::string UnsupportedDevicePath(const std::string& text);
+std::string CannotWriteTrace(const std::string& path, const std::string& reason);
 
 }  // namespace zz::hostport::connection_texts

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/hostport/connection_texts.h"
+
 namespace zz::hostport {
 
 namespace {
@@ -69,7 +71,7 @@ std::unique_ptr<WireTrace> WireTrace::OpenFile(const std::string& path,
     if (f != nullptr) std::fclose(f);
   });
   if (!file) {
-    *error = "cannot write the trace file " + path + ": " + std::strerror(errno);
+    *error = connection_texts::CannotWriteTrace(path, std::strerror(errno));
     return nullptr;
   }
   auto start = std::chrono::steady_clock::now();
