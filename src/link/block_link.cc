@@ -80,9 +80,32 @@ uint16_t BlockTimeLimitForRate(int32_t baud) {
   return 180;
 }
 
+// A run killed in the middle of an exchange leaves the control finishing it: the rest
+// of its block, then its wait for an acknowledgement that never comes, during which it
+// answers no ENQ. Its bytes would meet this connection's first ENQ as a stray answer or
+// a collision, and eat the probes of a rate search. So before the first ENQ what still
+// arrives is read away: a line quiet from the start lets the connection go on at once;
+// one that carried bytes must then stay quiet for as long as a sender waits for its
+// acknowledgement (three waits and a character's time). A control that never stops
+// sending is left to the handshake after a bound.
+void AwaitQuietLine(LinkPort& port, int handle) {
+  constexpr uint16_t kFirstLook = 4;
+  constexpr uint16_t kQuietAfterLeftovers = 3 * 54 + 18;
+  constexpr uint16_t kLimit = 20 * 18;
+  uint8_t byte = 0;
+  if (port.GetChar(handle, byte, kFirstLook) != GetCharResult::kByte) return;
+  const LinkStopwatch waited(port);
+  while (waited.ElapsedTicks() < kLimit) {
+    const uint16_t left = static_cast<uint16_t>(kLimit - waited.ElapsedTicks());
+    const uint16_t wait = left < kQuietAfterLeftovers ? left : kQuietAfterLeftovers;
+    if (port.GetChar(handle, byte, wait) != GetCharResult::kByte) return;
+  }
+}
+
 }  // namespace
 
-ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char parity) {
+ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char parity,
+                    LineStart start) {
   BlockLinkState& link = BlockLink();
   LinkPort& port = TheLinkPort();
   // IRQs end at 15; anything above would name a vector past the slave controller.
@@ -109,17 +132,21 @@ ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char pari
       CloseAfterFailure();
       return kLinkBadSettings;
     }
+    if (start == LineStart::kAfterQuiet) AwaitQuietLine(port, link.handle);
     return kResultOk;
   }
 
   // Each SetLine empties the receive buffer, so every probe starts clean. The control's
   // DLE '0' is not followed by a block: the first real block brings its own ENQ.
+  bool quiet = start == LineStart::kAtOnce;
   for (int32_t rate : kRateSearchTable) {
     baud = rate;
     if (port.SetLine(link.handle, rate, 8, parity, 1) != PortResult::kOk) {
       CloseAfterFailure();
       return kLinkBadSettings;
     }
+    if (!quiet) AwaitQuietLine(port, link.handle);
+    quiet = true;
     if (!SendPlainByte(kEnq)) break;
     if (ReadLinkByte(kProbeTimeout).IsControl(kAckReady)) {
       link.settings.blockTimeLimit = BlockTimeLimitForRate(rate);

@@ -79,10 +79,16 @@ class ScopedLinkPort : public ScopedInstall<LinkPort> {
 inline constexpr int32_t kRateSearchTable[] = {9600, 19200, 38400, 57600, 115200, 4800,
                                                2400, 1200,  600,   300,   150,    110};
 
+// How a connection starts: at once, or only once what a control still sends of an
+// earlier run's exchange has been read away and the line is quiet (a few seconds at
+// most, and nothing to wait for on a line that is quiet from the start).
+enum class LineStart { kAtOnce, kAfterQuiet };
+
 // Opens the port with 8 data bits, 1 stop bit and `parity`. `baud` 0 searches the rate
 // and leaves the rate found in `baud` (0 when none answered). irq 0 is the port's
 // default. Results kResultOk, kLinkNoAnswer, kLinkCannotOpen, kLinkBadSettings.
-ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char parity);
+ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char parity,
+                    LineStart start = LineStart::kAtOnce);
 // Restores the line as found at open and closes the port. kResultOk or kLinkNotOpen.
 ResultCode LinkClose();
 

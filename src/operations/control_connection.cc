@@ -80,7 +80,7 @@ void Connect() {
   ProgramState& program = Program();
   LinkSettings& link = program.link;
   int32_t baud = BaudNumber(link.baudText);
-  ResultCode result = LinkOpen(link.portName, link.irqNumber, baud, 'N');
+  ResultCode result = LinkOpen(link.portName, link.irqNumber, baud, 'N', LineStart::kAfterQuiet);
   link.baudText = std::to_string(baud);
   if (result != kResultOk) {
     std::string message = ResultMessage(result);
