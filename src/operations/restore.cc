@@ -119,7 +119,10 @@ void OpenArchiveOrExit() {
 }
 
 void ReportError(ResultCode code, std::string_view path = {}) {
-  ReportProblem(ProblemKind::kError, ResultText(code), path);
+  ReportProblem(ProblemKind::kError,
+                code == kResultPackedStreamDamaged ? operation_texts::PackedEntryDamaged()
+                                                   : std::string(ResultText(code)),
+                path);
 }
 
 class Restore {

@@ -12,6 +12,7 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
+#include "codec/testing/hc01_reference.h"
 #include "common/testing/exit_code_of.h"
 #include "operations/operation_texts.h"
 #include "pcfiles/archive.h"
@@ -44,9 +45,10 @@ class RestoreTest : public ServicesTest {
   }
 
   // Writes D:\B.BCK of `files`; the last one continues on the next medium when asked.
-  static void WriteArchive(const Files& files, bool lastContinues = false) {
+  static void WriteArchive(const Files& files, bool lastContinues = false,
+                           ArchiveMode mode = ArchiveMode::kCreatePlain) {
     CreateArchiveState();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", mode), OpenArchiveResult::kOk);
     for (size_t i = 0; i < files.size(); ++i) {
       StartArchiveFile(files[i].first);
       ASSERT_TRUE(WriteArchiveData(files[i].second.data(), files[i].second.size()));
@@ -273,6 +275,33 @@ TEST_P(RestoreTest, AFileThatSpansMediaStartsFromItsFirstMedium) {
   const size_t first = screen.find(Cp437("Datenträger #1 einlegen"));
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(screen.find(Cp437("Datenträger #2 einlegen"), first), std::string::npos);
+}
+
+TEST_P(RestoreTest, APackedFileDamagedOnItsNextMediumIsBrokenOffAndNotListed) {
+  const std::vector<uint8_t> stream = hc01::testing::PackByReference(
+      hc01::testing::TextBytes(2000)).stream;
+  const std::string first(stream.begin(), stream.begin() + 60);
+  std::string rest(stream.begin() + 60, stream.end());
+  rest.replace(0, 4, 4, '\xFF');  // codes far above any defined yet
+  WriteArchive({{"QMX:\\P.H", rest}}, false, ArchiveMode::kCreatePacked);
+  const std::string disk2 = HostBytes("D:\\B.BCK");
+  WriteArchive({{"QMX:\\P.H", first}}, true, ArchiveMode::kCreatePacked);
+  WriteList({"[MEDIUM]", "Disk #1", "[BACKUPLIST]", "QMX:\\P.H\t\t2000"});
+  operator_.Press('w', [&] { ASSERT_TRUE(dos::WriteHostFile(host_.HostPath("D:\\B.BCK"), disk2)); });
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk)
+      .Exchange([] {
+        Bytes open = TextTelegram("C_FL", "QMX:\\P.H");
+        open.push_back(2);  // packed
+        return open;
+      }(), kOk)
+      .Exchange(Telegram("S_FL", first), kOk)
+      .Accept(Bytes{'T', '_', 'B', 'D', 0x01, 101});
+  EXPECT_EQ(Run(), std::nullopt);
+  ExpectScriptDone();
+  const std::string protocol = ProtocolText();
+  EXPECT_NE(protocol.find(operation_texts::PackedEntryDamaged()), std::string::npos) << protocol;
+  EXPECT_EQ(protocol.find("\nQMX:\\P.H"), std::string::npos) << protocol;
+  EXPECT_NE(protocol.find(operation_texts::NoFileRestored()), std::string::npos) << protocol;
 }
 
 TEST_P(RestoreTest, AnArchiveWithoutItsDirectoryIsRefusedBeforeAnythingIsSent) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "codec/hc01_stream_check.h"
 #include "common/program_state.h"
 #include "console/prompts.h"
 #include "link/telegram.h"
@@ -121,6 +123,14 @@ ResultCode SendArchiveFile(std::string_view path, TransferKind kind) {
   if (ResultCode found = file.Find(path); found != kResultOk) return found;
   if (ResultCode opened = OpenControlFile(path, kind); opened != kResultOk) return opened;
 
+  // A packed file that continues on further media cannot be checked before it goes
+  // without asking for each medium twice: it is checked block by block on its way.
+  std::unique_ptr<hc01::StreamCheck> check;
+  if (kind == TransferKind::kPacked && file.Continues()) check = hc01::StreamCheck::Create();
+  auto damaged = [] {
+    const ResultCode sent = TelegramSendTBD(kResultOutOfMemory);
+    return sent != kResultOk ? sent : kResultPackedStreamDamaged;
+  };
   const size_t blockSize = std::max<size_t>(MaxTelegramLength(), kTelegramCodeLength + 1) -
                            kTelegramCodeLength;
   std::vector<uint8_t> telegram(kDataCode.begin(), kDataCode.end());
@@ -136,11 +146,13 @@ ResultCode SendArchiveFile(std::string_view path, TransferKind kind) {
     }
     const size_t got = file.Read(telegram.data() + kTelegramCodeLength, blockSize);
     if (got == 0) continue;  // the archive ended early: the medium's part is over
+    if (check && !check->Feed({telegram.data() + kTelegramCodeLength, got})) return damaged();
     sent += static_cast<uint32_t>(got);
     const std::span<const uint8_t> block(telegram.data(), kTelegramCodeLength + got);
     if (ResultCode result = ExchangeForOk(block); result != kResultOk) return result;
     if (TransferProgress(sent)) return BreakOff(kResultAborted);
   }
+  if (check && !check->Finish()) return damaged();
   return SendEnd(sent);
 }
 

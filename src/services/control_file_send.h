@@ -14,6 +14,10 @@ namespace zz {
 
 inline constexpr ResultCode kResultFileMissing = 32;   // no such file
 inline constexpr ResultCode kResultNoFileAccess = 45;  // the file cannot be read
+// The program's own: a packed stream that showed damage on its way out, before the
+// damaged part was sent (the control is told with T_BD). No control error has this
+// number; the control's own start at 30.
+inline constexpr ResultCode kResultPackedStreamDamaged = 25;
 
 // Sends `path` with `kind` (binary or packed): S_FL blocks of at most the telegram size
 // in force less the code, never more than the entry's size. Results:
@@ -21,6 +25,9 @@ inline constexpr ResultCode kResultNoFileAccess = 45;  // the file cannot be rea
 //   32    no entry of that name on the open medium
 //   45    the next medium cannot be opened or does not hold the file
 //   111   Escape (the control is told with T_BD), or the medium change was aborted
+//   25    packed data that go on on the next medium did not unpack (the control is
+//         told with T_BD before the damaged block, or before T_FD for a cut stream);
+//         a packed file of one medium is for the caller to check before sending
 //   a telegram or link error of an exchange (the control is left to time out)
 ResultCode SendArchiveFile(std::string_view path, TransferKind kind);
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/testing/hc01_reference.h"
 #include "common/program_state.h"
 #include "link/telegram_state.h"
 #include "pcfiles/archive_format.h"
@@ -183,6 +184,38 @@ TEST_P(SendAcrossMediaTest, TextLinesGoOnWithoutANewOpen) {
                  {ToBytes(std::string("G0\0G1 X", 7)), ToBytes(std::string("10\0M30\0", 7))});
   EXPECT_EQ(SendText("QMX:\\T.H"), kResultOk);
   ExpectScriptDone();
+}
+
+// A packed stream that continues on the next medium is checked on its way out: a
+// damaged part is never sent, and the control is told to break off.
+TEST_P(SendAcrossMediaTest, PackedDataAreCheckedBlockByBlockAcrossMedia) {
+  const std::vector<uint8_t> stream = hc01::testing::PackByReference(
+      hc01::testing::TextBytes(3000)).stream;
+  const std::string first(stream.begin(), stream.begin() + 100);
+  const std::string rest(stream.begin() + 100, stream.end());
+  std::string damagedRest = rest;
+  damagedRest.replace(0, 4, 4, '\xFF');  // codes far above any defined yet
+  struct Case {
+    const char* name;
+    std::string second;
+    ResultCode result;
+  } cases[] = {{"whole", rest, kResultOk}, {"damaged", damagedRest, kResultPackedStreamDamaged}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare({{"QMX:\\P.H", first}}, {{"QMX:\\P.H", c.second}});
+    Exchange(OpenRequest("QMX:\\P.H", 2), kOk).Exchange(Telegram("S_FL", first), kOk);
+    if (c.result == kResultOk) {
+      for (size_t at = 0; at < rest.size(); at += 252) {
+        Exchange(Telegram("S_FL", rest.substr(at, 252)), kOk);
+      }
+      Accept(kEnd);
+    } else {
+      Accept(Bytes{'T', '_', 'B', 'D', 0x01, 101});
+    }
+    EXPECT_EQ(SendArchiveFile("QMX:\\P.H", TransferKind::kPacked), c.result);
+    ExpectScriptDone();
+    CloseArchive();
+  }
 }
 
 TEST_P(SendAcrossMediaTest, ANextMediumWithoutTheFileEndsTheSend) {
