@@ -168,6 +168,15 @@ TEST_F(CrashStateTest, ExtractToANewFile) {
   ExpectEveryCrashStateSound({"D:\\B", "XQMX:\\SUB\\B.H"}, {"W/B.H"});
 }
 
+TEST_F(CrashStateTest, RebuildTheList) {
+  if (!RunKnownFaults()) {
+    GTEST_SKIP() << "known fault: G writes the new list over the old one in place, so a power "
+                    "loss before its sync leaves an empty or mixed list beside a whole archive";
+  }
+  StoreThreeFiles(false);
+  ExpectEveryCrashStateSound({"D:\\B", "G"});
+}
+
 // The simulated control on a pseudo-terminal, serving a small tree, with COM1 on it.
 class BackupCrashStateTest : public CrashStateTest {
  protected:
