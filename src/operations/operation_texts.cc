@@ -45,7 +45,7 @@ std::string ArchiveCannotBeOpened(std::string_view name) {
 
 std::string PackedEntryWrongSize(uint64_t unpacked, uint32_t listed) {
   return Cp437("Gepackte Daten im Backup ergeben ") + std::to_string(unpacked) +
-         Cp437(" statt ") + std::to_string(listed) + Cp437(" Byte: nicht übertragen");
+         Cp437(" statt der gelisteten ") + std::to_string(listed) + Cp437(" Byte");
 }
 
 std::string ScanFileMissing(std::string_view name) {

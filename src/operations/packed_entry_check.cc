@@ -28,7 +28,9 @@ PackedEntryCheck CheckPackedEntry(const std::string& path, uint32_t size,
     result.verdict = PackedEntryCheck::Verdict::kDamaged;
   } else {
     result.unpackedSize = *unpacked;
-    if (listedSize && *unpacked != *listedSize) result.verdict = PackedEntryCheck::Verdict::kWrongSize;
+    if (listedSize && *listedSize != size && *unpacked != *listedSize) {
+      result.verdict = PackedEntryCheck::Verdict::kWrongSize;
+    }
   }
   uint32_t again = 0;
   uint16_t continued = 0;

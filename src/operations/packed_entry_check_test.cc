@@ -57,6 +57,8 @@ TEST_F(PackedEntryCheckTest, TellsAWholeEntryFromADamagedOneAndOneOfAnotherSize)
       {"whole", stream, listed, Verdict::kWhole},
       {"whole, no size listed", stream, std::nullopt, Verdict::kWhole},
       {"listed one byte longer", stream, listed + 1, Verdict::kWrongSize},
+      {"listed with its stored size, as a rebuilt list does", cut,
+       static_cast<uint32_t>(cut.size()), Verdict::kWhole},
       {"cut in half", cut, listed, Verdict::kWrongSize},
       {"a damaged code", badCode, listed, Verdict::kDamaged},
       {"no HC01 stream", foreign, std::nullopt, Verdict::kDamaged},
@@ -77,7 +79,7 @@ TEST_F(PackedEntryCheckTest, TellsAWholeEntryFromADamagedOneAndOneOfAnotherSize)
 
 TEST_F(PackedEntryCheckTest, TheDamageTextGivesBothSizesWhereTheyDiffer) {
   EXPECT_EQ(PackedEntryDamage({Verdict::kWrongSize, 120}, 300),
-            "Gepackte Daten im Backup ergeben 120 statt 300 Byte: nicht \x81" "bertragen");
+            "Gepackte Daten im Backup ergeben 120 statt der gelisteten 300 Byte");
   EXPECT_EQ(PackedEntryDamage({Verdict::kDamaged, 0}, 300),
             "Gepackte Daten im Backup besch\x84" "digt: nicht \x81" "bertragen");
 }

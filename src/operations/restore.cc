@@ -259,10 +259,13 @@ class Restore {
     // would ask for every medium twice.
     if (kind == TransferKind::kPacked && found && continued == 0) {
       const PackedEntryCheck check = CheckPackedEntry(path, size, listedSize);
-      if (check.verdict != PackedEntryCheck::Verdict::kWhole) {
+      if (check.verdict == PackedEntryCheck::Verdict::kDamaged) {
         ReportProblem(ProblemKind::kError, PackedEntryDamage(check, listedSize), path);
         sent_.went = false;
         return kResultOk;
+      }
+      if (check.verdict == PackedEntryCheck::Verdict::kWrongSize) {
+        ReportProblem(ProblemKind::kWarning, PackedEntryDamage(check, listedSize), path);
       }
     }
     if (NeedsCommandBeforeRestore(path)) {

@@ -3,7 +3,8 @@
 # is data) and a NUL inside a line is sent with a warning naming the file; a file that
 # was not sent is never listed as restored, and a run that restored nothing says so,
 # also for an empty list, random bytes and a list without files; a damaged packed
-# entry is reported as such and not sent.
+# entry is reported as such and not sent, one of another size than listed is sent
+# with a warning.
 source "$(dirname "$0")/qmxsim.sh"
 
 restored_lines() { grep -ac $'^[A-Z]*:\\\\.*\r$' "$1"; }
@@ -81,6 +82,25 @@ grep -aB1 'Gepackte Daten im Backup besch' D.ERR | grep -qF '; Datei : QMX:\' ||
 grep -q 'Nicht gen' D.ERR damaged.out && fail "damaged entry: reported as lack of memory"
 [ "$(restored_lines D.ERR)" -eq 2 ] || fail "damaged entry: listed as restored"
 [ "$(grep -cE ' PC +C_FL' damaged.log)" -eq 2 ] || fail "damaged entry: it was sent"
+
+# Sizes a packed stream does not unpack to: a list rebuilt from the archive gives the
+# stored sizes, and every file goes without a word; a size that is neither is sent
+# with a warning giving both.
+cp P.BCK G.BCK
+"$bin" G G </dev/null >rebuild.log 2>&1 || fail "rebuild exit $?"
+sed $'s/^QMX:\\\\A.H\t\t7\r$/QMX:\\\\A.H\t\t70\r/' P.LST > W.LST
+cp P.BCK W.BCK
+grep -q $'A.H\t\t70' W.LST || fail "the size to change is not in the list"
+for name in G W; do
+  rm -rf got
+  serve "sizes-$name" got
+  "$bin" $name R B115200 </dev/null >$name.out 2>&1 || fail "$name list: exit $?"
+  stop_sims
+  diff -r tree got >/dev/null || fail "$name list: restored tree differs"
+done
+grep -q 'Warnung' G.ERR && fail "rebuilt list: a warning: $(cat G.ERR)"
+grep -aB1 'ergeben 7 statt der gelisteten 70 Byte' W.ERR | grep -qF '; Datei : QMX:\A.H' ||
+  fail "listed size: no warning: $(cat W.ERR)"
 
 if [ $failures -eq 0 ]; then echo "restore report: all passed"; fi
 exit $((failures > 0))
