@@ -158,6 +158,17 @@ ResultCode LinkOpen(std::string_view portName, int irq, int32_t& baud, char pari
   return kLinkNoAnswer;
 }
 
+namespace {
+
+// A byte that could not be sent: on a closed port, the port is not open; on an open one
+// the line does not take bytes (its host connection failed, the far end went away),
+// and to the operator that is a control that does not answer, not a port never opened.
+ResultCode SendFailure() {
+  return TheLinkPort().IsOpen(BlockLink().handle) ? kLinkNoAnswer : kLinkNotOpen;
+}
+
+}  // namespace
+
 ResultCode LinkClose() {
   BlockLinkState& link = BlockLink();
   LinkPort& port = TheLinkPort();
@@ -177,7 +188,7 @@ constexpr int kTries = 3;
 ResultCode Connect() {
   BlockLinkState& link = BlockLink();
   for (int attempt = 1; attempt <= kTries; ++attempt) {
-    if (!SendPlainByte(kEnq)) return kLinkNotOpen;
+    if (!SendPlainByte(kEnq)) return SendFailure();
     LinkByte answer = ReadLinkByte(link.settings.characterTimeout);
     if (answer.IsControl(kAckReady)) return kResultOk;
     if (answer.IsControl(kAckBlock) || answer.IsData(kNak)) {
@@ -210,7 +221,7 @@ ResultCode LinkSendBlock(std::span<const uint8_t> text) {
   if (ResultCode connected = Connect(); connected != kResultOk) return connected;
 
   for (int transmission = 1; transmission <= kTries; ++transmission) {
-    if (!Transmit(text)) return kLinkNotOpen;
+    if (!Transmit(text)) return SendFailure();
     bool repeat = false;
     for (int wait = 1; wait <= kTries && !repeat; ++wait) {
       LinkByte answer = ReadLinkByte(link.settings.acknowledgeTimeout);
@@ -225,7 +236,7 @@ ResultCode LinkSendBlock(std::span<const uint8_t> text) {
       } else {
         // Ask the receiver to repeat its acknowledgement.
         if (!answer.IsNothing()) TheLinkPort().DelayMilliseconds(link.settings.retryDelay);
-        if (!SendPlainByte(kEnq)) return kLinkNotOpen;
+        if (!SendPlainByte(kEnq)) return SendFailure();
       }
     }
   }
@@ -264,7 +275,7 @@ ResultCode AwaitRequest() {
 ResultCode AnswerRepeatedEnq() {
   BlockLinkState& link = BlockLink();
   for (int pass = 1; pass <= 2; ++pass) {
-    if (!SendLinkByte(LinkByteClass::kControl, kAckReady)) return kLinkNotOpen;
+    if (!SendLinkByte(LinkByteClass::kControl, kAckReady)) return SendFailure();
     LinkByte byte = ReadLinkByte(link.settings.characterTimeout);
     if (byte.IsNothing()) return kLinkNoTextStart;
     if (byte.IsControl(kStx)) return kResultOk;
@@ -344,7 +355,7 @@ ResultCode Receive(std::span<uint8_t> buffer, size_t& length, ReceiveMode mode) 
   if (!mode.afterEnq) {
     if (ResultCode request = AwaitRequest(); request != kResultOk) return request;
   }
-  if (!SendLinkByte(LinkByteClass::kControl, kAckReady)) return kLinkNotOpen;
+  if (!SendLinkByte(LinkByteClass::kControl, kAckReady)) return SendFailure();
 
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     bool retry = false;
@@ -373,7 +384,7 @@ ResultCode Receive(std::span<uint8_t> buffer, size_t& length, ReceiveMode mode) 
       continue;
     }
 
-    if (!SendLinkByte(LinkByteClass::kControl, kAckBlock)) return kLinkNotOpen;
+    if (!SendLinkByte(LinkByteClass::kControl, kAckBlock)) return SendFailure();
     if (ResultCode end = AwaitEot(); end != kResultOk) return end;
     if (text.count > buffer.size()) return kLinkBlockTooLarge;
     length = text.count;

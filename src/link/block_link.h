@@ -100,6 +100,8 @@ ResultCode LinkSendBlock(std::span<const uint8_t> text);
 // Receives one block into `buffer` (its size is the capacity). `length` is written only
 // on success. Results kResultOk, kLinkTimeout..kLinkBadCheck, kLinkTextTooSlow,
 // kLinkNotOpen, kLinkNoTelegram; on kLinkBlockTooLarge the buffer holds the first bytes.
+// Here and in the send, a port that is open but whose line takes no bytes (its host
+// connection failed) gives kLinkNoAnswer.
 ResultCode LinkReceiveBlock(std::span<uint8_t> buffer, size_t& length);
 // The same for a block whose ENQ has already been read (after a send collision).
 ResultCode LinkReceiveAfterEnq(std::span<uint8_t> buffer, size_t& length);

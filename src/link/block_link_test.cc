@@ -137,6 +137,36 @@ TEST_F(LinkOpenTest, PortThatCannotBeOpenedLeavesTheLinkWithoutPort) {
   EXPECT_EQ(LinkClose(), kLinkNotOpen);
 }
 
+// The port stays open, but its line takes no bytes: the host connection failed, or the
+// far end went away. The retries then met a control that does not answer, and must not
+// report a port that was never opened.
+class DeadLinePort : public ScriptedLinkPort {
+ public:
+  using ScriptedLinkPort::ScriptedLinkPort;
+  PortResult PutChar(int handle, uint8_t byte) override {
+    if (dead) return IsOpen(handle) ? PortResult::kTransmitterStuck : PortResult::kNotOpen;
+    return ScriptedLinkPort::PutChar(handle, byte);
+  }
+  bool dead = false;
+};
+
+TEST(LinkDeadLineTest, BytesThatCannotLeaveAnOpenPortAreNoAnswer) {
+  FreshRunState fresh;
+  ScriptedPeer peer;
+  peer.Send(kWireEnq).Expect(kWireReady);
+  DeadLinePort port(peer);
+  ScopedLinkPort scope(port);
+  int32_t baud = 9600;
+  ASSERT_EQ(LinkOpen("COM1", 0, baud, 'N'), kResultOk);
+  port.dead = true;
+  EXPECT_EQ(LinkSendBlock(ToBytes("T_OK")), kLinkNoAnswer);
+  std::array<uint8_t, 16> buffer{};
+  size_t length = 0;
+  EXPECT_EQ(LinkReceiveBlock(buffer, length), kLinkNoAnswer);  // its DLE '0' cannot go
+  ASSERT_EQ(LinkClose(), kResultOk);
+  EXPECT_EQ(LinkSendBlock(ToBytes("T_OK")), kLinkNotOpen);
+}
+
 TEST_F(LinkOpenTest, RefusedLineSettingsCloseThePort) {
   for (int32_t rate : {int32_t{9600}, int32_t{0}}) {
     port.SetLineResult(PortResult::kBadParameter);
