@@ -128,6 +128,8 @@ RunResult RunAddFiles() {
                       compress ? ArchiveMode::kUpdatePacked : ArchiveMode::kUpdatePlain)) {
     case OpenArchiveResult::kOk: break;
     case OpenArchiveResult::kMediumFull: FatalExit(0, operation_texts::ArchiveMediumFull());
+    // The refusal is shown; the archive is not damaged for being held.
+    case OpenArchiveResult::kInUse: FatalExit(0, {});
     default: FatalExit(0, operation_texts::ArchiveDamaged());
   }
   if (ReadDirectory() != archive::DirectoryResult::kComplete) {

@@ -345,9 +345,11 @@ TEST_F(AddFilesTest, AnArchiveAnotherRunHoldsIsLeftAsItIs) {
     ASSERT_EQ(host_.LockFile("D:\\B.BCK", dos::LockKind::kExclusive, false, otherRun),
               dos::LockResult::kLocked);
     ASSERT_TRUE(otherRun);
+    // Only the refusal is shown: nothing says the archive is damaged or unreadable.
     EXPECT_EQ(Add("D:\\MORE.ADD"), 2);
+    EXPECT_EQ(LastFatalText(), "");
     EXPECT_EQ(RunExtract("QMX:\\B.H"), 2);
-    EXPECT_EQ(LastFatalText(), operation_texts::ArchiveCannotBeOpened("D:\\B.BCK"));
+    EXPECT_EQ(LastFatalText(), "");
     EXPECT_NE(ScreenText().find(inUse), std::string::npos) << ScreenText();
     EXPECT_EQ(HostFile("B.BCK"), archive);
     EXPECT_EQ(HostFile("B.LST"), list);

@@ -40,9 +40,9 @@ void CreateBackupArchive() {
   Archive().expectedSize = Program().targetSize;
   const ArchiveMode mode =
       BackupIsPacked() ? ArchiveMode::kCreatePacked : ArchiveMode::kCreatePlain;
-  if (OpenArchive(Program().backupFileName, mode) != OpenArchiveResult::kOk) {
-    FatalExit(0, operation_texts::ArchiveCannotBeCreated());
-  }
+  const OpenArchiveResult opened = OpenArchive(Program().backupFileName, mode);
+  if (opened == OpenArchiveResult::kInUse) FatalExit(0, {});  // the refusal is shown
+  if (opened != OpenArchiveResult::kOk) FatalExit(0, operation_texts::ArchiveCannotBeCreated());
 }
 
 // Writes the directory and closes. An archive that a refused medium change already

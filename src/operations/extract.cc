@@ -252,8 +252,8 @@ RunResult ExtractFile() {
   CreateArchiveState();
   switch (OpenArchive(program.backupFileName, ArchiveMode::kReadPlain)) {
     case OpenArchiveResult::kOk: break;
+    case OpenArchiveResult::kInUse: FatalExit(0, {});  // the refusal is shown
     case OpenArchiveResult::kFailed:
-    case OpenArchiveResult::kInUse:
       FatalExit(0, operation_texts::ArchiveCannotBeOpened(program.backupFileName));
     case OpenArchiveResult::kNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
     default: FatalExit(0, operation_texts::NotEnoughMemory());

@@ -23,9 +23,9 @@ RunResult ReconstructList() {
   AppendProtocolLine(LinePiece(list_file::kPath));
   AppendProtocolLine(LinePiece(list_file::kPathReconstructed));
   AppendProtocolLine(LinePiece(list_file::kBackupList));
-  if (OpenArchive(program.backupFileName, ArchiveMode::kReadPlain) != OpenArchiveResult::kOk) {
-    FatalExit(0, operation_texts::ArchiveCannotBeCreated());
-  }
+  const OpenArchiveResult opened = OpenArchive(program.backupFileName, ArchiveMode::kReadPlain);
+  if (opened == OpenArchiveResult::kInUse) FatalExit(0, {});  // the refusal is shown
+  if (opened != OpenArchiveResult::kOk) FatalExit(0, operation_texts::ArchiveCannotBeCreated());
   const archive::DirectoryResult read = ReadDirectory();
   if (read != archive::DirectoryResult::kComplete && read != archive::DirectoryResult::kContinued) {
     FatalExit(0, operation_texts::DirectoryUnreadable());

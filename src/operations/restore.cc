@@ -110,8 +110,8 @@ void OpenArchiveOrExit() {
     case OpenArchiveResult::kOk:
       if (!ArchiveHasDirectory()) FatalExit(0, operation_texts::ArchiveDamaged());
       return;
+    case OpenArchiveResult::kInUse: FatalExit(0, {});  // the refusal is shown
     case OpenArchiveResult::kFailed:
-    case OpenArchiveResult::kInUse:
       FatalExit(0, operation_texts::ArchiveCannotBeOpened(program.backupFileName));
     case OpenArchiveResult::kNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
     default: FatalExit(0, operation_texts::NotEnoughMemory());

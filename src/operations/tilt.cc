@@ -33,9 +33,9 @@ RunResult TiltFile() {
   AppendListDirect("\n; " + RunDateText());
   AppendListDirect(list_file::kCommentFileTilt);
   AppendListDirect(list_file::kBackupList);
-  if (OpenArchive(program.backupFileName, ArchiveMode::kUpdateExisting) != OpenArchiveResult::kOk) {
-    FatalExit(0, operation_texts::ArchiveCannotBeCreated());
-  }
+  const OpenArchiveResult opened = OpenArchive(program.backupFileName, ArchiveMode::kUpdateExisting);
+  if (opened == OpenArchiveResult::kInUse) FatalExit(0, {});  // the refusal is shown
+  if (opened != OpenArchiveResult::kOk) FatalExit(0, operation_texts::ArchiveCannotBeCreated());
   ShowCurrentFile(program.fileArgument);
   AppendListDirect("\n; " + program.fileArgument);
   // The notes reach the disk before the mark, so that a run failing from here on has
