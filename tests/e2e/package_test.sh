@@ -37,6 +37,19 @@ for page in zizezaz qmxsim; do
     fail "man -l $page.1.gz renders nothing"
 done
 
+# The manual names every variable the README names, the files a run writes and the
+# letters the usage screens do not show.
+page=$(zcat "$work/prefix/share/man/man1/zizezaz.1.gz" | sed 's/\\-/-/g; s/\\e/\\/g')
+for variable in $(grep -o 'ZIZEZAZ_[A-Z_]*[A-Z]' "$src/README.md" | sort -u); do
+  grep -q "$variable" <<< "$page" || fail "zizezaz.1 does not name $variable"
+done
+for name in .BCK .LST .ERR .UND .PART; do
+  grep -qF "$name" <<< "$page" || fail "zizezaz.1 does not name the $name files"
+done
+for letter in W K O T U Y '\$'; do
+  grep -qE "^\.(B|BR|BI) $letter" <<< "$page" || fail "zizezaz.1 does not show the option $letter"
+done
+
 # The package, built from the same tree.
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb") >cpack.out 2>&1 ||
   fail "cpack: $(tail -5 cpack.out)"

@@ -17,6 +17,9 @@ namespace {
 constexpr int64_t kTrickleGather = 8;
 constexpr int64_t kLongestGather = kNanosecondsPerMillisecond;
 
+// Why a port has no line, shown on the screen as the program's other texts are.
+constexpr const char* kNoHostConnection = "keine Verbindung für diesen Anschluss";
+
 uint16_t ComBase(const PcConfig& config, int index) {
   const uint16_t base = config.com[index].baseAddress;
   return base ? base : kStandardComBase[index];
@@ -83,12 +86,12 @@ void SoftwarePc::Connect(int index) {
     try {
       hostport::OpenResult opened = config_.connect(index + 1);
       connection = std::move(opened.connection);
-      error = opened.error.empty() ? "no host connection" : std::move(opened.error);
+      error = opened.error.empty() ? kNoHostConnection : std::move(opened.error);
     } catch (const std::exception& e) {
       error = e.what();
     }
   } else {
-    error = "no host connection";
+    error = kNoHostConnection;
   }
   UartEffects effects;
   uint64_t generation = 0;
@@ -268,7 +271,7 @@ void SoftwarePc::WorkTransmitter(int index, bool flush) {
       if (!slot.transmitFailed) {
         slot.transmitFailed = true;
         slot.uart->TransmitterFailed();
-        slot.error = "the connection " + slot.connection->Describe() + " failed";
+        slot.error = "die Verbindung " + slot.connection->Describe() + " ist abgebrochen";
       }
     } else {
       slot.uart->SetTransmitterState(status.holdingEmpty, status.idle);
