@@ -133,9 +133,14 @@ std::string ProgramDirectoryOf(const std::string& programPath) {
     return current + "\\";
   }
   std::string directory = path.substr(0, last + 1);
-  // A host path: "/usr/bin/" is C:\usr\bin\, a relative one hangs below the current
-  // directory, so that the directory is a full DOS path as DOS hands it over.
-  if (directory.front() == '\\') return "C:" + directory;
+  // A host path: "/usr/bin/" is C:\usr\bin\ (or on the drive that maps the directory
+  // most closely), a relative one hangs below the current directory, so that the
+  // directory is a full DOS path as DOS hands it over.
+  if (directory.front() == '\\') {
+    const size_t cut = programPath.find_last_of('/');
+    if (cut == std::string::npos) return "C:" + directory;
+    return dos::Files().DosFormOfHostDirectory(cut == 0 ? "/" : programPath.substr(0, cut)) + "\\";
+  }
   if (directory.size() >= 2 && directory[1] == ':') return directory;
   return dos::Files().CurrentDirectory() + "\\" + directory;
 }

@@ -99,11 +99,12 @@ void ConfirmOverwrite(const ProgramState& program) {
   EndRefusedRun();
 }
 
-// Floppies are marked as the first medium; any other drive must have room for the
-// estimated archive.
+// Floppies, and the media directories of a run started from DISK1, are marked as the
+// first medium, so that the restore and the extract know where each file lies; any
+// other drive must have room for the estimated archive.
 void PrepareTarget(ProgramState& program) {
   const int drive = dos::DriveOfPath(program.backupFileName);
-  if (dos::IsFloppyDrive(drive)) {
+  if (dos::IsFloppyDrive(drive) || program.HasOption(kOptDisk1Directory)) {
     AppendProtocolLine(LinePiece(list_file::kMedium));
     AppendProtocolLine(LinePiece(list_file::MediumLine(1)));
     return;
@@ -236,6 +237,21 @@ void BeforeFinish() { ShowFinalMessage(Program().HasOption(kOptNoProtocol)); }
 
 void InstallExitSteps() { SetExitHandlers({BeforeFatalExit, BeforeFinish}); }
 
+// Started from DISK1, the media are the directories beside the program's: the run works
+// on the drive that holds them, in the medium directory the operator stands in (the
+// last one, which holds the list, for a restore), else in DISK1. So an archive named
+// without a drive lies on the media, and their room is what counts.
+void EnterMediumDrive(const ProgramState& program) {
+  if (!program.HasOption(kOptDisk1Directory)) return;
+  dos::FileSystem& files = dos::Files();
+  const std::string& directory = program.programDirectory;
+  const int drive = dos::DriveOfPath(directory);
+  const std::string here = files.DosFormOfHostDirectory(files.HostPath(files.CurrentDirectory()));
+  const std::string media = directory.substr(0, directory.size() - 6);  // without "DISK1\"
+  if (drive != files.CurrentDrive() && !files.ChangeDrive(drive)) return;
+  files.ChangeDirectory(here.starts_with(media) ? here : directory);
+}
+
 // Runs the program and returns its exit code; every exit path unwinds to here.
 int RunProgram(int argc, char** argv) {
   // The host's convention beside the usage rules, for which any other first argument
@@ -247,6 +263,7 @@ int RunProgram(int argc, char** argv) {
   try {
     InstallExitSteps();
     ParseCommandLine(argc, argv);
+    EnterMediumDrive(Program());
     OpenConsole();
     RunSelectedMode();
   } catch (const ProgramExit& exit) {

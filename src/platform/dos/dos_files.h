@@ -159,6 +159,15 @@ class FileSystem {
   // The current directory in DOS form, "C:\HOME\ME" style, no trailing backslash.
   virtual std::string CurrentDirectory() = 0;
   virtual bool ChangeDirectory(std::string_view path) = 0;
+  // The DOS form of the host directory `hostDir` on the drive whose directory holds it
+  // most closely, a mapped drive before the host's root as C:; no trailing backslash.
+  virtual std::string DosFormOfHostDirectory(std::string_view hostDir) {
+    std::string form = "C:" + std::string(hostDir);
+    for (char& c : form) {
+      if (c == '/') c = '\\';
+    }
+    return form;
+  }
 
   // Free bytes of a drive (1 = A:), at most 2 GiB - 1; none when the drive has no medium.
   // Asked of the file system that holds the drive's current directory.
@@ -228,6 +237,9 @@ class FileSystemWrapper : public FileSystem {
   bool ChangeDrive(int drive) override { return target_.ChangeDrive(drive); }
   std::string CurrentDirectory() override { return target_.CurrentDirectory(); }
   bool ChangeDirectory(std::string_view path) override { return target_.ChangeDirectory(path); }
+  std::string DosFormOfHostDirectory(std::string_view hostDir) override {
+    return target_.DosFormOfHostDirectory(hostDir);
+  }
   std::optional<uint32_t> FreeBytes(int drive) override { return target_.FreeBytes(drive); }
   LocalTime Now() override { return target_.Now(); }
   std::string HostPath(std::string_view path) override { return target_.HostPath(path); }

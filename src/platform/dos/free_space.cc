@@ -38,7 +38,27 @@ uint64_t BytesStoredUnder(const std::string& dir) {
   return total;
 }
 
-std::optional<uint64_t> DriveFreeBytes(const DriveMapping& mapping, const std::string& hostDir) {
+DriveMapping MediumOf(const DriveMapping& mapping, const std::string& hostDir) {
+  if (!mapping.capacity) return mapping;
+  const std::string prefix = mapping.root == "/" ? "/" : mapping.root + "/";
+  if (hostDir.size() <= prefix.size() || hostDir.compare(0, prefix.size(), prefix) != 0) {
+    return mapping;
+  }
+  const std::string_view below = std::string_view(hostDir).substr(prefix.size());
+  const std::string_view folder = below.substr(0, below.find('/'));
+  constexpr std::string_view kDisk = "DISK";
+  if (folder.size() <= kDisk.size() || folder.size() > kDisk.size() + 3) return mapping;
+  for (size_t i = 0; i < kDisk.size(); ++i) {
+    if ((folder[i] & ~0x20) != kDisk[i]) return mapping;
+  }
+  for (char c : folder.substr(kDisk.size())) {
+    if (c < '0' || c > '9') return mapping;
+  }
+  return DriveMapping{prefix + std::string(folder), mapping.capacity};
+}
+
+std::optional<uint64_t> DriveFreeBytes(const DriveMapping& drive, const std::string& hostDir) {
+  const DriveMapping mapping = hostDir.empty() ? drive : MediumOf(drive, hostDir);
   std::optional<uint64_t> host = HostFreeBytes(hostDir.empty() ? mapping.root : hostDir);
   if (!host) return std::nullopt;
   if (!mapping.capacity) return host;

@@ -21,6 +21,12 @@ std::optional<uint64_t> HostFreeBytes(const std::string& dir);
 // are not followed.
 uint64_t BytesStoredUnder(const std::string& dir);
 
+// The medium that `hostDir` lies on: a drive with a capacity holds one medium, except that
+// each folder DISK1, DISK2 ... directly below its root is a medium of that capacity of
+// its own, as a floppy emulator's folders are (the media of the "DISK1" mode). The
+// mapping itself where `hostDir` lies in no such folder or the drive has no capacity.
+DriveMapping MediumOf(const DriveMapping& mapping, const std::string& hostDir);
+
 // Uncapped free bytes of a mapped drive, asked of the file system that holds
 // `hostDir` (a directory on the drive; its root when empty), since a drive's tree may
 // span several mounts; none when it cannot be queried.

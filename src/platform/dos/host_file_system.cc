@@ -135,7 +135,9 @@ std::unique_ptr<Stream> HostFileSystem::Open(std::string_view path, std::string_
     return nullptr;
   }
   std::optional<DriveMapping> limit;
-  if (resolved.mapping->capacity) limit = *resolved.mapping;
+  if (resolved.mapping->capacity) {
+    limit = MediumOf(*resolved.mapping, NearestHostDirectory(resolved.hostPath));
+  }
   SetError(error, Error::kNone);
   const FileIdentity identity{static_cast<uint64_t>(info.st_dev),
                               static_cast<uint64_t>(info.st_ino)};
@@ -233,41 +235,59 @@ bool HostFileSystem::ChangeDrive(int drive) {
   return true;
 }
 
-std::string HostFileSystem::DosFormOf(const std::string& hostDir) const {
-  auto form = [&](int drive) -> std::optional<std::string> {
-    const DriveMapping* mapping = drives_.Find(drive);
-    if (mapping == nullptr) return std::nullopt;
-    const std::string& root = mapping->root;
-    std::string_view tail;
-    if (root == "/") {
-      tail = hostDir;
-    } else if (hostDir == root) {
-      tail = "/";
-    } else if (hostDir.size() > root.size() && hostDir.compare(0, root.size(), root) == 0 &&
-               hostDir[root.size()] == '/') {
-      tail = std::string_view(hostDir).substr(root.size());
-    } else {
-      return std::nullopt;
-    }
-    std::string rest(tail);
-    std::replace(rest.begin(), rest.end(), '/', '\\');
-    return DriveLetterForm(drive, rest);
-  };
-  if (std::optional<std::string> text = form(currentDrive_)) return *text;
-  // Outside the current drive: the drive whose root holds it most closely.
+namespace {
+
+// `hostDir` in the DOS form of `drive`, when the drive's root holds it.
+std::optional<std::string> DosFormOnDrive(const DriveTable& drives, int drive,
+                                          const std::string& hostDir) {
+  const DriveMapping* mapping = drives.Find(drive);
+  if (mapping == nullptr) return std::nullopt;
+  const std::string& root = mapping->root;
+  std::string_view tail;
+  if (root == "/") {
+    tail = hostDir;
+  } else if (hostDir == root) {
+    tail = "/";
+  } else if (hostDir.size() > root.size() && hostDir.compare(0, root.size(), root) == 0 &&
+             hostDir[root.size()] == '/') {
+    tail = std::string_view(hostDir).substr(root.size());
+  } else {
+    return std::nullopt;
+  }
+  std::string rest(tail);
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  return DriveLetterForm(drive, rest);
+}
+
+}  // namespace
+
+std::optional<std::string> HostFileSystem::ClosestDosFormOf(const std::string& hostDir) const {
   std::optional<std::string> best;
   size_t bestRoot = 0;
   for (int drive = 1; drive <= 26; ++drive) {
     const DriveMapping* mapping = drives_.Find(drive);
     if (mapping == nullptr) continue;
-    std::optional<std::string> text = form(drive);
+    std::optional<std::string> text = DosFormOnDrive(drives_, drive, hostDir);
     if (text && (!best || mapping->root.size() > bestRoot)) {
       best = std::move(text);
       bestRoot = mapping->root.size();
     }
   }
-  if (best) return *best;
+  return best;
+}
+
+std::string HostFileSystem::DosFormOf(const std::string& hostDir) const {
+  if (std::optional<std::string> text = DosFormOnDrive(drives_, currentDrive_, hostDir)) {
+    return *text;
+  }
+  // Outside the current drive: the drive whose root holds it most closely.
+  if (std::optional<std::string> best = ClosestDosFormOf(hostDir)) return *best;
   return DriveLetterForm(currentDrive_, "\\");
+}
+
+std::string HostFileSystem::DosFormOfHostDirectory(std::string_view hostDir) {
+  const std::string absolute = AbsoluteHostPath(hostDir);
+  return Cp437FromUtf8(ClosestDosFormOf(absolute).value_or(DriveLetterForm(3, absolute)));
 }
 
 std::string HostFileSystem::CurrentDirectory() {

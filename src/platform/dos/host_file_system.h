@@ -33,6 +33,7 @@ class HostFileSystem final : public FileSystem {
   bool ChangeDrive(int drive) override;
   std::string CurrentDirectory() override;
   bool ChangeDirectory(std::string_view path) override;
+  std::string DosFormOfHostDirectory(std::string_view hostDir) override;
   std::optional<uint32_t> FreeBytes(int drive) override;
   std::optional<uint32_t> FreeBytesFor(std::string_view path) override;
   LocalTime Now() override;
@@ -51,6 +52,8 @@ class HostFileSystem final : public FileSystem {
   std::vector<FoundFile> FindOne(std::string_view path, uint8_t attributes);
   // The DOS form of a host directory, preferring the current drive.
   std::string DosFormOf(const std::string& hostDir) const;
+  // On the drive whose root holds `hostDir` most closely; none when no drive holds it.
+  std::optional<std::string> ClosestDosFormOf(const std::string& hostDir) const;
 
   DriveTable drives_;
   int currentDrive_ = 3;

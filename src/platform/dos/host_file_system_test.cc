@@ -187,6 +187,41 @@ TEST_F(HostFilesTest, FreeSpaceOfACapacityDriveCountsItsFiles) {
   EXPECT_LE(*host, 0x7FFFFFFFu);
 }
 
+// A floppy emulator's folders DISK1, DISK2 ... are media of the drive's capacity each.
+TEST_F(HostFilesTest, EachDiskFolderOfACapacityDriveIsAMediumOfItsOwn) {
+  ASSERT_TRUE(WriteHostFile(tmp_.File("a/DISK1/B.BCK"), std::string(600, 'x')));
+  ASSERT_TRUE(WriteHostFile(tmp_.File("a/disk2/B.BCK"), std::string(100, 'x')));
+  ASSERT_TRUE(MakeHostDirectory(tmp_.File("a/DISK3")));
+  ASSERT_TRUE(WriteHostFile(tmp_.File("a/DISKETTE/X"), std::string(50, 'x')));
+  struct Case {
+    const char* path;
+    uint32_t free;
+  } cases[] = {
+      {"A:\\DISK1\\NEW.BCK", 400},
+      {"A:\\DISK2\\NEW.BCK", 900},
+      {"A:\\DISK3\\NEW.BCK", 1000},
+      {"A:\\NEW.BCK", 250},           // the drive itself holds all of them
+      {"A:\\DISKETTE\\NEW.BCK", 250},  // no medium folder
+  };
+  for (const Case& c : cases) EXPECT_EQ(files_.FreeBytesFor(c.path), c.free) << c.path;
+  // Writes stop where the folder's medium is full, not the drive.
+  std::unique_ptr<Stream> file = files_.Open("A:\\DISK1\\MORE", "wb");
+  ASSERT_TRUE(file);
+  file->Write(std::string(500, 'y'));
+  EXPECT_FALSE(file->Close());
+  EXPECT_EQ(ReadHostFile(tmp_.File("a/DISK1/MORE")).value_or("").size(), 400u);
+  ASSERT_TRUE(files_.ChangeDrive(1));
+  ASSERT_TRUE(files_.ChangeDirectory("A:\\DISK2"));
+  EXPECT_EQ(files_.FreeBytes(1), 900u);
+}
+
+TEST_F(HostFilesTest, AHostDirectoryIsNamedOnTheDriveThatHoldsItMostClosely) {
+  ASSERT_TRUE(MakeHostDirectory(tmp_.File("a/DISK1")));
+  EXPECT_EQ(files_.DosFormOfHostDirectory(tmp_.File("a/DISK1")), "A:\\DISK1");
+  EXPECT_EQ(files_.DosFormOfHostDirectory(tmp_.File("d")), "D:\\");
+  EXPECT_EQ(files_.DosFormOfHostDirectory(tmp_.File("x")), "C:" + DosForm(tmp_.File("x")));
+}
+
 TEST_F(HostFilesTest, FreeSpaceIsAskedOfTheFileSystemThatHoldsThePath) {
   // C: is the whole host: a path below another mount is judged by that mount, not by
   // '/'. /proc is one that never has room.
