@@ -59,9 +59,51 @@ class Sim:
         self.process.wait()
 
 
-def run_zizezaz(tools, sim, cwd, *args):
-    """Runs zizezaz to its end; returns (wall seconds, CPU seconds user + system)."""
+class Ser2net:
+    """A real ser2net serving `device` (a paced qmxsim's pty) as an RFC 2217 server on the
+    loopback, without its character delay and with nodelay, as a shop would set it up.
+    `line` is what ZIZEZAZ_COM1 names."""
+
+    def __init__(self, work, name, device):
+        for _ in range(3):
+            port = free_port()
+            config = os.path.join(work, name + ".ser2net.yaml")
+            with open(config, "w") as out:
+                out.write("%YAML 1.1\n---\nconnection: &line\n"
+                          f"  accepter: telnet(rfc2217),tcp(nodelay),127.0.0.1,{port}\n"
+                          f"  connector: serialdev(nouucplock),{device},9600n81,local\n"
+                          "  options:\n    chardelay: false\n    mdns: false\n")
+            self.process = subprocess.Popen(["ser2net", "-n", "-d", "-c", config],
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for _ in range(100):
+                try:
+                    socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+                    self.pty = f"rfc2217://127.0.0.1:{port}"
+                    time.sleep(0.2)  # ser2net closes the probe's connection
+                    return
+                except OSError:
+                    if self.process.poll() is not None:
+                        break
+                    time.sleep(0.05)
+            self.stop()
+        raise SystemExit("ser2net did not listen")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def run_zizezaz(tools, sim, cwd, *args, trace=None):
+    """Runs zizezaz to its end; returns (wall seconds, CPU seconds user + system). `sim`
+    is anything with a `pty` that ZIZEZAZ_COM1 may name; `trace`: a wire trace file."""
     env = dict(os.environ, ZIZEZAZ_COM1=sim.pty)
+    if trace:
+        env["ZIZEZAZ_TRACE"] = trace
     start = time.monotonic()
     with open(os.path.join(cwd, "zizezaz.out"), "wb") as out:
         child = subprocess.Popen([tools.zizezaz, *args], cwd=cwd, env=env,
@@ -101,3 +143,30 @@ def telegrams(log_path):
             out.append(Telegram(when, match.group(2), match.group(3), int(match.group(4)),
                                 match.group(5)))
     return out
+
+
+TRACE_LINE = re.compile(r"^ +(\d+\.\d+) (PC|QMX) +((?:[0-9A-F]{2} )*[0-9A-F]{2}) ")
+
+
+def turnarounds(trace_path):
+    """The PC's turnarounds in a wire trace between the first file request and the last
+    file end, in microseconds: from a one-byte answer of the control (ENQ, EOT: the bytes
+    the PC answers at once) to the PC's next bytes."""
+    lines = open(trace_path, encoding="latin-1").read().splitlines()
+    starts = [i for i, line in enumerate(lines)
+              if "telegram R_FL" in line or "telegram C_FL" in line]
+    ends = [i for i, line in enumerate(lines) if "telegram T_FD" in line]
+    if not starts or not ends:
+        return []
+    out, last = [], None
+    for line in lines[starts[0]:ends[-1]]:
+        match = TRACE_LINE.match(line)
+        if not match:
+            continue
+        when, side, count = float(match.group(1)), match.group(2), len(match.group(3).split())
+        if side == "QMX":
+            last = when if count == 1 else None
+        elif last is not None:
+            out.append((when - last) * 1e6)
+            last = None
+    return sorted(out)

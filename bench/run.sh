@@ -32,7 +32,7 @@ section "adding many small files: the time per file as N grows" \
   "$here/file_count_scaling.sh" "$build"
 section "the HC01 codec alone, in memory (not a whole run), beside a 16-bit compress process" \
   "$here/hc01_compare.sh" "$build"
-section "backup and restore on a paced line, beside the protocol's maximum (targets: 99 %, CPU < 5 %)" \
+section "backup and restore on each kind of paced line, beside the protocol's maximum and ZMODEM (targets: 99.3 % at 1020, 98 % at 252, CPU < 5 %)" \
   python3 "$here/line_throughput.py" "$build" $quick
 section "the host's floor: one byte there and back over a pty between two processes, after idle times (us)" \
   "$build/bench/pty_round_trip_bench" --benchmark_counters_tabular=true

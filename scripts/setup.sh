@@ -2,10 +2,11 @@
 # Installs every package the build, the tests and the benchmarks need (Debian 12).
 set -euo pipefail
 # The programs need the first line; the tests and benchmarks the rest (python3 drives
-# some tests, lintian, dpkg-dev and groff check the package and its manual pages).
+# some tests, lintian, dpkg-dev and groff check the package and its manual pages, lrzsz
+# is the line benchmark's ZMODEM beside the protocol).
 packages=(build-essential cmake ninja-build libgensio-dev
           clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-          ser2net socat tmux ncompress python3 lintian dpkg-dev fakeroot groff-base man-db systemd)
+          ser2net socat tmux ncompress lrzsz python3 lintian dpkg-dev fakeroot groff-base man-db systemd)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
