@@ -56,11 +56,14 @@ class ArchivedFile {
   // True while data of this medium are left to read.
   bool HasData() const { return remaining_ > 0; }
   bool Continues() const { return continued_ != 0; }
+  // Whether a medium's archive ended before the entry's size: the file cannot go whole.
+  bool CutShort() const { return cutShort_; }
 
   // Reads up to `size` bytes; 0 when the medium's part is used up or the archive ends
   // early (then nothing more is read from this medium).
   size_t Read(uint8_t* buffer, size_t size) {
     const size_t got = ReadArchiveData(buffer, std::min<size_t>(size, remaining_));
+    if (got == 0) EndEarly();
     remaining_ = got == 0 ? 0 : remaining_ - static_cast<uint32_t>(got);
     return got;
   }
@@ -70,7 +73,7 @@ class ArchivedFile {
     uint8_t byte = 0;
     while (line.size() < limit && remaining_ > 0) {
       if (ReadArchiveData(&byte, 1) != 1) {
-        remaining_ = 0;
+        EndEarly();
         return;
       }
       --remaining_;
@@ -93,10 +96,23 @@ class ArchivedFile {
   }
 
  private:
+  void EndEarly() {
+    cutShort_ = cutShort_ || remaining_ > 0;
+    remaining_ = 0;
+  }
+
   std::string path_;
   uint32_t remaining_ = 0;
   uint16_t continued_ = 0;
+  bool cutShort_ = false;
 };
+
+// The end of a file that went out whole; one that a medium cut short is broken off, so
+// that the control does not keep it as if it were whole.
+ResultCode EndOf(const ArchivedFile& file, uint32_t counted) {
+  if (file.CutShort()) return BreakOff(kResultNoFileAccess);
+  return SendEnd(counted);
+}
 
 ResultCode OpenControlFile(std::string_view path, TransferKind kind) {
   TelegramRequest request("C_FL");
@@ -153,7 +169,7 @@ ResultCode SendArchiveFile(std::string_view path, TransferKind kind) {
     if (TransferProgress(sent)) return BreakOff(kResultAborted);
   }
   if (check && !check->Finish()) return damaged();
-  return SendEnd(sent);
+  return EndOf(file, sent);
 }
 
 ResultCode SendArchiveTextFile(std::string_view path, TextSendChanges& changes) {
@@ -200,7 +216,7 @@ ResultCode SendArchiveTextFile(std::string_view path, TextSendChanges& changes) 
     if (!file.Continues()) break;
     if (ResultCode moved = file.NextMedium(kResultFileMissing); moved != kResultOk) return moved;
   }
-  return SendEnd(counted);
+  return EndOf(file, counted);
 }
 
 }  // namespace zz

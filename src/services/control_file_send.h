@@ -23,7 +23,8 @@ inline constexpr ResultCode kResultPackedStreamDamaged = 25;
 // in force less the code, never more than the entry's size. Results:
 //   0     sent and ended with T_FD
 //   32    no entry of that name on the open medium
-//   45    the next medium cannot be opened or does not hold the file
+//   45    the next medium cannot be opened or does not hold the file, or an archive
+//         ends before the entry's size (what there is goes, then T_BD breaks off)
 //   111   Escape (the control is told with T_BD), or the medium change was aborted
 //   25    packed data that go on on the next medium did not unpack (the control is
 //         told with T_BD before the damaged block, or before T_FD for a cut stream);
@@ -42,8 +43,9 @@ struct TextSendChanges {
 // The text form: lines, each ended by a NUL instead of its line feed (a CR LF by one
 // NUL; a CR elsewhere is data), as many as fit in 1020 bytes, or one per telegram when
 // the control reported no feature flags; a line that does not fit goes alone in the
-// next telegram. The reading stops at the entry's size and at the end of the archive;
-// a last line without a line feed goes as it is. Every byte of the entry goes out;
+// next telegram. The reading stops at the entry's size and at the end of the archive
+// (which breaks the file off, as SendArchiveFile does); a last line without a line
+// feed goes as it is. Every byte of the entry goes out;
 // `changes` tells which of them the control will not store as they are. Results as
 // SendArchiveFile, except that a file missing on the next medium gives 32.
 ResultCode SendArchiveTextFile(std::string_view path, TextSendChanges& changes);

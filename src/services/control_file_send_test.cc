@@ -125,7 +125,7 @@ TEST_P(SendArchiveFileTest, EscapeBreaksOffWithTBd) {
   ExpectScriptDone();
 }
 
-TEST_P(SendArchiveFileTest, AnArchiveEndingBeforeTheRecordedSizeEndsTheFile) {
+TEST_P(SendArchiveFileTest, AnArchiveEndingBeforeTheRecordedSizeBreaksTheFileOff) {
   // The record stands before the data and claims 1000 bytes where 6 follow.
   const std::string name = "QMX:\\T.H";
   const uint32_t dataOffset = archive::kHeaderSize + archive::kRecordOverhead + name.size();
@@ -139,10 +139,13 @@ TEST_P(SendArchiveFileTest, AnArchiveEndingBeforeTheRecordedSizeEndsTheFile) {
                                      name + '\0' + "G0\nM30"));
   OpenForSending();
   Program().controlFeatureFlags = 0x03;
-  ControlAccepts(OpenRequest(name, 0), {ToBytes(std::string("G0\0M30", 6))});
-  ControlAccepts(OpenRequest(name, 1), {ToBytes("G0\nM30")});
-  EXPECT_EQ(SendText(name), kResultOk);
-  EXPECT_EQ(SendArchiveFile(name, TransferKind::kBinary), kResultOk);
+  const Bytes breakOff{'T', '_', 'B', 'D', 0x01, kResultNoFileAccess};
+  Exchange(OpenRequest(name, 0), kOk)
+      .Exchange(Telegram("S_FL", std::string("G0\0M30", 6)), kOk)
+      .Accept(breakOff);
+  Exchange(OpenRequest(name, 1), kOk).Exchange(Telegram("S_FL", "G0\nM30"), kOk).Accept(breakOff);
+  EXPECT_EQ(SendText(name), kResultNoFileAccess);
+  EXPECT_EQ(SendArchiveFile(name, TransferKind::kBinary), kResultNoFileAccess);
   ExpectScriptDone();
 }
 
