@@ -11,6 +11,24 @@
 
 namespace zz::hostport {
 
+// Why `path` is held by another program's flock, before the serial library opens it and
+// sets its line (which would disturb the holder's session); empty when it is not, or
+// when the device cannot be opened here (the library's own open then says why). The
+// probe's descriptor stays open in `probe` until the library has the device, so that
+// its close is never the tty's last (which would drop the modem lines).
+class DeviceProbe {
+ public:
+  explicit DeviceProbe(const std::string& path);
+  ~DeviceProbe();
+  DeviceProbe(const DeviceProbe&) = delete;
+  DeviceProbe& operator=(const DeviceProbe&) = delete;
+  std::string HeldElsewhere() const;
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
 // Claims the device open on `fd`; an empty text on success, else why not (the claim is
 // then not held). `path` names the device in that text.
 std::string ClaimDevice(int fd, const std::string& path);

@@ -185,8 +185,16 @@ TEST_F(DeviceConnectionTest, APortFlockedByAnotherProgramIsRefusedAndOursIsFlock
   OtherHolder other(pty_.slavePath());
   ASSERT_TRUE(other.ok());
   ASSERT_TRUE(other.Flock());
+  // The holder's line stays as it set it: a refused run never touches its settings.
+  termios held = pty_.SlaveTermios();
+  cfsetspeed(&held, B2400);
+  held.c_cflag |= CSTOPB;
+  ASSERT_TRUE(pty_.SetSlaveTermios(held));
   OpenResult refused = OpenPty();
   ASSERT_FALSE(refused);
+  termios after = pty_.SlaveTermios();
+  EXPECT_EQ(cfgetospeed(&after), B2400);
+  EXPECT_NE(after.c_cflag & CSTOPB, 0u);
   EXPECT_EQ(refused.error, pty_.slavePath() + " wird von einem anderen Programm benutzt");
   EXPECT_FALSE(other.Exclusive()) << "a refused open left the exclusive flag behind";
 

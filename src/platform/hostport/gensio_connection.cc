@@ -383,6 +383,11 @@ OpenResult OpenGensioConnection(const ConnectionAddress& address, const std::str
     }
     lock = std::move(std::get<UucpLock>(locked));
   }
+  std::optional<DeviceProbe> probe;
+  if (address.kind == ConnectionKind::kDevice) {
+    probe.emplace(address.path);
+    if (std::string held = probe->HeldElsewhere(); !held.empty()) return OpenResult::Failure(held);
+  }
 
   gensio* io = nullptr;
   int err = str_to_gensio(GensioString(address).c_str(), GensioOs(), IgnoreEvent, nullptr, &io);

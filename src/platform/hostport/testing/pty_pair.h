@@ -71,6 +71,7 @@ class PtyPair {
     tcgetattr(observer_, &t);
     return t;
   }
+  bool SetSlaveTermios(const termios& t) { return tcsetattr(observer_, TCSANOW, &t) == 0; }
 
  private:
   int master_ = -1;
