@@ -52,6 +52,12 @@ TEST(ControlLinkTest, ReceiverCopesWithDamage) {
   truncated.resize(5);
   Bytes noCheck = EncodeBlock(Text("R_VR"));
   noCheck.pop_back();
+  // A text byte damaged on the way, the check byte as the PC computed it.
+  Bytes damagedText = EncodeBlock(Text("R_VR"));
+  damagedText[3] ^= 0x20;
+  // A byte lost, not 00h: the check byte no longer fits.
+  Bytes lostByte = EncodeBlock(Text("R_VR"));
+  lostByte.erase(lostByte.begin() + 3);
   struct Case {
     const char* what;
     Bytes script;
@@ -72,6 +78,20 @@ TEST(ControlLinkTest, ReceiverCopesWithDamage) {
       {"no EOT at all", Concat({{kEnq}, EncodeBlock(Text("R_PR"))}), Text("R_PR"), Concat({kReady, kGood})},
       {"a truncated block", Concat({{kEnq}, truncated}), std::nullopt, kReady},
       {"a missing check byte", Concat({{kEnq}, noCheck}), std::nullopt, Concat({kReady, {kNak}})},
+      {"a damaged text byte, then the repetition",
+       Concat({{kEnq}, damagedText, EncodeBlock(Text("R_VR")), {kEot}}), Text("R_VR"),
+       Concat({kReady, {kNak}, kGood})},
+      {"a lost text byte, then the repetition",
+       Concat({{kEnq}, lostByte, EncodeBlock(Text("R_VR")), {kEot}}), Text("R_VR"),
+       Concat({kReady, {kNak}, kGood})},
+      {"three wrong check bytes: each refused, nothing taken",
+       Concat({{kEnq}, wrongCheck, wrongCheck, wrongCheck}), std::nullopt,
+       Concat({kReady, {kNak}, {kNak}, {kNak}})},
+      {"ENQ after a NAK: the NAK again, then the repetition",
+       Concat({{kEnq}, wrongCheck, {kEnq}, EncodeBlock(Text("R_VR")), {kEot}}), Text("R_VR"),
+       Concat({kReady, {kNak}, {kNak}, kGood})},
+      {"ENQ twice where DLE STX was due", Concat({{kEnq, kEnq, kEnq}, EncodeBlock(Text("R_PR")), {kEot}}),
+       Text("R_PR"), Concat({kReady, kReady, kReady, kGood})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
