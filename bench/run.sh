@@ -34,6 +34,8 @@ section "the HC01 codec alone, in memory (not a whole run), beside a 16-bit comp
   "$here/hc01_compare.sh" "$build"
 section "backup and restore on each kind of paced line, beside the protocol's maximum and ZMODEM (targets: 99.3 % at 1020, 98 % at 252, CPU < 5 %)" \
   python3 "$here/line_throughput.py" "$build" $quick
+section "a clean backup with every fetched file checked, beside the same sources without the checks (target: 1 within the spread)" \
+  "$here/fetch_check_compare.sh" "$build"
 section "the host's floor: one byte there and back over a pty between two processes, after idle times (us)" \
   "$build/bench/pty_round_trip_bench" --benchmark_counters_tabular=true
 section "scan, backup and restore of many control files: the time per file as N grows" \
