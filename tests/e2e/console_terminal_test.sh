@@ -38,6 +38,22 @@ if wait_for "$question"; then
   fi
 fi
 
+# 1b. The same with the output going to a file: the stop writes nothing into it, and the
+#     keys still count after fg.
+session 80 30 "env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i"
+keys "cd $work; $driver 0 > stopped.txt" Enter
+sleep 1
+keys C-z
+if wait_for "Stopped"; then
+  keys "fg" Enter
+  sleep 1
+  keys w
+  for _ in $(seq 50); do grep -q 'Fehler aufgetreten' "$work/stopped.txt" && break; sleep 0.1; done
+  grep -q $'\e' "$work/stopped.txt" && fail "Ctrl-Z: escape sequences in the redirected output"
+  grep -q 'einlegen. (W)eiter, (A)bbrechen: w$' "$work/stopped.txt" ||
+    fail "Ctrl-Z: the prompt in the file did not take the key: $(cat -A "$work/stopped.txt" | head -c 300)"
+fi
+
 # 2. Resized and back: every row of the window drawn again, nothing stray.
 start 80 30 "printf \"one\\ntwo\\n\"; $driver 1"
 if wait_for "$question"; then

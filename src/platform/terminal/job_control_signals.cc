@@ -48,7 +48,8 @@ void InstallStopHandler();
 
 void OnStop(int) {
   const int saved = errno;
-  if (RestoreTtyForStop()) ParkCursor(State().stopCursorRow.load());
+  // The sequences go only to a terminal: an output redirected to a file keeps its text.
+  if (RestoreTtyForStop() && isatty(STDOUT_FILENO)) ParkCursor(State().stopCursorRow.load());
   // Stop as the default action would, then take the next Ctrl-Z again.
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
