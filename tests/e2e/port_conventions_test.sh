@@ -56,4 +56,13 @@ rc=$?
 grep -qF "keine Berechtigung für $work/com1: der Benutzer muss Mitglied der Gruppe dialout sein" out.txt ||
   fail "no rights: $(tail -3 out.txt)"
 
+# A device its group may not use: joining the group would not help, so the owner is named.
+chmod 0600 "$slave"
+runuser -u nobody -- env ZIZEZAZ_COM1="$ZIZEZAZ_COM1" "$bin" S1 S </dev/null >out.txt 2>&1
+rc=$?
+[ $rc -eq 2 ] || fail "owner only: exit $rc"
+grep -qF "keine Berechtigung für $work/com1: nur root darf die Schnittstelle benutzen" out.txt ||
+  fail "owner only: $(tail -3 out.txt)"
+grep -q "Gruppe" out.txt && fail "owner only: advises a group that would not help"
+
 exit $((failures > 0))

@@ -36,6 +36,12 @@ std::string NeedsGroup(const std::string& path, const std::string& group) {
          " sein (sudo usermod -aG " + group + " BENUTZER, dann neu anmelden)";
 }
 
+std::string OwnerOnly(const std::string& path, const std::string& owner) {
+  return "keine Berechtigung für " + path + ": nur " + owner +
+         " darf die Schnittstelle benutzen (Rechte des Geräts ändern, z. B. chmod 660, oder als " +
+         owner + " starten)";
+}
+
 std::string LibraryNotSetUp(const std::string& connection) {
   return connection + ": die Bibliothek für serielle Verbindungen lässt sich nicht einrichten";
 }

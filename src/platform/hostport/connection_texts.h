@@ -16,6 +16,8 @@ std::string CannotOpen(const std::string& path, const std::string& reason);
 std::string NotASerialDevice(const std::string& path);
 // The device's group (dialout on Debian) grants the right to use it.
 std::string NeedsGroup(const std::string& path, const std::string& group);
+// Only the device's owner may use it (its group may not read and write it).
+std::string OwnerOnly(const std::string& path, const std::string& owner);
 std::string LibraryNotSetUp(const std::string& connection);
 std::string CannotSetUp(const std::string& connection, const std::string& reason);
 std::string CannotConnect(const std::string& connection, const std::string& reason);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <gensio/gensio.h>
 #include <gensio/gensio_err.h>
@@ -316,11 +317,20 @@ class GensioConnection final : public HostConnection {
 };
 
 // The group that owns a device, by name (its number when it has none).
-std::string DeviceGroup(const std::string& path) {
+// What gives a user the right to a device: its group, where the group may read and
+// write it; otherwise only its owner may, and joining a group would not help.
+std::string NoRightsProblem(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return "dialout";
-  if (const group* owner = getgrgid(st.st_gid); owner != nullptr) return owner->gr_name;
-  return std::to_string(st.st_gid);
+  if (stat(path.c_str(), &st) != 0) return connection_texts::NeedsGroup(path, "dialout");
+  if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) {
+    const passwd* owner = getpwuid(st.st_uid);
+    return connection_texts::OwnerOnly(path, owner != nullptr ? owner->pw_name
+                                                              : std::to_string(st.st_uid));
+  }
+  if (const group* owner = getgrgid(st.st_gid); owner != nullptr) {
+    return connection_texts::NeedsGroup(path, owner->gr_name);
+  }
+  return connection_texts::NeedsGroup(path, std::to_string(st.st_gid));
 }
 
 // Why a device cannot be opened, from the system's own open of it.
@@ -329,7 +339,7 @@ std::string DeviceOpenProblem(const std::string& path) {
   if (fd < 0) {
     int error = errno;
     if (error == EBUSY) return connection_texts::InUseByAnotherProgram(path);
-    if (error == EACCES) return connection_texts::NeedsGroup(path, DeviceGroup(path));
+    if (error == EACCES) return NoRightsProblem(path);
     return connection_texts::CannotOpen(path, std::strerror(error));
   }
   bool tty = isatty(fd);
