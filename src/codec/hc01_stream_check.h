@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,15 +23,23 @@ class StreamCheck {
   // Ends the stream: the number of bytes it unpacks to, or none when it is damaged,
   // not HC01, or ends inside its four-byte magic. An empty stream is an empty file.
   std::optional<uint64_t> Finish();
+  // Line feeds among the bytes unpacked so far: what a text file gains in CR LF form.
+  uint64_t LineFeeds() const { return sink_.lineFeeds; }
 
  private:
   class CountingSink final : public ByteSink {
    public:
-    bool Put(const uint8_t*, size_t size) override {
+    bool Put(const uint8_t* data, size_t size) override {
       count += size;
+      const uint8_t* end = data + size;
+      for (const uint8_t* at = data; at < end; ++at, ++lineFeeds) {
+        at = static_cast<const uint8_t*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+        if (at == nullptr) break;
+      }
       return true;
     }
     uint64_t count = 0;
+    uint64_t lineFeeds = 0;
   };
 
   StreamCheck() = default;

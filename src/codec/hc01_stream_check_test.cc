@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "codec/byte_sink.h"
@@ -31,6 +32,19 @@ TEST(Hc01StreamCheck, CleanStreamsGiveTheirUnpackedSize) {
     EXPECT_EQ(Check(stream, 1), input.size());
   }
   EXPECT_EQ(Check({}), 0u);
+}
+
+TEST(Hc01StreamCheck, CountsTheLineFeedsItUnpacks) {
+  for (const auto& input : {TextBytes(70000), NoiseBytes(5000), std::vector<uint8_t>(1, '\n')}) {
+    auto check = StreamCheck::Create();
+    ASSERT_TRUE(check);
+    const auto stream = PackByReference(input).stream;
+    for (size_t at = 0; at < stream.size(); at += 7) {
+      check->Feed({stream.data() + at, std::min<size_t>(7, stream.size() - at)});
+    }
+    ASSERT_EQ(check->Finish(), input.size());
+    EXPECT_EQ(check->LineFeeds(), static_cast<uint64_t>(std::count(input.begin(), input.end(), '\n')));
+  }
 }
 
 TEST(Hc01StreamCheck, WrongOrCutMagicIsNoStream) {

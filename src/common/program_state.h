@@ -32,6 +32,8 @@ enum RunModeValue : uint16_t {
   kModeReconstruct = 7,
   kModeTilt = 8,
   kModeKernelDump = 9,
+  // Beyond the classic modes: letters no old command line used.
+  kModeCheck = 10,   // C: read an archive through and compare its list
 };
 
 // Names and short texts are fixed buffers of 80 and 10 bytes ending in a NUL: a name

@@ -82,6 +82,7 @@ Texts Build() {
   label(OperationLabel::kExtract, "Extrahieren:", "%-50s", "\n%s");
   label(OperationLabel::kReconstruct, "Rekonstruiere .LST-Datei:", "%-50s", "\n%s");
   label(OperationLabel::kTilt, "Lösche Datei:", "%-50s", "\n%s");
+  label(OperationLabel::kCheck, "Prüfe:", "%-50s", "\n%s");
   label(OperationLabel::kProtocol, "Protokollieren", "%-50s", "\n\n%s...");
   return t;
 }

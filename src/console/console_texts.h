@@ -54,7 +54,7 @@ struct Texts {
   std::string seeProtocolFiles;
   std::string windowTooSmall;  // a printf format with the window's columns and rows
   std::string wrongMedium;
-  std::array<LabelText, 11> labels;  // by OperationLabel
+  std::array<LabelText, static_cast<size_t>(OperationLabel::kProtocol) + 1> labels;  // by OperationLabel
 };
 
 const Texts& Get();

@@ -18,6 +18,7 @@ enum class OperationLabel {
   kExtract,
   kReconstruct,       // rebuilding the .LST
   kTilt,              // removing a file from the archive
+  kCheck,             // reading an archive through
   kProtocol,          // writing the protocol
 };
 

@@ -153,6 +153,7 @@ ParseOutcome ParseSingleCharacter(char c, ProgramState& state) {
       state.controlPath = "FULL DISK";
       state.optionFlags |= kOptFullBackup;
       break;
+    case 'C': state.runMode = kModeCheck; break;
     case 'G': state.runMode = kModeReconstruct; break;
     case 'H': return kHelp;
     case 'M':

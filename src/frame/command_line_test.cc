@@ -112,6 +112,7 @@ TEST(CommandLine, RunModesAndTheirArguments) {
       {{"B00", "R"}, kModeRestore},         {{"B00", "S"}, kModeScan},
       {{"B00", "aLIST.TXT"}, kModeAdd},     {{"B00", "xQMX:\\A.H"}, kModeExtract},
       {{"B00", "E"}, kModeScanListBackup},  {{"B00", "G"}, kModeReconstruct},
+      {{"B00", "C"}, kModeCheck},
       {{"B00", "tqmx:\\a.h"}, kModeTilt},   {{"B00", "Kanything"}, kModeKernelDump},
       {{"B00", "R", "S"}, kModeScan},
   };

@@ -22,6 +22,8 @@
 #include "link/serial_port.h"
 #include "operations/add_files.h"
 #include "operations/backup.h"
+#include "operations/check_archive.h"
+#include "operations/check_texts.h"
 #include "operations/control_connection.h"
 #include "operations/extract.h"
 #include "operations/operation_texts.h"
@@ -58,7 +60,7 @@ inline const std::string& NotEnoughSpace() {  // a printf format with the kByte 
 
 bool WorksOnPcFilesOnly(uint16_t mode) {
   return mode == kModeAdd || mode == kModeExtract || mode == kModeReconstruct ||
-         mode == kModeTilt;
+         mode == kModeTilt || mode == kModeCheck;
 }
 
 // Runs the driver of an offline mode; returns its result.
@@ -77,6 +79,11 @@ RunResult RunOfflineDriver(ProgramState& program) {
       ShowOperation(OperationLabel::kExtract);
       ShowCurrentFile(program.fileArgument);
       return ExtractFile();
+    case kModeCheck:
+      AppendProtocolLine(check_texts::kHeader);
+      AppendProtocolLine(LinePiece(check_texts::kCheckFiles));
+      ShowOperation(OperationLabel::kCheck);
+      return CheckArchive();
     case kModeReconstruct:
       ShowOperation(OperationLabel::kReconstruct);
       AppendProtocolLine(list_file::kListFileHeader);

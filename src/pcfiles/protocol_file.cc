@@ -34,7 +34,8 @@ struct MediumSourceTag {};
 MediumNumberSource& MediumSource() { return OnePerRun<MediumNumberSource, MediumSourceTag>(); }
 
 bool WritesErrorLog(uint16_t runMode) {
-  return runMode == kModeRestore || runMode == kModeAdd || runMode == kModeExtract;
+  return runMode == kModeRestore || runMode == kModeAdd || runMode == kModeExtract ||
+         runMode == kModeCheck;
 }
 
 // The name goes in as data, never as part of a format.
@@ -81,7 +82,7 @@ void WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
 
   uint64_t needed = 0;
   for (const std::string& piece : pieces) needed += piece.size() + 1;
-  while (FreeBytesOnDrive(baseName) < needed) {
+  while (FreeBytesOnDrive(fileName) < needed) {
     const MediumNumberSource& source = MediumSource();
     unsigned medium = source ? source() : ArchiveMediumNumber();
     if (AskForMedium(medium) != ContinueAnswer::kContinue) CannotCreate(fileName, runMode);
