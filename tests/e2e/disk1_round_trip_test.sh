@@ -2,7 +2,7 @@
 # A backup in the "DISK1" mode (the program in a folder DISK1 of a small drive, each
 # folder DISKn one medium) over three such folders, plain and packed, restored from the
 # last folder into an empty qmxsim: the list marks every medium, and every file comes
-# back whole, the one split across two folders included.
+# back whole, the one split across two folders included; extract finds each of them.
 source "$(dirname "$0")/qmxsim.sh"
 
 mkdir -p emu/DISK1 emu/DISK2 emu/DISK3 tree/SYS tree/PLC tree/QMX/PROG
@@ -22,7 +22,7 @@ perl -e 'srand(6); print map { chr(int(rand(256))) } 1..3500' > tree/QMX/R.CYC
 for kind in plain packed; do
   option=N
   [ $kind = packed ] && option=
-  rm -f emu/DISK*/B.*
+  find emu -type f ! -name zizezaz -delete
   serve source tree
   out=$(cd emu/DISK1 && ./zizezaz B F $option B115200 </dev/null 2>&1)
   rc=$?
@@ -43,6 +43,20 @@ for kind in plain packed; do
   [ $rc -eq 0 ] || fail "$kind: restore exit $rc: $out"
   grep -q 'Kein Fehler aufgetreten' <<<"$out" || fail "$kind: restore reports: $out"
   diff -r tree got >/dev/null || fail "$kind: restored tree differs: $(diff -r tree got 2>&1 | head -5)"
+
+  # Extract finds each file and each continued part too. It writes into the medium folder
+  # it stands in, so the media get room for the outputs here.
+  for path in 'QMX:\PROG\BIG.H' 'QMX:\R.CYC' 'QMX:\T.CYC' 'QMX:\A.H'; do
+    name=${path##*\\}; host=tree/${path/:\\//}; host=${host//\\//}
+    rm -f emu/DISK*/"$name"
+    out=$(cd "$(dirname "$list")" &&
+          ZIZEZAZ_DRIVE_E="$work/emu,freesize=$((program_size + 100000))" \
+            ../DISK1/zizezaz B "x$path" </dev/null 2>&1)
+    rc=$?
+    extracted=$(ls emu/DISK*/"$name" 2>/dev/null | head -1)
+    [ $rc -eq 0 ] && [ -n "$extracted" ] && cmp -s "$extracted" <(as_extracted "$host") ||
+      fail "$kind: extract of $path: exit $rc: $(tail -2 <<<"$out")"
+  done
 done
 
 if [ $failures -eq 0 ]; then echo "disk1 round trip: all passed"; fi
