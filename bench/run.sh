@@ -30,6 +30,8 @@ section "plain add and extract as whole processes, beside cp and sync" \
   "$here/offline_plain_compare.sh" "$build"
 section "adding many small files: the time per file as N grows" \
   "$here/file_count_scaling.sh" "$build"
+section "checking a packed archive as a whole process, beside uncompress -c >/dev/null" \
+  env SIZE_MB=$((SIZE_MB / 2)) "$here/archive_check_compare.sh" "$build"
 section "the HC01 codec alone, in memory (not a whole run), beside a 16-bit compress process" \
   "$here/hc01_compare.sh" "$build"
 section "backup and restore on each kind of paced line, beside the protocol's maximum and ZMODEM (targets: 99.3 % at 1020, 98 % at 252, CPU < 5 %)" \
