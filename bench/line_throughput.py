@@ -22,7 +22,7 @@
 # shorter run of its own (a trace costs CPU). ZMODEM: sz to rz through a relay that paces
 # both ways at the same rate, the transfer a user would pick for a plain serial link.
 #   bench/line_throughput.py BUILD_DIR [--quick] [--against ZIZEZAZ]
-# LINE_KIB=N: N KiB a run. --against: each row also with another zizezaz binary (an
+# LINE_KIB=N: N KiB a run; LINE_KINDS="pty,ser2net": only those lines. --against: each row also with another zizezaz binary (an
 # earlier build), run right after this one on the same input, marked "(other)".
 # Targets (on the rows not marked *): at least 99.3 % of the maximum at 1020-byte
 # telegrams and 98 % at 252 on a pty, 98 % at 1020 through ser2net; zizezaz's CPU under
@@ -232,7 +232,9 @@ def main():
                 sim.stop()
         print(f"{'line':<22} {'run':<8} {'tgram':>5} {'payload':>11} {'transfer':>9} "
               f"{'of max':>9} {'of line':>9} {'CPU':>8} {'CPU/MiB':>8} {'turnaround':>16}")
-        for kind in ("pty", "pty, 1 B/read", "ser2net", "raw TCP"):
+        kinds = ("pty", "pty, 1 B/read", "ser2net", "raw TCP")
+        chosen = os.environ.get("LINE_KINDS")
+        for kind in [k for k in kinds if not chosen or k in chosen.split(",")]:
             for what in ("backup", "restore"):
                 for telegram in (1020, 252):
                     # The throughput targets hold on a pty and through ser2net at 1020.

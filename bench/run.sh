@@ -5,7 +5,8 @@
 # input in the same run, and ratios are medians of paired runs. Then the line: backup and
 # restore against a paced qmxsim beside the protocol's maximum, and the scaling of a scan,
 # a backup and a restore with the number of control files. --quick takes smaller inputs
-# (about three minutes); the full run takes about half an hour.
+# (about ten minutes); the full run takes about two hours, most of it the line at 115200
+# (2 MiB a run on four kinds of line, 16 runs and their traces).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 quick=""
