@@ -56,6 +56,8 @@ Texts Build() {
                       Cp437("wird ein QMX-Reset durchgeführt!")};
   t.restoreQuestion = Cp437("Übertragung starten? (J)a, (N)ein:");
   t.overwriteQuestion = Cp437("Backupdatei überschreiben? (J)a, (N)ein:");
+  t.replaceIncompleteQuestion =
+      Cp437("Backup unvollständig! Alte ersetzen? (J)a, (N)ein:");
   t.separator = std::string(49, '\xC4');  // '─'
   t.fullPercent = Cp437("100 %");
   t.finalSuccess = Cp437(" Erfolg: Beliebige Taste drücken ");

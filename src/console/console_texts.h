@@ -44,6 +44,7 @@ struct Texts {
   std::array<std::string, 3> restoreWarning;
   std::string restoreQuestion;
   std::string overwriteQuestion;
+  std::string replaceIncompleteQuestion;  // a backup with files left out over a whole one
   std::string separator;
   std::string fullPercent;
   std::string finalSuccess;

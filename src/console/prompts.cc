@@ -191,4 +191,20 @@ OverwriteAnswer AskOverwrite() {
                                                                      : OverwriteAnswer::kKeep;
 }
 
+ConfirmAnswer AskReplaceWithIncompleteBackup() {
+  const std::string& question = T().replaceIncompleteQuestion;
+  if (Program().HasOption(kOptAutoConfirm)) {
+    if (!console::InWindow()) {
+      Screen().Write(Format(console_texts::kPromptLineFormat, question.c_str()) +
+                     std::string(1, console::KeysOfPrompt(question).first) + "\n");
+    }
+    return ConfirmAnswer::kYes;
+  }
+  if (!console::InWindow()) return Confirmation(AskInLines({question}));
+  const uint8_t saved = Screen().Attribute();
+  const PromptAnswer answer = AskInWindow({question}, false);
+  WriteSeparator(saved);
+  return Confirmation(answer);
+}
+
 }  // namespace zz

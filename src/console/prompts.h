@@ -21,5 +21,8 @@ ContinueAnswer AskForMedium(unsigned medium, MediumAsk ask = MediumAsk::kFirst);
 ContinueAnswer AskPowerCycle();
 ConfirmAnswer AskRestoreConfirmation();
 OverwriteAnswer AskOverwrite();
+// A backup that left files out is to replace a whole one: asked in both screen modes;
+// option Y answers yes.
+ConfirmAnswer AskReplaceWithIncompleteBackup();
 
 }  // namespace zz

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "charset/cp437.h"
@@ -22,10 +23,12 @@
 #include "link/serial_port.h"
 #include "operations/add_files.h"
 #include "operations/backup.h"
+#include "operations/backup_end.h"
 #include "operations/check_archive.h"
 #include "operations/check_texts.h"
 #include "operations/control_connection.h"
 #include "operations/extract.h"
+#include "operations/list_in_step.h"
 #include "operations/operation_texts.h"
 #include "operations/partition_scan.h"
 #include "operations/reconstruct.h"
@@ -177,8 +180,18 @@ void AppendTransferStatistics() {
   AppendProtocolLine(LinePiece(list_file::BlockRetryLine(statistics.blockRetries)));
 }
 
+bool IsBackupMode(uint16_t mode) {
+  return mode == kModeBackup || mode == kModeScanListBackup || mode == kModeKernelDump;
+}
+
 void WriteProtocol(const ProgramState& program) {
   if (program.HasOption(kOptNoProtocol)) return;
+  // A rebuilt list names the archive it was read from.
+  if (program.runMode == kModeReconstruct) {
+    if (std::optional<std::string> mark = ArchiveMarkPiece(program.backupFileName)) {
+      AppendProtocolLine(*mark);
+    }
+  }
   ShowOperation(OperationLabel::kProtocol);
   if (program.runMode == kModeTilt) {
     CloseListDirect();
@@ -186,6 +199,10 @@ void WriteProtocol(const ProgramState& program) {
     WriteProtocolFile(program.backupFileName, program.runMode);
   }
 }
+
+// The exit code of a run that ended normally: a backup that did not replace the old
+// one, or whose switch failed, did not do what was asked.
+int NormalExitCode(BackupEnding ending) { return ending == BackupEnding::kDone ? 0 : 2; }
 
 // Runs the mode that the command line selected and ends through `FinishAndExit`.
 [[noreturn]] void RunSelectedMode() {
@@ -198,16 +215,22 @@ void WriteProtocol(const ProgramState& program) {
   // The PC with its COM ports on the host's connections, for as long as the run
   // talks to the control; leaving the scope (every exit unwinds) closes them.
   pc::HostPc hostPc({ComNumberOfPortName(program.link.portName), program.link.irqNumber});
+  if (IsBackupMode(program.runMode)) NoteBackupTarget();
   LinkClearStatistics();
   ShowOperation(OperationLabel::kConnecting);
   Connect();
   const RunResult result = RunOnlineDriver(program);
+  BackupEnding ending = BackupEnding::kDone;
   if (result == RunResult::kDone) {
     AppendTransferStatistics();
-    WriteProtocol(program);
+    if (IsBackupMode(program.runMode)) {
+      ending = EndBackupRun();
+    } else {
+      WriteProtocol(program);
+    }
   }
   Disconnect();
-  FinishAndExit(0);
+  FinishAndExit(NormalExitCode(ending));
 }
 
 // A reconstruction that failed keeps the list it would have replaced: a good list is
@@ -230,10 +253,10 @@ void BeforeFatalExit(ResultCode code, std::string_view text, std::string_view fi
     if (code != kResultNoAnswer) Logout("");
     LinkClose();
   }
-  // Before the protocol, whose writing may itself end the run.
-  SaveDirectoryOfStoppedBackup();
-  if (!program.HasOption(kOptNoProtocol) && program.runMode != kModeTilt &&
-      !KeepsTheList(program)) {
+  if (IsBackupMode(program.runMode)) {
+    EndStoppedBackup();
+  } else if (!program.HasOption(kOptNoProtocol) && program.runMode != kModeTilt &&
+             !KeepsTheList(program)) {
     ShowOperation(OperationLabel::kProtocol);
     WriteProtocolFile(program.backupFileName, program.runMode);
   }

@@ -1,5 +1,7 @@
 #include "operations/add_files.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "common/program_exit.h"
@@ -10,6 +12,7 @@
 #include "console/status_display.h"
 #include "link/keyboard_poll.h"
 #include "operations/add_list.h"
+#include "operations/list_in_step.h"
 #include "operations/operation_texts.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_add_pc_file.h"
@@ -44,6 +47,13 @@ void WriteListHead(bool wholeHead, uint32_t total) {
     AppendListDirect("\n; " + RunDateText());
     AppendListDirect(list_file::kCommentFilesAdded);
   }
+}
+
+// Appends the mark of `shape` unless the list's last mark names it already.
+void StampListWith(const ArchiveShape& shape) {
+  const list_file::ArchiveMark wanted = ArchiveMarkOf(shape);
+  if (LastArchiveMark(ReplaceExtension(Program().backupFileName, ".LST")) == wanted) return;
+  AppendListDirect(LinePiece(list_file::ArchiveMarkLine(wanted)));
 }
 
 // ESC stops adding; any other waiting key is dropped.
@@ -106,12 +116,15 @@ void RecordOutcomes(const std::vector<AddOutcome>& outcomes) {
 // The list is closed, and so on the disk, before the run ends: a list that cannot be
 // finished is a failure of this run (exit code 3, as for a list line that does not fit),
 // not a loss unseen at the end of the program. The .ERR still tells what was stored.
-void FinishList() {
-  if (CloseListDirect()) return;
+[[noreturn]] void FailList() {
   const ProgramState& program = Program();
   ReportProblem(ProblemKind::kError, operation_texts::ListCannotBeWritten());
   WriteProtocolFile(program.backupFileName, program.runMode);
   EndProgram(3);
+}
+
+void FinishList() {
+  if (!CloseListDirect()) FailList();
 }
 
 }  // namespace
@@ -135,12 +148,20 @@ RunResult RunAddFiles() {
   if (ReadDirectory() != archive::DirectoryResult::kComplete) {
     FatalExit(0, operation_texts::DirectoryUnreadable());
   }
+  const bool newArchive = ArchiveIsNew(GetArchiveMode());
+  // The archive as it stands before the run (an update that died is played back by
+  // now): a list left out of step by an earlier run is brought back first.
+  const std::optional<ArchiveShape> before =
+      newArchive ? std::nullopt : CurrentArchiveShape();
+  if (before) KeepListInStepWith(Archive().directory, *before);
   const bool listExisted =
       dos::Files().Exists(ReplaceExtension(program.backupFileName, ".LST"));
   if (OpenListForAppend(program.backupFileName) != ListOpen::kOpened) {
     FatalExit(0, operation_texts::ListCannotBeOpened());
   }
-  const bool newArchive = ArchiveIsNew(GetArchiveMode());
+  // The list names the archive before the change, so that a kill after the archive has
+  // taken the files but before the list names them is noticed by the next run.
+  if (before && listExisted) StampListWith(*before);
   const bool packed = ArchivePacked();
   if (!newArchive && BeginArchiveUpdate() != UpdateStart::kStarted) {
     FatalExit(0, operation_texts::ArchiveWriteError());
@@ -179,6 +200,12 @@ RunResult RunAddFiles() {
   }
   WriteListHead(newArchive || !listExisted, total);
   RecordOutcomes(outcomes);
+  // The lines are on the disk before the mark that says they are all there: a power
+  // loss must not keep the mark and lose a line.
+  if (!SyncListDirect()) FailList();
+  if (std::optional<std::string> mark = ArchiveMarkPiece(program.backupFileName)) {
+    AppendListDirect(*mark);
+  }
   FinishList();
   if (stopped) FatalExit(kResultAborted, {});
   if (!closed) FatalExit(0, operation_texts::ArchiveWriteError());

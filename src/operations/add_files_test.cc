@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "operations/list_in_step.h"
 #include "operations/operation_texts.h"
 #include "operations/testing/offline_run_fixture.h"
 #include "pcfiles/archive_format.h"
@@ -22,6 +23,17 @@ constexpr const char* kD = "delta\nmore delta\n";
 
 class AddFilesTest : public OfflineRunTest {
  protected:
+  // The paths of the entry lines of D:\B.LST.
+  std::set<std::string> ListedNames() {
+    std::set<std::string> names;
+    const std::string list = HostFile("B.LST");
+    for (size_t at = 0, tabs; (tabs = list.find("\t\t", at)) != std::string::npos; at = tabs + 2) {
+      const size_t start = list.rfind('\n', tabs);
+      names.insert(list.substr(start == std::string::npos ? 0 : start + 1,
+                               tabs - (start == std::string::npos ? 0 : start + 1)));
+    }
+    return names;
+  }
   AddFilesTest() {
     Put("A.TXT", kOldA);
     Put("B.TXT", kB);
@@ -155,6 +167,9 @@ TEST_F(AddFilesTest, AStopAtAnyWriteLosesNoEarlierFile) {
       const std::string trace =
           std::string(packed ? "packed" : "plain") + ", stopped at write " + std::to_string(n);
       ExpectNothingLost(trace);
+      // The next run that opens the pair finds a list that names what the archive holds.
+      KeepListInStep();
+      EXPECT_EQ(ListedNames(), Reconstructed()) << trace << "\n" << HostFile("B.LST");
       if (code != dos::FaultInjectingFileSystem::kStoppedExitCode) {
         EXPECT_EQ(code, 0) << trace;
         EXPECT_EQ(Reconstructed().size(), 3u) << trace;

@@ -9,6 +9,7 @@
 #include "console/status_display.h"
 #include "link/block_link.h"
 #include "link/telegram.h"
+#include "operations/backup_end.h"
 #include "operations/control_connection.h"
 #include "operations/file_classification.h"
 #include "operations/operation_texts.h"
@@ -16,9 +17,11 @@
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_medium.h"
+#include "pcfiles/archive_replacement.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/run_date.h"
+#include "platform/dos/dos_files.h"
 #include "services/control_file_fetch.h"
 #include "services/listed_file_size.h"
 #include "services/result_message.h"
@@ -37,12 +40,24 @@ bool Saved(TransferKind kind) {
 
 void CreateBackupArchive() {
   CreateArchiveState();
-  Archive().expectedSize = Program().targetSize;
+  const ProgramState& program = Program();
+  Archive().expectedSize = program.targetSize;
+  // Said before the first byte: without room for both, the old archive goes as the new
+  // one grows.
+  if (!dos::IsFloppyDrive(dos::DriveOfPath(program.backupFileName))) {
+    if (const uint64_t missing = RoomMissingBesideTheArchive(program.backupFileName,
+                                                             program.targetSize)) {
+      ReportProblem(ProblemKind::kWarning, operation_texts::WritesInPlace((missing + 1023) / 1024));
+    }
+  }
+  // The new archive takes the old one's place only when the run has finished.
+  HoldReplacement();
   const ArchiveMode mode =
       BackupIsPacked() ? ArchiveMode::kCreatePacked : ArchiveMode::kCreatePlain;
   const OpenArchiveResult opened = OpenArchive(Program().backupFileName, mode);
   if (opened == OpenArchiveResult::kInUse) FatalExit(0, {});  // the refusal is shown
   if (opened != OpenArchiveResult::kOk) FatalExit(0, operation_texts::ArchiveCannotBeCreated());
+  NoteBackupArchiveMade();
 }
 
 // Writes the directory and closes. An archive that a refused medium change already
@@ -161,6 +176,7 @@ AfterFile BackupOneFile(std::string_view path, uint32_t size) {
   bool sizeMoved = false;
   if (kind == TransferKind::kUnsupported) {
     ReportProblem(ProblemKind::kError, operation_texts::UnsupportedFileType(), path);
+    NoteUnsupportedFile();
   } else if (Saved(kind)) {
     listedSize = SizeToCheck(path, size);
   }

@@ -16,6 +16,7 @@
 #include "operations/extract_output.h"
 #include "operations/name_patterns.h"
 #include "operations/operation_texts.h"
+#include "operations/list_in_step.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/binary_file_names.h"
@@ -244,6 +245,7 @@ void ExtractListedFile(const ListedFile& listed) {
 
 RunResult ExtractFile() {
   ProgramState& program = Program();
+  KeepListInStep();
   switch (LoadListFile(program.listFileName)) {
     case ListLoad::kLoaded: break;
     case ListLoad::kCannotOpen: FatalExit(0, operation_texts::ListNotFound());

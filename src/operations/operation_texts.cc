@@ -19,6 +19,8 @@ ZZ_TEXT(ListCannotBeOpened, ".LST Protokolldatei konnte nicht geöffnet werden\n
 ZZ_TEXT(ListCannotBeWritten, ".LST Protokolldatei konnte nicht geschrieben werden\n")
 ZZ_TEXT(ArchiveWriteError, "Backupdatei Schreibfehler")
 ZZ_TEXT(TiltNotDurable, "Backupdatei Schreibfehler: die Löschung ist nicht sicher gespeichert")
+ZZ_TEXT(ListRebuilt, "Liste passte nicht zur Backupdatei und wurde aus ihr neu aufgebaut")
+ZZ_TEXT(ListNotRebuilt, "Liste passt nicht zur Backupdatei und konnte nicht neu aufgebaut werden")
 ZZ_TEXT(FilesNotFound, "Datei(en) nicht gefunden")
 ZZ_TEXT(InsertError, "Fehler beim Einfügen von")
 ZZ_TEXT(UnsupportedFileType, "Dateityp wird in dieser Version nicht gesichert")
@@ -84,6 +86,21 @@ std::string OutputDoesNotFit(std::string_view name, uint64_t shortfall) {
   const uint64_t kiloBytes = (shortfall + 1023) / 1024;
   return Cp437("Kein Platz für ") + std::string(name) + " (ca. " + std::to_string(kiloBytes) +
          Cp437(" kByte freimachen!), die bisherige Datei bleibt unverändert");
+}
+
+std::string OldBackupKept(std::string_view archiveName, std::string_view protocolName) {
+  return Cp437("Backup nicht beendet: alte Backupdatei ") + std::string(archiveName) +
+         Cp437(" und ihre Liste bleiben erhalten, Protokoll in ") + std::string(protocolName);
+}
+
+std::string ProtocolWrittenTo(std::string_view protocolName) {
+  return Cp437("Alte Backupdatei und Liste bleiben erhalten, Protokoll in ") +
+         std::string(protocolName);
+}
+
+std::string WritesInPlace(unsigned long kiloBytes) {
+  return Cp437("Kein Platz für die neue Backupdatei neben der alten: sie wird überschrieben (ca. ") +
+         std::to_string(kiloBytes) + Cp437(" kByte freimachen, um sie bis zum Ende zu behalten)");
 }
 
 }  // namespace zz::operation_texts

@@ -21,6 +21,16 @@ const std::string& ListCannotBeWritten();
 const std::string& ArchiveWriteError();
 // A tilt's mark may not have reached the disk, nor could it be taken back.
 const std::string& TiltNotDurable();
+// The list named another archive and was rebuilt from the one beside it (or could not be).
+const std::string& ListRebuilt();
+const std::string& ListNotRebuilt();
+// A backup that did not finish left the archive it would have replaced, and its list.
+std::string OldBackupKept(std::string_view archiveName, std::string_view protocolName);
+// A backup that failed before it had an archive leaves the list beside the old one.
+std::string ProtocolWrittenTo(std::string_view protocolName);
+// A backup over an archive without room for both: the old one is overwritten as the
+// new one grows; about `kiloBytes` more free space would keep it until the end.
+std::string WritesInPlace(unsigned long kiloBytes);
 const std::string& FilesNotFound();
 const std::string& InsertError();  // a PC file could not be added
 const std::string& UnsupportedFileType();  // a control file type not backed up

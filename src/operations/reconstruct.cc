@@ -14,15 +14,29 @@
 
 namespace zz {
 
+std::vector<std::string> ReconstructedListHead() {
+  return {std::string(list_file::kListFileHeader),     LinePiece(list_file::kDate),
+          LinePiece(RunDateText()),                    LinePiece(list_file::kPath),
+          LinePiece(list_file::kPathReconstructed),    LinePiece(list_file::kBackupList)};
+}
+
+std::vector<std::string> ReconstructedEntryPieces(const ArchiveEntry& entry) {
+  if (entry.Deleted()) return {};
+  if (!list_file::IsListablePath(entry.name)) return {LinePiece(list_file::kCommentNameLeftOut)};
+  std::vector<std::string> pieces{LinePiece(list_file::ListEntryLine(entry.name, entry.size))};
+  if (entry.continuedFlag != 0) pieces.push_back(LinePiece(list_file::kCommentContinued));
+  return pieces;
+}
+
 RunResult ReconstructList() {
   ProgramState& program = Program();
   CreateArchiveState();
-  AppendProtocolLine(LinePiece(list_file::kDate));
-  AppendProtocolLine(LinePiece(RunDateText()));
-  ShowSourcePath(program.controlPath);
-  AppendProtocolLine(LinePiece(list_file::kPath));
-  AppendProtocolLine(LinePiece(list_file::kPathReconstructed));
-  AppendProtocolLine(LinePiece(list_file::kBackupList));
+  // The header piece is the frame's.
+  const std::vector<std::string> head = ReconstructedListHead();
+  for (size_t i = 1; i < head.size(); ++i) {
+    AppendProtocolLine(head[i]);
+    if (head[i] == LinePiece(list_file::kPath)) ShowSourcePath(program.controlPath);
+  }
   const OpenArchiveResult opened = OpenArchive(program.backupFileName, ArchiveMode::kReadPlain);
   if (opened == OpenArchiveResult::kInUse) FatalExit(0, {});  // the refusal is shown
   if (opened != OpenArchiveResult::kOk) FatalExit(0, operation_texts::ArchiveCannotBeCreated());
@@ -32,13 +46,8 @@ RunResult ReconstructList() {
   }
   for (const ArchiveEntry& entry : Archive().directory) {
     if (entry.Deleted()) continue;
-    if (list_file::IsListablePath(entry.name)) {
-      ShowCurrentFile(entry.name);
-      AppendProtocolLine(LinePiece(list_file::ListEntryLine(entry.name, entry.size)));
-      if (entry.continuedFlag != 0) AppendProtocolLine(LinePiece(list_file::kCommentContinued));
-    } else {
-      AppendProtocolLine(LinePiece(list_file::kCommentNameLeftOut));
-    }
+    if (list_file::IsListablePath(entry.name)) ShowCurrentFile(entry.name);
+    for (const std::string& piece : ReconstructedEntryPieces(entry)) AppendProtocolLine(piece);
     if (EscapePressed()) FatalExit(kResultAborted, {});
   }
   return RunResult::kDone;

@@ -1,11 +1,20 @@
 // The reconstruct run: rebuilds an archive's list from its directory alone.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "operations/run_result.h"
+#include "pcfiles/archive_entry.h"
 
 namespace zz {
 
 // Rebuilds the list from the archive's directory into the protocol: kDone, or FatalExit.
 RunResult ReconstructList();
+
+// The pieces of a reconstructed list up to and including [BACKUPLIST], header first.
+std::vector<std::string> ReconstructedListHead();
+// The pieces one directory entry adds to a reconstructed list (none for a deleted one).
+std::vector<std::string> ReconstructedEntryPieces(const ArchiveEntry& entry);
 
 }  // namespace zz

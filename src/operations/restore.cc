@@ -18,6 +18,7 @@
 #include "operations/operation_texts.h"
 #include "operations/packed_entry_check.h"
 #include "operations/restore_order.h"
+#include "operations/list_in_step.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_directory.h"
 #include "pcfiles/archive_entries.h"
@@ -129,6 +130,7 @@ class Restore {
  public:
   void Run() {
     ProgramState& program = Program();
+    KeepListInStep();
     switch (LoadListFile(program.listFileName)) {
       case ListLoad::kLoaded: break;
       case ListLoad::kCannotOpen: FatalExit(0, operation_texts::ListNotFound());

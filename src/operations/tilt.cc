@@ -5,6 +5,7 @@
 #include "console/problem_report.h"
 #include "console/status_display.h"
 #include "operations/operation_texts.h"
+#include "operations/list_in_step.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/list_file.h"
@@ -26,6 +27,7 @@ namespace {
 
 RunResult TiltFile() {
   ProgramState& program = Program();
+  KeepListInStep();
   CreateArchiveState();
   if (OpenListForAppend(program.backupFileName) != ListOpen::kOpened) {
     FatalExit(0, operation_texts::ListCannotBeOpened());

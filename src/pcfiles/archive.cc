@@ -55,24 +55,43 @@ bool FitsBesideTheOldArchive(std::string_view path, uint32_t expectedSize) {
   if (dos::IsFloppyDrive(dos::DriveOfPath(path))) return false;
   // A link or a second name would be cut off from the new archive by the rename.
   if (!dos::Files().IsSoleName(path)) return false;
-  const std::optional<int64_t> oldLength = FileLength(path);
-  if (!oldLength) return false;
-  const int64_t likely = std::max<int64_t>(expectedSize, *oldLength);
-  constexpr int64_t kSpare = 1024 * 1024;
-  return FreeBytesOnDrive(path) >= likely + likely / 2 + kSpare;
+  return RoomMissingBesideTheArchive(path, expectedSize) == 0;
 }
 
-// Puts the replacement in the old archive's place once it has a directory on the disk.
-// One that did not reach the disk, or that a run gave up on before its first directory
-// (an empty archive), goes, and the old archive stays.
-bool PutReplacementInForce(BackupArchive& a, bool closed) {
-  const std::string replacement = std::move(a.replacementName);
-  a.replacementName.clear();
-  if (!closed || a.committedDirectoryOffset == archive::kUnfinishedOffsetValue) {
-    dos::Files().Remove(replacement);
-    return closed;
+}  // namespace
+
+uint64_t RoomMissingBesideTheArchive(std::string_view path, uint32_t expectedSize) {
+  const std::optional<int64_t> oldLength = FileLength(path);
+  if (!oldLength) return 0;
+  const int64_t likely = std::max<int64_t>(expectedSize, *oldLength);
+  constexpr int64_t kSpare = 1024 * 1024;
+  const int64_t needed = likely + likely / 2 + kSpare;
+  const int64_t free = FreeBytesOnDrive(path);
+  return free >= needed ? 0 : static_cast<uint64_t>(needed - free);
+}
+
+namespace {
+
+// A replacement closed with a directory on the disk takes the old archive's place, or,
+// where the run holds it (archive_replacement.h), waits for the run to put it in force or
+// drop it. One that did not reach the disk, or that a run gave up on before its first
+// directory (an empty archive), goes at once.
+bool SetReplacementAside(BackupArchive& a, bool closed) {
+  if (closed && a.committedDirectoryOffset != archive::kUnfinishedOffsetValue) {
+    if (!a.holdsReplacement) {
+      const std::string replacement = std::move(a.replacementName);
+      a.replacementName.clear();
+      a.replacementLock.reset();
+      return dos::Files().Rename(replacement, a.name) && dos::Files().SyncDirectoryOf(a.name);
+    }
+    a.pendingReplacement = std::move(a.replacementName);
+    a.replacementName.clear();
+    return true;
   }
-  return dos::Files().Rename(replacement, a.name) && dos::Files().SyncDirectoryOf(a.name);
+  dos::Files().Remove(a.replacementName);
+  a.replacementName.clear();
+  a.replacementLock.reset();
+  return closed;
 }
 
 }  // namespace
@@ -198,9 +217,12 @@ bool CloseArchive() {
   }
   bool ok = a.file->Close() && undone;
   a.file.reset();
-  if (!a.replacementName.empty()) ok = PutReplacementInForce(a, ok);
-  a.replacementLock.reset();
-  a.lock.reset();
+  if (!a.replacementName.empty()) ok = SetReplacementAside(a, ok);
+  // A replacement set aside keeps both locks until it is put in force or dropped.
+  if (a.pendingReplacement.empty()) {
+    a.replacementLock.reset();
+    a.lock.reset();
+  }
   return ok;
 }
 
@@ -263,6 +285,17 @@ std::optional<ArchiveShape> CurrentArchiveShape() {
   if (!a.file->Seek(shape.position, dos::SeekFrom::kStart) || !measured) return std::nullopt;
   shape.directoryOffset = *offset;
   return shape;
+}
+
+std::optional<ArchiveShape> ArchiveFileShape(std::string_view path) {
+  std::unique_ptr<dos::Stream> file = dos::Files().Open(path, "rb");
+  if (!file) return std::nullopt;
+  const std::optional<uint32_t> offset = archive::ReadDirectoryOffset(*file);
+  if (!offset || !file->Seek(0, dos::SeekFrom::kEnd)) return std::nullopt;
+  ArchiveShape shape;
+  shape.length = file->Tell();
+  shape.directoryOffset = *offset;
+  return shape.length >= 0 ? std::optional<ArchiveShape>(shape) : std::nullopt;
 }
 
 size_t ReadArchiveData(void* buffer, size_t size) {

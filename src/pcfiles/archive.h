@@ -28,6 +28,10 @@ enum class OpenArchiveResult {
 // Opens `path` as `mode` says (see ArchiveMode). A newly created file gets its header;
 // the free space of its drive is taken as the room of the medium.
 OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode);
+// How many bytes the drive lacks for a new archive of about `expectedSize` bytes beside
+// the existing one at `path` (0 when it fits, or there is none): without them a backup
+// writes over the old archive as it goes.
+uint64_t RoomMissingBesideTheArchive(std::string_view path, uint32_t expectedSize);
 ArchiveMode GetArchiveMode();
 bool ArchivePacked();  // kCreatePacked, kReadPacked, kUpdatePacked, kCreatedPacked
 uint32_t CurrentFileSize();
@@ -55,6 +59,8 @@ struct ArchiveShape {
   uint32_t directoryOffset = 0;
 };
 std::optional<ArchiveShape> CurrentArchiveShape();
+// The shape of the archive file at `path` (position 0): what its list's mark names.
+std::optional<ArchiveShape> ArchiveFileShape(std::string_view path);
 
 // Reads from the archive's position; fewer bytes at the end of the file.
 size_t ReadArchiveData(void* buffer, size_t size);

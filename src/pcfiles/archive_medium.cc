@@ -56,6 +56,10 @@ SpaceReservation ReserveSpace(uint16_t length) {
     a.freeSpace -= length;
     return SpaceReservation::kReserved;
   }
+  // A new archive beside the old one has no next medium: the next medium's file would
+  // take the old archive's name before the backup is done. It stops, and the old one
+  // stays.
+  if (!a.replacementName.empty()) return SpaceReservation::kAborted;
   const bool finished = FinishMedium();
   a.mediumNumber += 1;
   a.currentSize = 0;

@@ -59,6 +59,10 @@ struct BackupArchive {
   // archive's name when it is closed, so that a run killed on the way leaves the old
   // archive whole. Empty while a file is written under its own name.
   std::string replacementName;
+  // A replacement closed whole: it waits under its own name until the run puts it in
+  // force or drops it (archive_replacement.h).
+  std::string pendingReplacement;
+  bool holdsReplacement = false;  // set by HoldReplacement
   std::unique_ptr<dos::FileLock> replacementLock;
   // What the run expects to store: the room a replacement needs beside the old archive.
   uint32_t expectedSize = 0;

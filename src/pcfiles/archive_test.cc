@@ -4,6 +4,7 @@
 
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
+#include "pcfiles/archive_replacement.h"
 #include "pcfiles/archive_medium.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "platform/dos/testing/child_process.h"
@@ -186,6 +187,7 @@ class ReplaceArchiveTest : public ArchiveTest {
 
   void OpenNew(std::string_view path = "D:\\B.BCK") {
     CreateArchiveState();
+    HoldReplacement();
     ASSERT_EQ(OpenArchive(path, ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
     StartArchiveFile("QMX:\\NEW.H");
     for (size_t at = 0; at < newData.size(); at += 1000) {
@@ -197,6 +199,14 @@ class ReplaceArchiveTest : public ArchiveTest {
     OpenNew();
     ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
     ASSERT_TRUE(CloseArchive());
+    PutInForce();
+  }
+  // A replacement closed whole takes the archive's name with its list.
+  void PutInForce() {
+    if (!ReplacementPending()) return;
+    std::unique_ptr<dos::Stream> list = dos::Files().Open("D:\\B.LST.PART", "wt");
+    ASSERT_TRUE(list && list->Write("new list") == 8 && list->Close());
+    ASSERT_EQ(PutReplacementInForce("D:\\B.LST.PART", "D:\\B.LST"), ReplacementSwitch::kInForce);
   }
   bool Exists(std::string_view path) { return host_.Exists(path); }
 };
@@ -204,6 +214,7 @@ class ReplaceArchiveTest : public ArchiveTest {
 TEST_F(ReplaceArchiveTest, AStopAtAnyWriteLeavesTheOldArchiveWhole) {
   for (int n = 1;; ++n) {
     Put("D:\\B.BCK", oldArchive);
+    Put("D:\\B.LST", "old list");
     const int code = dos::RunInChildProcess([&] {
       files_.StopAtWrite(n);
       StoreNew();
@@ -212,10 +223,13 @@ TEST_F(ReplaceArchiveTest, AStopAtAnyWriteLeavesTheOldArchiveWhole) {
     if (code != dos::FaultInjectingFileSystem::kStoppedExitCode) {
       ASSERT_EQ(code, 0) << trace;
       EXPECT_EQ(Bytes("D:\\B.BCK"), newArchive) << trace;
+      EXPECT_EQ(Bytes("D:\\B.LST"), "new list") << trace;
       EXPECT_FALSE(Exists("D:\\B.BCK.PART")) << trace;
       break;
     }
+    // The pair stays the old one until both new files are whole.
     EXPECT_EQ(Bytes("D:\\B.BCK"), oldArchive) << trace;
+    EXPECT_EQ(Bytes("D:\\B.LST"), "old list") << trace;
     // The next run that writes the archive drops what the stopped one left.
     StoreNew();
     EXPECT_EQ(Bytes("D:\\B.BCK"), newArchive) << trace;
@@ -284,6 +298,7 @@ TEST_F(ReplaceArchiveTest, WithoutRoomBesideTheOldArchiveOrAsALinkTheNewOneIsWri
     EXPECT_EQ(Bytes(c.path) == oldArchive, c.besideTheOld) << c.what;
     ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten) << c.what;
     ASSERT_TRUE(CloseArchive()) << c.what;
+    PutInForce();
     EXPECT_EQ(Bytes(c.path), newArchive) << c.what;
     EXPECT_FALSE(Exists(replacement)) << c.what;
     EXPECT_EQ(fs::status(HostFile(c.path)).permissions() & fs::perms::all,

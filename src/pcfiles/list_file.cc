@@ -59,6 +59,17 @@ ListLoad LoadListFile(std::string_view name) {
   return file->LastError() == dos::Error::kNone ? ListLoad::kLoaded : ListLoad::kCannotOpen;
 }
 
+std::optional<list_file::ArchiveMark> LastArchiveMark(std::string_view name) {
+  std::unique_ptr<dos::Stream> file = dos::Files().Open(name, "rt");
+  if (!file) return std::nullopt;
+  std::optional<list_file::ArchiveMark> last;
+  std::string piece;
+  while (ReadTextLine(*file, piece, kListPieceLength)) {
+    if (std::optional<list_file::ArchiveMark> mark = list_file::ArchiveMarkOfLine(piece)) last = mark;
+  }
+  return file->LastError() == dos::Error::kNone ? last : std::nullopt;
+}
+
 bool TakeListLine(std::string& line) {
   std::deque<std::string>& lines = TheReadList().lines;
   if (lines.empty()) {
@@ -143,6 +154,11 @@ void AppendListDirect(std::string_view text) {
   // Each append reaches the file at once, so that a failure shows here and not unseen
   // at the end of the program.
   if (state.list->Write(text) != text.size() || !state.list->Flush()) EndProgram(3);
+}
+
+bool SyncListDirect() {
+  DirectListState& state = DirectList();
+  return !state.list || state.list->Sync();
 }
 
 bool CloseListDirect() {

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "pcfiles/list_file_texts.h"
+
 namespace zz {
 
 inline constexpr size_t kListPieceLength = 254;
@@ -39,6 +41,10 @@ bool TakeListLine(std::string& line);
 
 void DiscardReadList();
 
+// The last archive mark (list_file_texts.h) of the list file `name`; none when the file
+// cannot be read or carries no mark.
+std::optional<list_file::ArchiveMark> LastArchiveMark(std::string_view name);
+
 // The control path of a [BACKUPLIST] or [SCANLIST] line. The program writes the path,
 // two tabs and the size, so a path with blanks in it (a control may name files so) is
 // taken whole up to the tabs; a line without them, written by hand, ends its path at
@@ -59,6 +65,9 @@ ListOpen OpenListAfresh(std::string_view baseName);
 // is open). Ends the program with exit code 3 and no message when the drive of
 // `Program().backupFileName` has fewer than `text.size() + 1` bytes free, or when the write fails.
 void AppendListDirect(std::string_view text);
+
+// Makes what was appended so far durable; false when it is not.
+bool SyncListDirect();
 
 // Closes the list opened by `OpenListForAppend`; false when the last data could not
 // be written. Without a call it is closed when the program ends.

@@ -32,6 +32,45 @@ std::string PcFilesFromLine(std::string_view addListName) {
 
 std::string CommentLine(std::string_view text) { return "; " + std::string(text); }
 
+namespace {
+constexpr std::string_view kMarkStart = "; Archive: ";
+constexpr std::string_view kMarkMiddle = " Byte, directory at ";
+
+// The decimal digits at the start of `text`, consumed; none without a digit or when
+// they do not fit.
+std::optional<uint64_t> TakeNumber(std::string_view& text) {
+  uint64_t number = 0;
+  size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (number > (UINT64_MAX - 9) / 10) return std::nullopt;
+    number = number * 10 + static_cast<uint64_t>(text[i] - '0');
+  }
+  if (i == 0) return std::nullopt;
+  text.remove_prefix(i);
+  return number;
+}
+}  // namespace
+
+std::string ArchiveMarkLine(const ArchiveMark& mark) {
+  return std::string(kMarkStart) + std::to_string(mark.length) + std::string(kMarkMiddle) +
+         std::to_string(mark.directoryOffset);
+}
+
+std::optional<ArchiveMark> ArchiveMarkOfLine(std::string_view line) {
+  // A NUL ends the text, as for every reader of a list: what a lost write leaves behind
+  // the last line is no part of it.
+  line = line.substr(0, line.find('\0'));
+  if (!line.starts_with(kMarkStart)) return std::nullopt;
+  line.remove_prefix(kMarkStart.size());
+  const std::optional<uint64_t> length = TakeNumber(line);
+  if (!length || !line.starts_with(kMarkMiddle)) return std::nullopt;
+  line.remove_prefix(kMarkMiddle.size());
+  const std::optional<uint64_t> offset = TakeNumber(line);
+  if (!offset || *offset > UINT32_MAX) return std::nullopt;
+  if (line.find_first_not_of(" \t\r\n") != std::string_view::npos) return std::nullopt;
+  return ArchiveMark{*length, static_cast<uint32_t>(*offset)};
+}
+
 uint32_t LeadingNumber(std::string_view text) {
   size_t i = text.find_first_not_of(" \t");
   uint32_t number = 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,19 @@ std::string CommentLine(std::string_view text);                          // "; %
 // name from a damaged or hostile archive could otherwise open an [ACTION] section that
 // a restore then obeys.
 bool IsListablePath(std::string_view path);
+
+// The mark that ties a list to its archive: the archive's length and the offset of its
+// directory, in a comment line, so that every reader (this program's older versions
+// and the DOS program's too) passes over it. The last mark of a list counts: an add
+// run appends a new one behind its lines.
+struct ArchiveMark {
+  uint64_t length = 0;
+  uint32_t directoryOffset = 0;
+  friend bool operator==(const ArchiveMark&, const ArchiveMark&) = default;
+};
+std::string ArchiveMarkLine(const ArchiveMark& mark);  // "; Archive: %llu Byte, directory at %lu"
+// The mark of a line as ArchiveMarkLine writes it (line end and trailing blanks allowed).
+std::optional<ArchiveMark> ArchiveMarkOfLine(std::string_view line);
 
 // Reading value lines back. Numbers are decimal and end at the first non-digit;
 // blanks and tabs before them are skipped, and a missing number reads as 0.

@@ -1,6 +1,8 @@
 #include "pcfiles/protocol_file.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "base/run_state.h"
 #include "charset/cp437.h"
@@ -75,22 +77,25 @@ std::string ProtocolFileName(std::string_view baseName, uint16_t runMode) {
   return ReplaceExtension(baseName, ".ERR");
 }
 
-void WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
-  ClearProtocolOnExit clear;
-  const std::vector<std::string>& pieces = Protocol().Pieces();
-  const std::string fileName = ProtocolFileName(baseName, runMode);
+namespace {
 
+// Asks for a medium while the drive of `fileName` has less room than the protocol.
+void EnsureRoom(const std::string& fileName, uint16_t runMode) {
   uint64_t needed = 0;
-  for (const std::string& piece : pieces) needed += piece.size() + 1;
+  for (const std::string& piece : Protocol().Pieces()) needed += piece.size() + 1;
   while (FreeBytesOnDrive(fileName) < needed) {
     const MediumNumberSource& source = MediumSource();
     unsigned medium = source ? source() : ArchiveMediumNumber();
     if (AskForMedium(medium) != ContinueAnswer::kContinue) CannotCreate(fileName, runMode);
   }
+}
 
-  std::unique_ptr<dos::Stream> file =
-      dos::Files().Open(fileName, WritesErrorLog(runMode) ? "at" : "wt");
-  if (!file) CannotCreate(fileName, runMode);
+// Writes the pieces into `fileName`, appended ("at", the header only into an empty file)
+// or replacing it ("wt"), and makes file and name durable. False when any of it failed.
+bool WritePieces(const std::string& fileName, bool append,
+                 const std::vector<std::string>& pieces = Protocol().Pieces()) {
+  std::unique_ptr<dos::Stream> file = dos::Files().Open(fileName, append ? "at" : "wt");
+  if (!file) return false;
 
   bool written = true;
   bool endsInLineBreak = false;
@@ -110,19 +115,83 @@ void WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
   } else {
     written = false;
   }
-  if (written && (!wroteAny || !endsInLineBreak) &&
-      file->Write("\n") != 1) {
-    written = false;
-  }
+  if (written && (!wroteAny || !endsInLineBreak) && file->Write("\n") != 1) written = false;
   if (!file->Close()) written = false;
   // The file's name is made durable too: a list that vanishes with a power loss would
   // leave stored files unlisted.
-  if (written && !dos::Files().SyncDirectoryOf(fileName)) {
-    written = false;
+  return written && dos::Files().SyncDirectoryOf(fileName);
+}
+
+std::optional<uint64_t> LengthOf(const std::string& fileName) {
+  std::unique_ptr<dos::Stream> file = dos::Files().Open(fileName, "rb");
+  if (!file || !file->Seek(0, dos::SeekFrom::kEnd) || file->Tell() < 0) return std::nullopt;
+  return static_cast<uint64_t>(file->Tell());
+}
+
+// Whether a new list can be written beside the old one and renamed over it: the old
+// one is a plain file of its own name, and the drive has room for both.
+bool FitsBesideTheOldList(const std::string& fileName) {
+  if (!dos::Files().Exists(fileName)) return true;
+  if (!dos::Files().IsSoleName(fileName)) return false;
+  const std::optional<uint64_t> oldLength = LengthOf(fileName);
+  if (!oldLength) return false;
+  uint64_t needed = *oldLength + 4096;
+  for (const std::string& piece : Protocol().Pieces()) needed += 2 * piece.size() + 1;
+  return FreeBytesOnDrive(fileName) >= needed;
+}
+
+}  // namespace
+
+bool ReplaceTextFile(std::string_view fileName, const std::vector<std::string>& pieces) {
+  const std::string name(fileName);
+  const std::string part = ListPartName(name);
+  if (WritePieces(part, false, pieces) && dos::Files().Rename(part, name) &&
+      dos::Files().SyncDirectoryOf(name)) {
+    return true;
   }
-  // A protocol cut short (a full disk) is no protocol written: the run must not end as
-  // if it were.
-  if (!written) CannotCreate(fileName, runMode);
+  dos::Files().Remove(part);
+  return false;
+}
+
+std::string ListPartName(std::string_view listName) { return std::string(listName) + ".PART"; }
+
+void WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
+  ClearProtocolOnExit clear;
+  const std::string fileName = ProtocolFileName(baseName, runMode);
+  EnsureRoom(fileName, runMode);
+  if (WritesErrorLog(runMode)) {
+    if (!WritePieces(fileName, true)) CannotCreate(fileName, runMode);
+    return;
+  }
+  // A list is replaced once the new one is whole, so that a failure or a crash on the
+  // way leaves the old one; where there is no room for both it is written in place.
+  if (!FitsBesideTheOldList(fileName)) {
+    if (!WritePieces(fileName, false)) CannotCreate(fileName, runMode);
+    return;
+  }
+  const std::string part = ListPartName(fileName);
+  if (!WritePieces(part, false) || !dos::Files().Rename(part, fileName) ||
+      !dos::Files().SyncDirectoryOf(fileName)) {
+    dos::Files().Remove(part);
+    CannotCreate(fileName, runMode);
+  }
+}
+
+void AppendProtocolFile(std::string_view fileName, uint16_t runMode) {
+  ClearProtocolOnExit clear;
+  const std::string name(fileName);
+  EnsureRoom(name, runMode);
+  if (!WritePieces(name, true)) CannotCreate(name, runMode);
+}
+
+bool WriteListBeside(std::string_view baseName, uint16_t runMode) {
+  ClearProtocolOnExit clear;
+  const std::string fileName = ProtocolFileName(baseName, runMode);
+  const std::string part = ListPartName(fileName);
+  EnsureRoom(part, runMode);
+  if (WritePieces(part, false)) return true;
+  dos::Files().Remove(part);
+  return false;
 }
 
 }  // namespace zz

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zz {
 
@@ -17,6 +18,23 @@ namespace zz {
 // and exit code 3: a protocol cut short by a full disk is no protocol written. The
 // header piece is written only into an empty file.
 void WriteProtocolFile(std::string_view baseName, uint16_t runMode);
+
+// A list (.LST) is written beside the old one and renamed over it once whole, unless the
+// old one is a link or the drive lacks room for both.
+
+// Appends the protocol to the error log `fileName` (the header only into an empty file),
+// as WriteProtocolFile does for the error logs.
+void AppendProtocolFile(std::string_view fileName, uint16_t runMode);
+
+// Writes the list of `runMode` under ListPartName of its name, synced, for the caller to
+// put in force together with its archive; false (and nothing left) when it could not be
+// written. Empties the ProtocolList; a refused medium ends the run as above.
+bool WriteListBeside(std::string_view baseName, uint16_t runMode);
+std::string ListPartName(std::string_view listName);
+
+// Writes `pieces` (as the protocol's: the first is the header) under ListPartName of
+// `fileName` and renames it over `fileName`, synced; false (and nothing left) on failure.
+bool ReplaceTextFile(std::string_view fileName, const std::vector<std::string>& pieces);
 
 // The file WriteProtocolFile writes for `runMode`.
 std::string ProtocolFileName(std::string_view baseName, uint16_t runMode);

@@ -5,8 +5,7 @@
 // G must work, and once the run has said it succeeded its result must be what the user
 // finds.
 //
-// A case whose run still meets a fault that is not mended is skipped, naming the fault;
-// ZZ_CRASH_KNOWN_FAULTS=1 runs it anyway, ZZ_CRASH_TRACE=1 prints each run's operations.
+// ZZ_CRASH_TRACE=1 prints each run's operations.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,8 +27,6 @@
 
 namespace zz::testing {
 namespace {
-
-bool RunKnownFaults() { return std::getenv("ZZ_CRASH_KNOWN_FAULTS") != nullptr; }
 
 class CrashStateTest : public ::testing::Test, private FreshRunState {
  protected:
@@ -132,19 +129,13 @@ class CrashStateTest : public ::testing::Test, private FreshRunState {
   ProgramInProcess run_{runDir_.path()};
 };
 
-constexpr const char* kAddListsLate =
-    "the add makes its archive durable before the list lines of its files: a power loss "
-    "between them leaves files in the archive that the list does not name";
-
 TEST_F(CrashStateTest, AddToAPlainArchive) {
-  if (!RunKnownFaults()) GTEST_SKIP() << "known fault: " << kAddListsLate;
   StoreThreeFiles(true);
   PutFilesToAdd();
   ExpectEveryCrashStateSound({"D:\\B", "AD:\\MORE.ADD", "N"});
 }
 
 TEST_F(CrashStateTest, AddToAPackedArchive) {
-  if (!RunKnownFaults()) GTEST_SKIP() << "known fault: " << kAddListsLate;
   StoreThreeFiles(false);
   PutFilesToAdd();
   ExpectEveryCrashStateSound({"D:\\B", "AD:\\MORE.ADD"});
@@ -209,11 +200,6 @@ class BackupCrashStateTest : public CrashStateTest {
 };
 
 TEST_F(BackupCrashStateTest, BackupOverAnExistingArchive) {
-  if (!RunKnownFaults()) {
-    GTEST_SKIP() << "known fault: the backup renames the new archive into place before it "
-                    "writes the list, and writes the list in place: a power loss in between "
-                    "pairs the new archive with the old list or an empty one";
-  }
   const std::vector<std::string> backup = {"D:\\B", "F", "Y", "B115200"};
   ASSERT_EQ(run_.Run(backup), 0) << run_.ScreenOfLastRun();
   ASSERT_TRUE(run_.LastRunSucceeded()) << run_.ScreenOfLastRun();

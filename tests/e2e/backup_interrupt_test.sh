@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SIGTERM, SIGINT and SIGHUP during a backup stop it as Escape does, and Escape itself on a real
-# terminal (tmux) in window mode: the run ends normally with the aborted message, the list
-# is written, the archive holds the files before, and the terminal is given back as it was.
+# terminal (tmux) in window mode: without an archive before, the run ends normally with the
+# aborted message, the list is written, the archive holds the files before, and the
+# terminal is given back as it was.
 source "$(dirname "$0")/qmxsim.sh"
 mkdir -p root/QMX root/SYS root/PLC
 printf 'G0\nM30\n' > root/QMX/A.H
@@ -49,34 +50,80 @@ QMX:\\A.H		7
     fail "$signal: the file before is not in the archive"
 done
 
-# Over an existing archive. SIGTERM: the new archive, holding the file stored before the
-# stop, takes the old one's place. A kill that cannot be caught: the old archive is still
-# there, whole, and the next backup replaces it and leaves nothing beside it.
-rm -f B.BCK
+# Over an existing archive, each way a backup can stop keeps the old archive and its list
+# as they were, as a pair, with nothing left beside them; the run says so, names the .ERR
+# that took its protocol, and ends with exit code 2. CONTROL: the control falls silent in
+# the middle of Z.H. KILL cannot be caught: the old pair stays, without a word. LEFTOUT:
+# the control refuses Z.H, the run finishes without it, and the operator's no (here the
+# end of the input) keeps the old pair; REPLACE: the same with the operator's yes.
+rm -f B.BCK B.LST B.ERR
 "$bin" B 'QMX:' N </dev/null >/dev/null 2>&1 || fail "over an archive: first backup failed"
 cp B.BCK old.BCK
-for signal in TERM KILL; do
-  printf J | "$bin" B 'QMX:' N >out.txt 2>&1 &
+cp B.LST old.LST
+kept='Backup nicht beendet: alte Backupdatei B.BCK und ihre Liste bleiben erhalten, Protokoll in B.ERR'
+for way in TERM INT HUP KILL CONTROL LEFTOUT REPLACE; do
+  rm -f B.ERR
+  cp old.BCK B.BCK
+  cp old.LST B.LST
+  stop_sims
+  case $way in
+    CONTROL) start_sim com1 --root root --baud 38400 --pace --silent-after 24 || exit 1 ;;
+    LEFTOUT|REPLACE) start_sim com1 --root root --baud 38400 --error-for 'QMX:\Z.H=45' || exit 1 ;;
+    *) start_sim com1 --root root --baud 38400 --pace || exit 1 ;;
+  esac
+  yes=
+  [ $way = REPLACE ] && yes=Y
+  printf J | ZIZEZAZ_ANSWER_TIMEOUT=1 "$bin" B 'QMX:' N $yes >out.txt 2>&1 &
   pid=$!
-  for _ in $(seq 1 100); do grep -q 'QMX:\\Z.H' out.txt && break; sleep 0.05; done
-  sleep 0.3
-  kill -$signal $pid
-  wait $pid 2>/dev/null
-  if [ $signal = TERM ]; then
-    cmp -s B.BCK old.BCK && fail "TERM over an archive: the old archive is still there"
-    rm -f A.H
-    "$bin" B 'xQMX:\A.H' </dev/null >/dev/null 2>&1 && cmp -s A.H <(printf 'G0\r\nM30\r\n') ||
-      fail "TERM over an archive: the file before is not in the archive"
-    [ "$(ls B.BCK*)" = B.BCK ] || fail "TERM over an archive: left beside it: $(ls B.BCK*)"
-    cp old.BCK B.BCK
+  case $way in
+    TERM|INT|HUP|KILL)
+      for _ in $(seq 1 100); do grep -q 'QMX:\\Z.H' out.txt && break; sleep 0.05; done
+      sleep 0.3
+      kill -$way $pid ;;
+  esac
+  wait $pid 2>/dev/null; rc=$?
+  if [ $way = REPLACE ]; then
+    [ $rc = 0 ] || fail "$way: exit $rc, want 0: $(tail -3 out.txt)"
+    cmp -s B.BCK old.BCK && fail "$way: the old archive is still there"
+    grep -q $'^QMX:\\\\A.H\t\t7\r$' B.LST && ! grep -q 'Z.H'$'\t' B.LST ||
+      fail "$way: list $(tr -d '\r' < B.LST)"
+    [ -e B.ERR ] && fail "$way: protocol in B.ERR"
   else
-    cmp -s B.BCK old.BCK || fail "kill -9: the old archive is gone"
+    cmp -s B.BCK old.BCK || fail "$way: the old archive is gone"
+    cmp -s B.LST old.LST || fail "$way: the old list is gone: $(tr -d '\r' < B.LST | tail -4)"
+    if [ $way != KILL ]; then
+      [ $rc = 2 ] || fail "$way: exit $rc, want 2"
+      grep -q "$kept" out.txt || fail "$way: message $(tail -3 out.txt)"
+      grep -q '^; Datei : QMX:\\Z.H' B.ERR || fail "$way: protocol $(tr -d '\r' < B.ERR 2>&1)"
+    fi
   fi
+  # What a kill leaves beside the archive goes with the next run that writes it.
+  [ $way = KILL ] || [ "$(ls B.BCK* B.LST*)" = "B.BCK
+B.LST" ] || fail "$way: left beside the archive: $(ls B.BCK* B.LST*)"
 done
-# The control was left in the middle of a file: it starts afresh for the next run.
+
+# A backup that fails before it has an archive (another run holds it) leaves the old
+# list alone too; its protocol goes to B.ERR, and the screen says so.
+cp old.BCK B.BCK
+cp old.LST B.LST
+rm -f B.ERR
+stop_sims
+start_sim com1 --root root --baud 38400 || exit 1
+python3 -c 'import fcntl, time; f = open("B.BCK", "rb"); fcntl.flock(f, fcntl.LOCK_EX); print(flush=True); time.sleep(20)' > held.txt & holder=$!
+for _ in $(seq 1 100); do [ -s held.txt ] && break; sleep 0.05; done
+printf J | "$bin" B 'QMX:' N >out.txt 2>&1; rc=$?
+kill $holder 2>/dev/null; wait $holder 2>/dev/null
+[ $rc = 2 ] || fail "held archive: exit $rc, want 2"
+cmp -s B.LST old.LST || fail "held archive: the list was written over"
+grep -q 'Protokoll in B.ERR' out.txt || fail "held archive: message $(tail -3 out.txt)"
+grep -q '^; Fehler: B.BCK is in use by another run' B.ERR || fail "held archive: protocol $(cat B.ERR 2>&1)"
+
+# The control was left in the middle of a file: it starts afresh for the next run, which
+# replaces the old pair and leaves nothing beside it.
 stop_sims
 start_sim com1 --root root --baud 38400 --pace || exit 1
-printf J | "$bin" B 'QMX:' N >out.txt 2>&1 || fail "kill -9: the next backup failed"
-grep -q 'Kein Fehler aufgetreten' out.txt || fail "kill -9: next backup $(tail -2 out.txt)"
-[ "$(ls B.BCK*)" = B.BCK ] || fail "kill -9: left beside the archive: $(ls B.BCK*)"
+printf J | "$bin" B 'QMX:' N >out.txt 2>&1 || fail "the next backup failed"
+grep -q 'Kein Fehler aufgetreten' out.txt || fail "next backup $(tail -2 out.txt)"
+[ "$(ls B.BCK* B.LST*)" = "B.BCK
+B.LST" ] || fail "left beside the archive: $(ls B.BCK*)"
 exit $((failures > 0))

@@ -9,10 +9,12 @@ export ZIZEZAZ_COM1=$work/com1
 
 run() { "$bin" "$@" </dev/null >out.txt 2>&1; rc=$?; }
 
-# The list with LF line ends and DATE for its date line.
+# The list with LF line ends, DATE for its date line and MARK for the numbers of the
+# mark that names its archive.
 listed() {
   tr -d '\r' < "$1" |
-    sed -E 's/^(Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [0-9 ][0-9] [0-9:]{8} [0-9]{4}$/DATE/'
+    sed -E -e 's/^(Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [0-9 ][0-9] [0-9:]{8} [0-9]{4}$/DATE/' \
+      -e 's/^; Archive: [0-9]+ Byte, directory at [0-9]+$/; Archive: MARK/'
 }
 bytes() { wc -c < "root/$1"; }
 
@@ -65,7 +67,11 @@ QMX:\\PROG\\LONG.H		$(bytes QMX/PROG/LONG.H)
 QMX:\\PROG\\DEEP\\D.H		5
 [TRANSFER STATISTICS]
 Overrun: 0
-Block retry: 0" ] || fail "full backup list: $(listed FULL.LST)"
+Block retry: 0
+; Archive: MARK" ] || fail "full backup list: $(listed FULL.LST)"
+# The mark names the archive beside the list: its length and where its directory starts.
+[ "$(grep -a '^; Archive: ' FULL.LST | tr -d '\r')" = "; Archive: $(stat -c %s FULL.BCK) Byte, directory at $(od -An -tu4 -j29 -N4 FULL.BCK | tr -d ' ')" ] ||
+  fail "mark: $(grep -a '^; Archive: ' FULL.LST)"
 grep -qE '^[0-9]+ Byte'$'\r$' <(grep -A1 TARGETSIZE FULL.LST | tail -1) ||
   fail "target size not replaced by the real size"
 
@@ -92,7 +98,8 @@ QMX:\\EMPTY.H		0
 QMX:\\P.CYC		3000
 [TRANSFER STATISTICS]
 Overrun: 0
-Block retry: 0" ] || fail "plain backup list: $(listed PLAIN.LST)"
+Block retry: 0
+; Archive: MARK" ] || fail "plain backup list: $(listed PLAIN.LST)"
 
 # The scan lists what a backup takes; a scan-list backup takes those files.
 run SCAN 'QMX:\PROG' S
@@ -130,7 +137,8 @@ QMX:\\PROG\\LONG.H		$long
 QMX:\\PROG\\DEEP\\D.H		5
 [TRANSFER STATISTICS]
 Overrun: 0
-Block retry: 0" ] || fail "scan-list backup list: $(listed SEL.LST)"
+Block retry: 0
+; Archive: MARK" ] || fail "scan-list backup list: $(listed SEL.LST)"
 
 # The kernel dump: the one file, stored as it is also in a packed archive.
 head -c 2500 /dev/urandom > root/SYS/KERNEL.DMP
@@ -146,7 +154,8 @@ DATE
 SYS:\\KERNEL.DMP		0
 [TRANSFER STATISTICS]
 Overrun: 0
-Block retry: 0" ] || fail "kernel dump list: $(listed KD.LST)"
+Block retry: 0
+; Archive: MARK" ] || fail "kernel dump list: $(listed KD.LST)"
 
 # An existing archive is kept when the operator says no.
 before=$(md5sum < PLAIN.BCK)
