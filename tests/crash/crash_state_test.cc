@@ -160,10 +160,6 @@ TEST_F(CrashStateTest, ExtractToANewFile) {
 }
 
 TEST_F(CrashStateTest, RebuildTheList) {
-  if (!RunKnownFaults()) {
-    GTEST_SKIP() << "known fault: G writes the new list over the old one in place, so a power "
-                    "loss before its sync leaves an empty or mixed list beside a whole archive";
-  }
   StoreThreeFiles(false);
   ExpectEveryCrashStateSound({"D:\\B", "G"});
 }
