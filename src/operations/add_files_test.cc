@@ -354,7 +354,7 @@ TEST_F(AddFilesTest, AnArchiveAnotherRunHoldsIsLeftAsItIs) {
   }
   const std::string archive = HostFile("B.BCK");
   const std::string list = HostFile("B.LST");
-  const std::string inUse = "D:\\B.BCK is in use by another run";
+  const std::string inUse = "D:\\B.BCK wird von einem anderen Lauf des Programms benutzt";
   {
     std::unique_ptr<dos::FileLock> otherRun;
     ASSERT_EQ(host_.LockFile("D:\\B.BCK", dos::LockKind::kExclusive, false, otherRun),

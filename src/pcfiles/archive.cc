@@ -37,7 +37,7 @@ bool WriteHeader(dos::Stream& file, bool packed) {
 std::string ReplacementName(std::string_view path) { return std::string(path) + ".PART"; }
 
 std::string InUseText(std::string_view path) {
-  return std::string(path) + " is in use by another run";
+  return std::string(path) + " wird von einem anderen Lauf des Programms benutzt";
 }
 
 std::optional<int64_t> FileLength(std::string_view path) {
