@@ -22,8 +22,11 @@ wait "$sim_pid" 2>/dev/null
 timeout 120 tail --pid=$run -f /dev/null
 wait $run
 rc=$?
-[ $rc -eq 2 ] || fail "exit $rc: $(tail -3 restore.txt)"
-grep -q 'Fehler: QMX antwortet nicht' restore.txt || fail "cause not shown: $(tail -4 restore.txt)"
+[ $rc -eq 2 ] || fail "exit $rc: $(tail -6 restore.txt)"
+# The cause the retries met: a control that no longer answers, or, where the host saw the
+# line go, the host line's own reason.
+grep -qE 'Fehler: (QMX antwortet nicht|.*ist abgebrochen)' restore.txt ||
+  fail "cause not shown: $(tail -6 restore.txt)"
 grep -qa 'noch nicht ge' restore.txt B.ERR && fail "reports a port not opened: $(tail -4 restore.txt)"
 
 exit $((failures > 0))
