@@ -116,7 +116,7 @@ kill $holder 2>/dev/null; wait $holder 2>/dev/null
 [ $rc = 2 ] || fail "held archive: exit $rc, want 2"
 cmp -s B.LST old.LST || fail "held archive: the list was written over"
 grep -q 'Protokoll in B.ERR' out.txt || fail "held archive: message $(tail -3 out.txt)"
-grep -q '^; Fehler: B.BCK is in use by another run' B.ERR || fail "held archive: protocol $(cat B.ERR 2>&1)"
+grep -q '^; Fehler: B.BCK wird von einem anderen Lauf des Programms benutzt' B.ERR || fail "held archive: protocol $(cat B.ERR 2>&1)"
 
 # The control was left in the middle of a file: it starts afresh for the next run, which
 # replaces the old pair and leaves nothing beside it.
