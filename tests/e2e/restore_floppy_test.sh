@@ -43,5 +43,15 @@ order=$(sent_order "$work/target.log")
 grep -q $'^QMX:\\\\T.CYC\r$' drive/B.ERR || grep -q $'^QMX:\\\\T.CYC\r$' media/*/B.ERR 2>/dev/null \
   || fail "the .ERR does not name every file"
 
+# A restore stopped at its first medium prompt (no floppy comes) names the stop, not a
+# port that was never opened.
+serve target2 got2 --reset-time 1
+"$bin" 'A:\B' R B115200 Y Z1 </dev/null >stopped.txt 2>&1
+stop_sims
+grep -q 'einlegen' stopped.txt || fail "stopped restore: no medium prompt: $(tail -4 stopped.txt)"
+grep -q 'Fehler: Übertragung abgebrochen' stopped.txt ||
+  fail "stopped restore: stop not named: $(tail -6 stopped.txt)"
+grep -q 'noch nicht ge' stopped.txt && fail "stopped restore: reports a port not opened"
+
 if [ $failures -eq 0 ]; then echo "floppy restore: all passed"; fi
 exit $((failures > 0))
