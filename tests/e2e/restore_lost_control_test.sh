@@ -23,9 +23,10 @@ timeout 120 tail --pid=$run -f /dev/null
 wait $run
 rc=$?
 [ $rc -eq 2 ] || fail "exit $rc: $(tail -6 restore.txt)"
-# The cause the retries met: a control that no longer answers, or, where the host saw the
-# line go, the host line's own reason.
-grep -qE 'Fehler: (QMX antwortet nicht|.*ist abgebrochen)' restore.txt ||
+# The cause the retries met: a control that no longer answers, in whichever wait the loss
+# fell (a telegram, a block's acknowledgement, the start of the next file's transfer), or,
+# where the host saw the line go, the host line's own reason.
+grep -qE 'Fehler: (QMX antwortet nicht|Abbruch Start Textübertragung \(Timeout!\)|Allgemeiner Timeout|Keine Blockquittierung|Kein Telegramm angekommen, obwohl erwartet|.*ist abgebrochen)' restore.txt ||
   fail "cause not shown: $(tail -6 restore.txt)"
 grep -qa 'noch nicht ge' restore.txt B.ERR && fail "reports a port not opened: $(tail -4 restore.txt)"
 
