@@ -8,6 +8,7 @@
 
 #include "charset/ascii_case.h"
 #include "charset/cp437.h"
+#include "common/decimal_number.h"
 #include "common/program_exit.h"
 #include "console/file_names.h"
 #include "console/status_display.h"
@@ -84,21 +85,8 @@ constexpr ParseOutcome kValid{true, UsageScreen::kNone};
 constexpr ParseOutcome kUsage{false, UsageScreen::kOrdinary};
 constexpr ParseOutcome kHelp{false, UsageScreen::kRare};
 
-// atol: leading blanks, an optional sign, digits up to the first non-digit; the value
-// wraps at 32 bits, the width of a long on a 16-bit PC.
-int32_t ReadNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
-  }
-  return static_cast<int32_t>(negative ? 0u - value : value);
-}
-
-int16_t ReadShort(std::string_view text) { return static_cast<int16_t>(ReadNumber(text)); }
+// The port, the IRQ and the first argument's numbers are 16-bit on the old PC.
+int16_t ReadShort(std::string_view text) { return static_cast<int16_t>(ReadSignedDecimal(text)); }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -199,7 +187,7 @@ ParseOutcome ParseOption(const std::string& arg, ProgramState& state) {
   }
   switch (first) {
     case 'B':
-      if (ReadNumber(rest) == 0 || !FitsShortText(rest)) return kUsage;
+      if (ReadSignedDecimal(rest) == 0 || !FitsShortText(rest)) return kUsage;
       state.link.baudText.assign(rest);
       return kValid;
     case 'P':
@@ -235,7 +223,7 @@ ParseOutcome ParseOption(const std::string& arg, ProgramState& state) {
       return kValid;
     case 'L': return TakeName(rest, state.errorLogName) ? kValid : kUsage;
     case 'Z': {
-      auto seconds = static_cast<uint16_t>(ReadNumber(rest));
+      auto seconds = static_cast<uint16_t>(ReadSignedDecimal(rest));
       if (seconds == 0) return kUsage;
       state.resetWaitSeconds = seconds;
       return kValid;

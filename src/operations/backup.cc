@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/decimal_number.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
@@ -97,14 +98,9 @@ void SplitListEntry(std::string_view line, std::string& path, uint32_t& size) {
   size_t begin = 0;
   while (begin < line.size() && isDelimiter(line[begin])) ++begin;
   path.assign(ListEntryPath(line.substr(begin)));
-  size_t digits = begin + path.size();
-  // The path keeps at most what the archive can name; the size still follows the whole path.
+  size = ReadUnsignedDecimal(line.substr(begin + path.size()));
+  // The path keeps at most what the archive can name; the size follows the whole path.
   if (path.size() > kMaxNameLength) path.resize(kMaxNameLength);
-  while (digits < line.size() && isDelimiter(line[digits])) ++digits;
-  size = 0;
-  for (; digits < line.size() && line[digits] >= '0' && line[digits] <= '9'; ++digits) {
-    size = size * 10 + static_cast<uint32_t>(line[digits] - '0');
-  }
 }
 
 // Copies the sections of the scan file that the backup list keeps and backs up the

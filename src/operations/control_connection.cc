@@ -3,6 +3,7 @@
 #include <string>
 
 #include "charset/cp437.h"
+#include "common/decimal_number.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "console/console_texts.h"
@@ -29,17 +30,6 @@ constexpr uint32_t kSecondReloginPause = 6;
 
 // After "QMX antwortet nicht": the port with its host connection, the rates tried.
 constexpr const char* kNoAnswerDetailsFormat = " (%s; versuchte Baudraten: %s)";
-
-// atol: leading blanks, a sign, digits up to the first other character.
-int32_t BaudNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-  return static_cast<int32_t>(negative ? 0u - value : value);
-}
 
 // Why the host side of the port could not be opened ("/dev/ttyS0 wird von ... benutzt"),
 // when that was the trouble.
@@ -79,7 +69,7 @@ void ReportError(ResultCode code) { ReportProblem(ProblemKind::kError, ResultMes
 void Connect() {
   ProgramState& program = Program();
   LinkSettings& link = program.link;
-  int32_t baud = BaudNumber(link.baudText);
+  int32_t baud = ReadSignedDecimal(link.baudText);
   ResultCode result = LinkOpen(link.portName, link.irqNumber, baud, 'N', LineStart::kAfterQuiet);
   link.baudText = std::to_string(baud);
   if (result != kResultOk) {

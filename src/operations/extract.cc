@@ -34,16 +34,6 @@ constexpr ResultCode kResultNoFileAccess = 45;    // the archive holds no such f
 constexpr ResultCode kResultNoSpace = 53;         // the output's drive is full
 constexpr size_t kOutputBuffer = 1024 * 1024;
 
-unsigned MediumOfLine(std::string_view line) {
-  size_t hash = line.find('#');
-  unsigned medium = 0;
-  for (size_t i = hash == std::string_view::npos ? line.size() : hash + 1;
-       i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-    medium = medium * 10 + static_cast<unsigned>(line[i] - '0');
-  }
-  return medium;
-}
-
 struct ListedFile {
   std::string path;
   unsigned medium = 0;      // where the file starts; 0 when the list names none
@@ -66,7 +56,7 @@ std::optional<ListedFile> FindListedFile(std::string_view argument) {
     TakeListLine(line);
     const bool lineAfterMatch = std::exchange(afterMatch, false);
     if (mediumFollows) {
-      medium = MediumOfLine(line);
+      medium = list_file::MediumNumberOfLine(line);
       mediumFollows = false;
       if (std::exchange(endFollows, false)) found->endMedium = medium;
     } else if (line.starts_with(list_file::kBackupList)) {

@@ -57,5 +57,21 @@ TEST_F(ExtractMediaTest, AFileSpreadOverMediaIsTakenFromWhereItStartsToWhereTheL
   EXPECT_EQ(screen.find("Datenträger", at + 1), std::string::npos) << "asked for more:\n" << screen;
 }
 
+// A medium line written by hand with a blank after "#" names its medium as the restore
+// reads it: the file on medium 1 is asked for there, not taken for one without a medium.
+TEST_F(ExtractMediaTest, AMediumLineWithABlankAfterTheHashNamesItsMedium) {
+  const std::string disk1 = Medium("big\n", 0, {"one\n"}, true);
+  const std::string disk2 = WriteArchive({{"QMX:\\TWO.H", "two\n"}});
+  Put("B.LST",
+      "QMX BACKUP List File - Version 1.0\r\n[MEDIUM]\r\nDisk # 1\r\n[BACKUPLIST]\r\n"
+      "QMX:\\BIG.H\t\t4\r\nQMX:\\O0.H\t\t4\r\n[MEDIUM]\r\nDisk # 2\r\n[BACKUPLIST]\r\n"
+      "QMX:\\TWO.H\t\t4\r\n");
+  Insert(disk2);
+  operator_.Press('w', [this, &disk1] { Insert(disk1); });
+  EXPECT_EQ(RunExtract("QMX:\\BIG.H"), std::nullopt) << LastFatalText();
+  EXPECT_EQ(HostFile("BIG.H"), "big\r\n");
+  EXPECT_NE(ScreenText().find("Datenträger #1"), std::string::npos) << ScreenText();
+}
+
 }  // namespace
 }  // namespace zz

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/decimal_number.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
@@ -184,12 +185,12 @@ class Restore {
         }
         return;
       case Section::kSize:
-        program.scanTotalSize = list_file::LeadingNumber(line);
+        program.scanTotalSize = ReadUnsignedDecimal(line);
         ShowSize(program.scanTotalSize);
         section_ = Section::kNone;
         return;
       case Section::kTargetSize:
-        program.progressTotalSize = list_file::LeadingNumber(line);
+        program.progressTotalSize = ReadUnsignedDecimal(line);
         section_ = Section::kNone;
         return;
       case Section::kMedium:

@@ -1,6 +1,7 @@
 #include "pcfiles/list_file_texts.h"
 
 #include "charset/ascii_case.h"
+#include "common/decimal_number.h"
 
 namespace zz::list_file {
 
@@ -71,18 +72,9 @@ std::optional<ArchiveMark> ArchiveMarkOfLine(std::string_view line) {
   return ArchiveMark{*length, static_cast<uint32_t>(*offset)};
 }
 
-uint32_t LeadingNumber(std::string_view text) {
-  size_t i = text.find_first_not_of(" \t");
-  uint32_t number = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    number = number * 10 + static_cast<uint32_t>(text[i] - '0');
-  }
-  return number;
-}
-
 unsigned MediumNumberOfLine(std::string_view line) {
   size_t hash = line.find('#');
-  return hash == std::string_view::npos ? 0 : LeadingNumber(line.substr(hash + 1));
+  return hash == std::string_view::npos ? 0 : ReadUnsignedDecimal(line.substr(hash + 1));
 }
 
 bool IsActionLine(std::string_view line, std::string_view keyword) {
@@ -93,7 +85,7 @@ bool IsActionLine(std::string_view line, std::string_view keyword) {
 uint16_t WaitAfterResetSeconds(std::string_view line) {
   constexpr uint16_t kDefaultSeconds = 60;
   const size_t start = kActionWaitAfterReset.size() + 1;
-  uint32_t seconds = line.size() > start ? LeadingNumber(line.substr(start)) : 0;
+  uint32_t seconds = line.size() > start ? ReadUnsignedDecimal(line.substr(start)) : 0;
   return seconds == 0 ? kDefaultSeconds : static_cast<uint16_t>(seconds);
 }
 

@@ -91,10 +91,11 @@ std::string ArchiveMarkLine(const ArchiveMark& mark);  // "; Archive: %llu Byte,
 // The mark of a line as ArchiveMarkLine writes it (line end and trailing blanks allowed).
 std::optional<ArchiveMark> ArchiveMarkOfLine(std::string_view line);
 
-// Reading value lines back. Numbers are decimal and end at the first non-digit;
-// blanks and tabs before them are skipped, and a missing number reads as 0.
-uint32_t LeadingNumber(std::string_view text);
-// The medium number of a "Disk #%u" line: the number after the first "#".
+// Reading value lines back. Numbers (the [SIZE] and [TARGETSIZE] lines, the sizes of
+// entries) read as ReadUnsignedDecimal reads them: blanks and tabs before the digits are
+// skipped, they end at the first other character, and a missing number reads as 0.
+// The medium number of a "Disk #%u" line: the number after the first "#", blanks before
+// it skipped ("Disk # 2" is medium 2); 0 for a line without "#".
 unsigned MediumNumberOfLine(std::string_view line);
 // True when `line` begins with `keyword`, ignoring case (the action lines).
 bool IsActionLine(std::string_view line, std::string_view keyword);

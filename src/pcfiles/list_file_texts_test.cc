@@ -5,12 +5,7 @@
 namespace zz::list_file {
 namespace {
 
-TEST(ListValueLines, ReadNumbersAsTheReadersDo) {
-  EXPECT_EQ(LeadingNumber("123 Byte"), 123u);
-  EXPECT_EQ(LeadingNumber("45 kByte (approx.)"), 45u);
-  EXPECT_EQ(LeadingNumber(" \t7x"), 7u);
-  EXPECT_EQ(LeadingNumber("Byte"), 0u);
-  EXPECT_EQ(LeadingNumber(""), 0u);
+TEST(ListValueLines, ReadMediumNumbersAsTheReadersDo) {
   EXPECT_EQ(MediumNumberOfLine("Disk #12"), 12u);
   EXPECT_EQ(MediumNumberOfLine("Disk # 3"), 3u);
   EXPECT_EQ(MediumNumberOfLine("Disk 3"), 0u);
