@@ -33,6 +33,7 @@
 #include "operations/partition_scan.h"
 #include "operations/reconstruct.h"
 #include "operations/restore.h"
+#include "operations/result_report.h"
 #include "operations/tilt.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
@@ -42,7 +43,6 @@
 #include "platform/dos/dos_files.h"
 #include "platform/pc/host_pc.h"
 #include "services/login_telegrams.h"
-#include "services/result_message.h"
 
 namespace zz {
 
@@ -243,7 +243,7 @@ bool KeepsTheList(const ProgramState& program) {
 void BeforeFatalExit(ResultCode code, std::string_view text, std::string_view fileName) {
   ProgramState& program = Program();
   if (code != 0) {
-    ReportProblem(ProblemKind::kError, ResultMessage(code), fileName);
+    ReportResult(code, fileName);
     if (code == kResultAborted) program.abortedFlag = true;
   } else if (!text.empty()) {
     ReportProblem(ProblemKind::kError, text, fileName);

@@ -15,6 +15,7 @@
 #include "operations/file_classification.h"
 #include "operations/operation_texts.h"
 #include "operations/partition_scan.h"
+#include "operations/result_report.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_medium.h"
@@ -25,7 +26,6 @@
 #include "platform/dos/dos_files.h"
 #include "services/control_file_fetch.h"
 #include "services/listed_file_size.h"
-#include "services/result_message.h"
 
 namespace zz {
 
@@ -206,7 +206,7 @@ AfterFile BackupOneFile(std::string_view path, uint32_t size) {
 
   if (result != kResultOk) {
     if (result == kResultOutOfMemory) result = kResultAborted;
-    ReportProblem(ProblemKind::kError, ResultMessage(result), path);
+    ReportResult(result, path);
     // Escape while the control was still to answer stops the run as it does between
     // blocks: the operator wants out, not the next file.
     if (result == kResultAborted || result == kTelegramUserAbort) {

@@ -13,6 +13,7 @@
 #include "link/keyboard_poll.h"
 #include "link/serial_port.h"
 #include "link/tick_timer.h"
+#include "operations/result_report.h"
 #include "pcfiles/protocol_file.h"
 #include "platform/hostport/open_host_connection.h"
 #include "platform/pc/pc_operations.h"
@@ -62,8 +63,6 @@ bool KnownSoftware(std::string_view number) {
   return false;
 }
 
-void ReportError(ResultCode code) { ReportProblem(ProblemKind::kError, ResultMessage(code)); }
-
 }  // namespace
 
 void Connect() {
@@ -112,7 +111,7 @@ void CheckControlPath() {
   DriveInfo info;
   if (result == kResultOk) result = ReadDriveInfo(info);
   if (result != kResultOk) {
-    ReportError(result);
+    ReportResult(result);
     if (!program.HasOption(kOptNoProtocol)) {
       WriteProtocolFile(program.backupFileName, program.runMode);
     }
@@ -155,9 +154,9 @@ bool Relogin() {
 void Disconnect() {
   ResultCode result = Logout(kInspectUser);
   if (result == kResultOk) result = Logout(kFileSystemUser);
-  if (result != kResultOk) ReportError(result);
+  if (result != kResultOk) ReportResult(result);
   result = LinkClose();
-  if (result != kResultOk) ReportError(result);
+  if (result != kResultOk) ReportResult(result);
 }
 
 }  // namespace zz

@@ -3,18 +3,17 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/problem_report.h"
 #include "console/status_display.h"
 #include "link/block_link.h"
 #include "link/telegram.h"
 #include "operations/backup.h"
 #include "operations/control_connection.h"
 #include "operations/file_classification.h"
+#include "operations/result_report.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/run_date.h"
 #include "services/control_directory.h"
 #include "services/file_system_telegrams.h"
-#include "services/result_message.h"
 
 namespace zz {
 
@@ -23,10 +22,6 @@ namespace {
 constexpr int kListingTries = 3;
 
 bool Selected(uint32_t attributes, uint32_t mask) { return (attributes & mask) != 0; }
-
-void ReportError(ResultCode code, std::string_view path) {
-  ReportProblem(ProblemKind::kError, ResultMessage(code), path);
-}
 
 // A name with a line break would split its list line, and the pieces could read back as
 // a section a restore obeys ("[ACTION]"): such a file or directory is neither listed nor
@@ -60,12 +55,12 @@ Walk WalkSubdirectories(const std::string& path, const ControlDirectoryList& lis
     }
     ResultCode result = ChangeControlDirectory(subdirectory);
     if (result != kResultOk) {
-      ReportError(result, subdirectory);
+      ReportResult(result, subdirectory);
     } else if (ScanDirectory(subdirectory, transferPass) != Walk::kDone) {
       return Walk::kStopped;
     }
     result = ChangeControlDirectory(path);
-    if (result != kResultOk) ReportError(result, subdirectory);
+    if (result != kResultOk) ReportResult(result, subdirectory);
   }
   return Walk::kDone;
 }
@@ -100,7 +95,7 @@ Walk ScanDirectory(const std::string& path, bool transferPass) {
     // has failed, and must say so rather than end as if it had found nothing.
     if (!transferPass && !escaped) FatalExit(listed, {}, path);
     if (listed == kResultAborted) program.abortedFlag = true;
-    ReportError(listed, path);
+    ReportResult(listed, path);
     return Walk::kStopped;
   }
   for (const ControlDirectoryEntry& entry : list) {

@@ -13,12 +13,12 @@
 #include "console/prompts.h"
 #include "console/status_display.h"
 #include "link/block_link.h"
-#include "common/result_text.h"
 #include "operations/control_connection.h"
 #include "operations/file_classification.h"
 #include "operations/operation_texts.h"
 #include "operations/packed_entry_check.h"
 #include "operations/restore_order.h"
+#include "operations/result_report.h"
 #include "operations/list_in_step.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_directory.h"
@@ -118,13 +118,6 @@ void OpenArchiveOrExit() {
     case OpenArchiveResult::kNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
     default: FatalExit(0, operation_texts::NotEnoughMemory());
   }
-}
-
-void ReportError(ResultCode code, std::string_view path = {}) {
-  ReportProblem(ProblemKind::kError,
-                code == kResultPackedStreamDamaged ? operation_texts::PackedEntryDamaged()
-                                                   : std::string(ResultText(code)),
-                path);
 }
 
 class Restore {
@@ -334,7 +327,7 @@ class Restore {
       rc = directory.empty() ? kResultOk : ChangeControlDirectory(directory);
       if (rc == kResultCannotChangeDirectory) rc = CreateControlPath(directory);
       if (rc != kResultOk) {
-        ReportError(rc);
+        ReportResult(rc);
         if (IsLinkFailure(rc)) {
           Relogin();
           ++attempt;
@@ -376,7 +369,7 @@ class Restore {
       break;
     }
     if (rc != kResultOk) {
-      ReportError(rc, path);
+      ReportResult(rc, path);
       if (rc == kResultAborted) {
         Program().abortedFlag = true;
         stop_ = true;

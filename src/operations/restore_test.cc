@@ -201,6 +201,24 @@ TEST_P(RestoreTest, AControlErrorForOneFileIsReportedAndTheRestFollow) {
   EXPECT_EQ(protocol.substr(protocol.size() - 9), "\nQMX:\\B.H");
 }
 
+// A refusal the control words itself, or gives a number without a text, is reported as
+// a backup or a scan reports it: the operator reads why, not an empty error line.
+TEST_P(RestoreTest, AControlsOwnErrorTextOrAnUnknownNumberIsReportedInFull) {
+  WriteArchive({{"QMX:\\A.H", "A\n"}, {"QMX:\\B.H", "B\n"}});
+  WriteList({"[BACKUPLIST]", "QMX:\\A.H\t\t2", "QMX:\\B.H\t\t2"});
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk);
+  Exchange(TextTelegram("C_FL", "QMX:\\A.H"), Bytes{'T', '_', 'E', 'R', 0x02, 'g', 'e', 's', 'p', 'e', 'r', 'r', 't', 0});
+  Exchange(TextTelegram("C_DC", "QMX:"), kOk);
+  Exchange(TextTelegram("C_FL", "QMX:\\B.H"), ControlError(200));
+  EXPECT_EQ(Run(), std::nullopt);
+  ExpectScriptDone();
+  EXPECT_EQ(Program().errorCount, 3);  // both files, and that none went
+  const std::string protocol = ProtocolText();
+  EXPECT_NE(protocol.find("\n; Datei : QMX:\\A.H\n; Fehler: gesperrt"), std::string::npos) << protocol;
+  EXPECT_NE(protocol.find("\n; Datei : QMX:\\B.H\n; Fehler: Fehlernummer 200"), std::string::npos)
+      << protocol;
+}
+
 TEST_P(RestoreTest, TimesSysIsPrecededByControlCommandTwoAndTheResetWaitsAsListed) {
   WriteArchive({{"SYS:\\TIMES.SYS", "T\n"}});
   WriteList({"[BACKUPLIST]", "SYS:\\TIMES.SYS\t\t2", "[ACTION]", "WAITAFTERRESET 1"});
