@@ -24,6 +24,7 @@
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/run_date.h"
 #include "platform/dos/dos_files.h"
+#include "services/archive_fetch_destination.h"
 #include "services/control_file_fetch.h"
 #include "services/listed_file_size.h"
 
@@ -75,7 +76,8 @@ void FinishBackupArchive() {
 ResultCode FetchOnce(std::string_view path, TransferKind kind, uint32_t size,
                      std::optional<uint32_t> listedSize) {
   ProgramState& program = Program();
-  const ResultCode result = ReceiveControlFile(path, kind, listedSize);
+  ArchiveFetchDestination archive;
+  const ResultCode result = ReceiveControlFile(archive, path, kind, listedSize);
   if (size != 0 && program.progressTotalSize != 0) {
     program.progressTotalSize += CurrentFileSize() - size;
     ShowPcSize(program.progressTotalSize);

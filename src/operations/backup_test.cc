@@ -8,6 +8,7 @@
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "pcfiles/list_file.h"
+#include "services/archive_fetch_destination.h"
 #include "services/control_file_fetch.h"
 #include "services/testing/services_fixture.h"
 
@@ -191,12 +192,13 @@ namespace {
 
 TEST_P(BackupTest, FatalStopKeepsTheStoredFilesReadable) {
   OpenBackupArchive();
+  ArchiveFetchDestination archive;
   Exchange(FetchRequest("QMX:\\A.H", 0), Telegram("S_FL", std::string("G0\0", 3)))
       .Exchange(kOk, kEnd);
   peer.AcceptBlock(FetchRequest("QMX:\\B.H", 0));
   SendDamagedBlock(Telegram("S_FL", std::string(50, 'b')));
-  ASSERT_EQ(ReceiveControlFile("QMX:\\A.H", TransferKind::kText), kResultOk);
-  EXPECT_EQ(ReceiveControlFile("QMX:\\B.H", TransferKind::kText), 6);
+  ASSERT_EQ(ReceiveControlFile(archive, "QMX:\\A.H", TransferKind::kText), kResultOk);
+  EXPECT_EQ(ReceiveControlFile(archive, "QMX:\\B.H", TransferKind::kText), 6);
   SaveDirectoryOfStoppedBackup();
   CloseArchive();
   ExpectScriptDone();

@@ -7,9 +7,6 @@
 #include "codec/hc01_stream_check.h"
 
 #include "common/program_state.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
-#include "pcfiles/archive_medium.h"
 #include "services/telegram_request.h"
 
 namespace zz {
@@ -34,10 +31,6 @@ uint32_t ConvertTextBlock(std::vector<uint8_t>& data) {
 ResultCode BreakOff(uint8_t errorNumber) {
   const ResultCode sent = TelegramSendTBD(errorNumber);
   return sent != kResultOk ? sent : errorNumber;
-}
-
-ResultCode AddFileEntry() {
-  return AddEntry(0) == EntryAdd::kAdded ? kResultOk : kResultOutOfMemory;
 }
 
 // What the file came to, measured while it arrives: the bytes received and, for a
@@ -68,11 +61,12 @@ class FetchMeasure {
   std::unique_ptr<hc01::StreamCheck> packed_;
 };
 
-ResultCode Fetch(std::string_view path, TransferKind kind, std::optional<uint32_t> listedSize) {
+ResultCode Fetch(FetchDestination& destination, std::string_view path, TransferKind kind,
+                 std::optional<uint32_t> listedSize) {
   const bool text = kind == TransferKind::kText;
   FetchMeasure measure(kind);
   if (!measure.Ready(kind)) return kResultOutOfMemory;
-  StartArchiveFile(path);
+  destination.Begin(path);
   TelegramRequest request("R_FL");
   request.Text(path, kMaxPathLength);
   if (!text) request.Byte(static_cast<uint8_t>(kind));
@@ -80,7 +74,7 @@ ResultCode Fetch(std::string_view path, TransferKind kind, std::optional<uint32_
   ResultCode result = answer.Exchange(request);
   if (result == kTelegramUnexpected && answer.Is("T_FD")) {
     const ResultCode verdict = measure.Verdict(listedSize);
-    return verdict != kResultOk ? verdict : AddFileEntry();
+    return verdict != kResultOk ? verdict : destination.Finish();
   }
   if (result != kResultOk) return result;
 
@@ -91,45 +85,40 @@ ResultCode Fetch(std::string_view path, TransferKind kind, std::optional<uint32_
     measure.Take(received);
     data.assign(received.begin(), received.end());
     counted += text ? ConvertTextBlock(data) : static_cast<uint32_t>(data.size());
-    if (ReserveSpace(static_cast<uint16_t>(data.size())) != SpaceReservation::kReserved) {
-      return BreakOff(kResultOutOfMemory);
+    if (const ResultCode taken = destination.Take(data); taken != kResultOk) {
+      return BreakOff(taken);
     }
-    if (!WriteArchiveData(data.data(), data.size())) {
-      // What reached the archive of this file goes, so that the directory written
-      // next fits where the file began and every file before stays readable.
-      CutArchiveFile();
-      return BreakOff(kResultOutOfMemory);
-    }
-    if (TransferProgress(text ? counted : CurrentFileSize())) return BreakOff(kResultAborted);
+    if (TransferProgress(text ? counted : destination.Size())) return BreakOff(kResultAborted);
     answer.Expect("S_FL");
     result = answer.Exchange(TelegramRequest("T_OK"));
     if (result == kResultOk) continue;
     if (result == kTelegramUnexpected && answer.Is("T_FD")) {
       if (const ResultCode verdict = measure.Verdict(listedSize); verdict != kResultOk) {
-        // Not the file the control listed: nothing of it may stand in the archive.
-        CutArchiveFile();
+        // Not the file the control listed: nothing of it may stand.
+        destination.Cut();
         return verdict;
       }
-      Program().transferredSize += text ? counted : CurrentFileSize();
-      return AddFileEntry();
+      Program().transferredSize += text ? counted : destination.Size();
+      return destination.Finish();
     }
     // The retry or the next file starts where this one did; cut off, the partial data
     // cannot stand behind a directory written next.
-    CutArchiveFile();
+    destination.Cut();
     return result;
   }
 }
 
 }  // namespace
 
-ResultCode ReceiveControlFile(std::string_view path, TransferKind kind,
-                              std::optional<uint32_t> listedSize) {
-  if (kind == TransferKind::kText) return ReceiveControlTextFile(path, listedSize);
-  return Fetch(path, kind, listedSize);
+ResultCode ReceiveControlFile(FetchDestination& destination, std::string_view path,
+                              TransferKind kind, std::optional<uint32_t> listedSize) {
+  if (kind == TransferKind::kText) return ReceiveControlTextFile(destination, path, listedSize);
+  return Fetch(destination, path, kind, listedSize);
 }
 
-ResultCode ReceiveControlTextFile(std::string_view path, std::optional<uint32_t> listedSize) {
-  return Fetch(path, TransferKind::kText, listedSize);
+ResultCode ReceiveControlTextFile(FetchDestination& destination, std::string_view path,
+                                  std::optional<uint32_t> listedSize) {
+  return Fetch(destination, path, TransferKind::kText, listedSize);
 }
 
 }  // namespace zz

@@ -1,5 +1,6 @@
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
+#include "services/archive_fetch_destination.h"
 #include "services/control_file_fetch.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ class ControlFileFetchTest : public ServicesTest {
     }
     return s + std::string("\0\0", 2) + std::string(name) + '\0';
   }
+  ArchiveFetchDestination archive;
 };
 ZZ_ON_BOTH_LINES(ControlFileFetchTest);
 
@@ -52,7 +54,7 @@ TEST_P(ControlFileFetchTest, BinaryBlocksGoIntoTheArchiveWithTheirEntry) {
   Exchange(FetchRequest("QMX:\\A.BIN", 1), Telegram("S_FL", std::string("ab\0c", 4)))
       .Exchange(kOk, Telegram("S_FL", "\x10\x10z"))
       .Exchange(kOk, kEnd);
-  ASSERT_EQ(ReceiveControlFile("QMX:\\A.BIN", TransferKind::kBinary), kResultOk);
+  ASSERT_EQ(ReceiveControlFile(archive, "QMX:\\A.BIN", TransferKind::kBinary), kResultOk);
   EXPECT_EQ(Program().transferredSize, 107u);
   EXPECT_EQ(Finish(), std::string("ab\0c\x10\x10z", 7) + Entry(33, 7, "QMX:\\A.BIN"));
   ExpectScriptDone();
@@ -62,7 +64,7 @@ TEST_P(ControlFileFetchTest, TextLinesEndInLineFeedsAndCountUpToTheLastLineEnd) 
   Exchange(FetchRequest("QMX:\\P.H", 0), Telegram("S_FL", std::string("G0\0M3", 5)))
       .Exchange(kOk, Telegram("S_FL", std::string("0\0", 2)))
       .Exchange(kOk, kEnd);
-  ASSERT_EQ(ReceiveControlFile("QMX:\\P.H", TransferKind::kText), kResultOk);
+  ASSERT_EQ(ReceiveControlFile(archive, "QMX:\\P.H", TransferKind::kText), kResultOk);
   // Counted: "G0" and its end (3), then only the part in the second block (2).
   EXPECT_EQ(Program().transferredSize, 5u);
   EXPECT_EQ(Finish(), "G0\nM30\n" + Entry(33, 7, "QMX:\\P.H"));
@@ -71,14 +73,14 @@ TEST_P(ControlFileFetchTest, TextLinesEndInLineFeedsAndCountUpToTheLastLineEnd) 
 
 TEST_P(ControlFileFetchTest, EmptyFileGetsAnEntryOfSizeZero) {
   Exchange(FetchRequest("QMX:\\E.H", 2), kEnd);
-  ASSERT_EQ(ReceiveControlFile("QMX:\\E.H", TransferKind::kPacked), kResultOk);
+  ASSERT_EQ(ReceiveControlFile(archive, "QMX:\\E.H", TransferKind::kPacked), kResultOk);
   EXPECT_EQ(Finish(), Entry(33, 0, "QMX:\\E.H"));
   ExpectScriptDone();
 }
 
 TEST_P(ControlFileFetchTest, RefusedFetchStoresNothing) {
   Exchange(FetchRequest("QMX:\\NO.H", 0), Telegram("T_ER", "\x01\x20"));
-  EXPECT_EQ(ReceiveControlFile("QMX:\\NO.H", TransferKind::kText), 32);
+  EXPECT_EQ(ReceiveControlFile(archive, "QMX:\\NO.H", TransferKind::kText), 32);
   EXPECT_EQ(Finish(), "");
   ExpectScriptDone();
 }
@@ -88,8 +90,8 @@ TEST_P(ControlFileFetchTest, FailureMidFileRewindsSoTheNextFileOverwritesThePart
       .Exchange(kOk, Telegram("T_ER", "\x01\x21"))
       .Exchange(FetchRequest("QMX:\\B", 1), Telegram("S_FL", "bb"))
       .Exchange(kOk, kEnd);
-  EXPECT_EQ(ReceiveControlFile("QMX:\\A", TransferKind::kBinary), 33);
-  ASSERT_EQ(ReceiveControlFile("QMX:\\B", TransferKind::kBinary), kResultOk);
+  EXPECT_EQ(ReceiveControlFile(archive, "QMX:\\A", TransferKind::kBinary), 33);
+  ASSERT_EQ(ReceiveControlFile(archive, "QMX:\\B", TransferKind::kBinary), kResultOk);
   const std::string rest = Finish();
   EXPECT_EQ(rest.substr(0, 2), "bb");
   EXPECT_EQ(rest.substr(rest.size() - Entry(33, 2, "QMX:\\B").size()), Entry(33, 2, "QMX:\\B"));
@@ -100,7 +102,7 @@ TEST_P(ControlFileFetchTest, EscapeBreaksOffWithAborted) {
   Exchange(FetchRequest("QMX:\\A", 1), Telegram("S_FL", "data"))
       .Accept(Telegram("T_BD", std::string_view("\x01\x6F", 2)));
   PressEscape();
-  EXPECT_EQ(ReceiveControlFile("QMX:\\A", TransferKind::kBinary), kResultAborted);
+  EXPECT_EQ(ReceiveControlFile(archive, "QMX:\\A", TransferKind::kBinary), kResultAborted);
   EXPECT_TRUE(Archive().directory.empty());
   ExpectScriptDone();
 }
@@ -111,11 +113,11 @@ TEST_P(ControlFileFetchTest, FullDiskCutsTheFileOffSoTheFilesBeforeStayReadable)
       .Exchange(FetchRequest("QMX:\\B", 1), Telegram("S_FL", std::string(600, 'b')))
       .Exchange(kOk, Telegram("S_FL", std::string(600, 'c')))
       .Accept(Telegram("T_BD", std::string_view("\x01\x65", 2)));
-  ASSERT_EQ(ReceiveControlFile("QMX:\\A", TransferKind::kBinary), kResultOk);
+  ASSERT_EQ(ReceiveControlFile(archive, "QMX:\\A", TransferKind::kBinary), kResultOk);
   Archive().file->SetBufferSize(16);  // every block reaches the disk at once
   files_.FailWrite(2, dos::Error::kDiskFull, dos::FaultInjectingFileSystem::Persistence::kOnce,
                    100);
-  EXPECT_EQ(ReceiveControlFile("QMX:\\B", TransferKind::kBinary), kResultOutOfMemory);
+  EXPECT_EQ(ReceiveControlFile(archive, "QMX:\\B", TransferKind::kBinary), kResultOutOfMemory);
   EXPECT_EQ(Finish(), "first" + Entry(33, 5, "QMX:\\A"));
   ExpectScriptDone();
 }
@@ -145,12 +147,12 @@ TEST_P(ControlFileFetchTest, FetchThatDoesNotComeToTheListedSizeLeavesNothing) {
       Exchange(FetchRequest("QMX:\\A", static_cast<int>(c.kind)), Telegram("S_FL", c.data))
           .Exchange(kOk, kEnd);
     }
-    EXPECT_EQ(ReceiveControlFile("QMX:\\A", c.kind, c.listed), kResultFetchIncomplete);
+    EXPECT_EQ(ReceiveControlFile(archive, "QMX:\\A", c.kind, c.listed), kResultFetchIncomplete);
     EXPECT_TRUE(Archive().directory.empty());
     ExpectScriptDone();
   }
   Exchange(FetchRequest("QMX:\\B", 1), Telegram("S_FL", "bb")).Exchange(kOk, kEnd);
-  ASSERT_EQ(ReceiveControlFile("QMX:\\B", TransferKind::kBinary, 2), kResultOk);
+  ASSERT_EQ(ReceiveControlFile(archive, "QMX:\\B", TransferKind::kBinary, 2), kResultOk);
   EXPECT_EQ(Finish(), "bb" + Entry(33, 2, "QMX:\\B"));
 }
 
@@ -169,14 +171,14 @@ TEST_P(ControlFileFetchTest, PackedStreamIsCheckedByWhatItUnpacksTo) {
   std::vector<uint8_t> notHc01 = stream;
   notHc01[3] = '2';
   send(notHc01);
-  EXPECT_EQ(ReceiveControlFile("QMX:\\P", TransferKind::kPacked), kResultFetchPackedDamaged);
+  EXPECT_EQ(ReceiveControlFile(archive, "QMX:\\P", TransferKind::kPacked), kResultFetchPackedDamaged);
   std::vector<uint8_t> shortened = stream;
   shortened.erase(shortened.begin() + 700);
   send(shortened);
-  EXPECT_NE(ReceiveControlFile("QMX:\\P", TransferKind::kPacked, 1500), kResultOk);
+  EXPECT_NE(ReceiveControlFile(archive, "QMX:\\P", TransferKind::kPacked, 1500), kResultOk);
   EXPECT_TRUE(Archive().directory.empty());
   send(stream);
-  ASSERT_EQ(ReceiveControlFile("QMX:\\P", TransferKind::kPacked, 1500), kResultOk);
+  ASSERT_EQ(ReceiveControlFile(archive, "QMX:\\P", TransferKind::kPacked, 1500), kResultOk);
   // Stored as the control sent it.
   EXPECT_EQ(Finish(), asText(stream, 0, stream.size()) +
                           Entry(33, static_cast<uint32_t>(stream.size()), "QMX:\\P"));
