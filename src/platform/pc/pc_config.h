@@ -36,4 +36,10 @@ struct PcConfig {
 inline constexpr std::array<uint16_t, 4> kStandardComBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 inline constexpr std::array<int, 4> kStandardComIrq = {4, 3, 4, 3};
 
+// Where the UART of COM<index + 1> decodes.
+inline uint16_t ComBase(const PcConfig& config, int index) {
+  const uint16_t base = config.com[index].baseAddress;
+  return base ? base : kStandardComBase[index];
+}
+
 }  // namespace zz::pc
