@@ -10,13 +10,16 @@ constexpr int kBitsPerByte = 10;
 constexpr size_t kTailGroups[] = {1, 4, 16};
 }  // namespace
 
-Micros PacedLine::ByteTime() {
-  uint32_t rate = inner_.PcRate();
-  if (rate == 0) rate = fallbackRate_;
-  // Rounded up: a whole-microsecond byte time rounded down would run the line faster
-  // than its rate (0.9 % at 115200), and a benchmark against it would look better than
-  // a real line allows.
-  return std::max<Micros>(1, (kBitsPerByte * 1'000'000LL + rate - 1) / rate);
+uint32_t PacedLine::Rate() {
+  const uint32_t rate = inner_.PcRate();
+  return rate != 0 ? rate : fallbackRate_;
+}
+
+Micros PacedLine::LineTime(size_t bytes, uint32_t rate) {
+  // Rounded up: a line time rounded down would run the line faster than its rate, and a
+  // benchmark against it would look better than a real line allows.
+  const int64_t bits = static_cast<int64_t>(bytes) * kBitsPerByte * 1'000'000;
+  return static_cast<Micros>((bits + rate - 1) / rate);
 }
 
 std::vector<size_t> PacedLine::Groups(size_t size, Micros byteTime) {
@@ -38,12 +41,17 @@ std::vector<size_t> PacedLine::Groups(size_t size, Micros byteTime) {
 }
 
 ControlLine::Read PacedLine::ReadByte(Micros timeout) {
+  if (sideWork_) sideWork_();
   const Read read = inner_.ReadByte(timeout);
   if (read.status != Status::kByte) return read;
   const Micros came = read.since != 0 ? read.since : inner_.Now();
   // A byte that was there while the line was still busy comes right after the previous
   // one, however late this side looks at it.
-  const Micros arrival = std::max(came, std::max(lastArrival_, lastWriteEnd_)) + ByteTime();
+  if (runBytes_ == 0 || came > lastArrival_ || lastWriteEnd_ > lastArrival_) {
+    runStart_ = std::max(came, std::max(lastArrival_, lastWriteEnd_));
+    runBytes_ = 0;
+  }
+  const Micros arrival = runStart_ + LineTime(++runBytes_, Rate());
   lastArrival_ = arrival;
   const bool slept = inner_.ByteWaiting() ? inner_.SleepUntil(arrival)
                                           : inner_.SleepUntilExactly(arrival);
@@ -52,20 +60,22 @@ ControlLine::Read PacedLine::ReadByte(Micros timeout) {
 }
 
 bool PacedLine::Write(std::span<const uint8_t> bytes) {
-  const Micros byteTime = ByteTime();
+  const uint32_t rate = Rate();
   const Micros start = inner_.Now();
-  const std::vector<size_t> groups =
-      byteByByte_ ? std::vector<size_t>(bytes.size(), 1) : Groups(bytes.size(), byteTime);
+  const std::vector<size_t> groups = byteByByte_ ? std::vector<size_t>(bytes.size(), 1)
+                                                 : Groups(bytes.size(), LineTime(1, rate));
+  // The first group's line time is at least a byte's: room for the side work.
+  if (sideWork_) sideWork_();
   size_t sent = 0;
   for (size_t i = 0; i < groups.size(); ++i) {
     const size_t end = sent + groups[i];
-    const Micros crossed = start + static_cast<Micros>(end) * byteTime;
+    const Micros crossed = start + LineTime(end, rate);
     const bool last = i + 1 == groups.size();
     if (!(last ? inner_.SleepUntilExactly(crossed) : inner_.SleepUntil(crossed))) return false;
     if (!inner_.Write(bytes.subspan(sent, groups[i]))) return false;
     sent = end;
   }
-  lastWriteEnd_ = start + static_cast<Micros>(bytes.size()) * byteTime;
+  lastWriteEnd_ = start + LineTime(bytes.size(), rate);
   return true;
 }
 

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "sim/control_line.h"
@@ -27,8 +29,14 @@ class PacedLine final : public ControlLine {
 
   // `byteByByte`: each byte to the PC goes alone, once it has crossed the line, as a
   // UART at low latency hands them on (the worst case for the PC's wake-ups).
-  PacedLine(ControlLine& inner, uint32_t fallbackRate, bool byteByByte = false)
-      : inner_(inner), fallbackRate_(fallbackRate), byteByByte_(byteByByte) {}
+  // `sideWork` (the log's writes) is done while the line carries the control's bytes,
+  // and before a wait, never between the PC's last byte and the control's answer.
+  PacedLine(ControlLine& inner, uint32_t fallbackRate, bool byteByByte = false,
+            std::function<void()> sideWork = {})
+      : inner_(inner),
+        fallbackRate_(fallbackRate),
+        byteByByte_(byteByByte),
+        sideWork_(std::move(sideWork)) {}
 
   Read ReadByte(Micros timeout) override;
   bool Write(std::span<const uint8_t> bytes) override;
@@ -40,13 +48,22 @@ class PacedLine final : public ControlLine {
 
   // The sizes of the groups in which a write of `size` bytes leaves, in order.
   static std::vector<size_t> Groups(size_t size, Micros byteTime);
+  // How long `bytes` take on the line at `rate`, to the microsecond rounded up: the
+  // rounding is the whole stretch's, not each byte's, which at 115200 would make the
+  // line 0.2 % slower than its rate.
+  static Micros LineTime(size_t bytes, uint32_t rate);
 
  private:
-  Micros ByteTime();
+  uint32_t Rate();
 
   ControlLine& inner_;
   uint32_t fallbackRate_;
   bool byteByByte_;
+  std::function<void()> sideWork_;
+  // The PC's bytes that came back to back: the first went onto the line at runStart_,
+  // and runBytes_ have crossed it since.
+  Micros runStart_ = 0;
+  size_t runBytes_ = 0;
   Micros lastArrival_ = 0;
   Micros lastWriteEnd_ = 0;  // the protocol is half-duplex: an answer comes after this
 };
