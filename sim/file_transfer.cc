@@ -46,6 +46,8 @@ std::unique_ptr<OutgoingFile> OutgoingFile::Open(const fs::path& path, TransferK
 }
 
 bool OutgoingFile::Fill(size_t wanted) {
+  // Most blocks come from what an earlier read left: no piece to make for them.
+  if (pending_.size() >= wanted || finished_) return true;
   Bytes piece(kReadPiece);
   while (pending_.size() < wanted && !finished_) {
     file_.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));

@@ -50,7 +50,9 @@ class Program {
   bool Serve(ControlLine& raw, const std::string& what) {
     log_.Note("connection: " + what);
     std::optional<PacedLine> paced;
-    if (options_.pace) paced.emplace(raw, options_.baud, options_.paceByteByByte);
+    if (options_.pace) {
+      paced.emplace(raw, options_.baud, options_.paceByteByByte, [this] { log_.Flush(); });
+    }
     ControlLine& line = paced ? static_cast<ControlLine&>(*paced) : raw;
     const ControlServer::End end =
         server_.Serve(line, [this] { return signals_.TakePowerCycle(); });
@@ -128,6 +130,7 @@ int Main(int argc, char** argv) {
     logFile.open(options.logPath, std::ios::app);
     if (!logFile) return Fail("cannot write the log " + options.logPath);
     textLog = std::make_unique<TextLog>(logFile, LogTimeStamp);
+    if (options.pace) textLog->HoldTelegramLines();
   }
   SimLog& log = textLog ? static_cast<SimLog&>(*textLog) : quiet;
 

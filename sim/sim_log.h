@@ -13,6 +13,8 @@ class SimLog {
   virtual ~SimLog() = default;
   virtual void Telegram(bool fromPc, std::span<const uint8_t> text) = 0;
   virtual void Note(std::string_view what) = 0;
+  // Writes out what a log that holds its telegram lines back (see TextLog) holds.
+  virtual void Flush() {}
 };
 
 class NullLog final : public SimLog {

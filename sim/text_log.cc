@@ -10,10 +10,22 @@ TextLog::TextLog(std::ostream& out, std::function<std::string()> stamp)
     : out_(out), stamp_(std::move(stamp)) {}
 
 void TextLog::Telegram(bool fromPc, std::span<const uint8_t> text) {
-  out_ << stamp_() << (fromPc ? " PC   " : " QMX  ") << DescribeTelegram(text) << std::endl;
+  out_ << stamp_() << (fromPc ? " PC   " : " QMX  ") << DescribeTelegram(text) << '\n';
+  held_ = holdTelegrams_;
+  if (!held_) out_.flush();
 }
 
-void TextLog::Note(std::string_view what) { out_ << stamp_() << " ---- " << what << std::endl; }
+// Notes are few (connections, resets, faults), and a reader may wait for them.
+void TextLog::Note(std::string_view what) {
+  out_ << stamp_() << " ---- " << what << std::endl;
+  held_ = false;
+}
+
+void TextLog::Flush() {
+  if (!held_) return;
+  held_ = false;
+  out_.flush();
+}
 
 std::string DescribeTelegram(std::span<const uint8_t> text, size_t shown) {
   std::string line;

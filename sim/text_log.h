@@ -18,10 +18,18 @@ class TextLog final : public SimLog {
   TextLog(std::ostream& out, std::function<std::string()> stamp);
   void Telegram(bool fromPc, std::span<const uint8_t> text) override;
   void Note(std::string_view what) override;
+  void Flush() override;
+  // Telegram lines are held until Flush (or the next note) rather than written at once:
+  // on a paced line the writes then fall into the line time of the control's next
+  // bytes, not between the PC's last byte and the control's answer. Each line keeps the
+  // time stamp of its telegram.
+  void HoldTelegramLines() { holdTelegrams_ = true; }
 
  private:
   std::ostream& out_;
   std::function<std::string()> stamp_;
+  bool holdTelegrams_ = false;
+  bool held_ = false;
 };
 
 // The telegram as the log shows it: code, length, the data in hexadecimal (at most
