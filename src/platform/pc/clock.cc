@@ -1,5 +1,7 @@
 #include "platform/pc/clock.h"
 
+#include <sys/prctl.h>
+
 #include <thread>
 
 namespace zz::pc {
@@ -22,7 +24,13 @@ int64_t StartOfTick(int64_t ticks) {
   return static_cast<int64_t>((numerator + kTimerHz - 1) / kTimerHz);
 }
 
-RealClock::RealClock() : start_(std::chrono::steady_clock::now()) {}
+RealClock::RealClock() : start_(std::chrono::steady_clock::now()) {
+  // The waits on this clock end when they are due, not up to the kernel's default slack
+  // of 50 us later: a byte gathered for a few character times, a retry pause or a
+  // transmitter change waited for late is line time lost. The program sets few timers,
+  // so giving up their coalescing costs nothing; threads started later inherit it.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
 
 int64_t RealClock::Now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
