@@ -1,4 +1,4 @@
-// Shortening of long names for the window fields, and extension handling of DOS names.
+// Shortening of long names for the window fields.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,5 @@
 namespace zz {
 
 std::string ShortenPath(std::string_view text, size_t width);
-std::string ReplaceExtension(std::string_view name, std::string_view extension);
-std::string AddDefaultExtension(std::string_view name, std::string_view extension);
 
 }  // namespace zz

@@ -10,8 +10,8 @@
 #include "charset/cp437.h"
 #include "common/decimal_number.h"
 #include "common/program_exit.h"
-#include "console/file_names.h"
 #include "console/status_display.h"
+#include "pcfiles/file_extension.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/program_file.h"
 

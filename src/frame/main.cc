@@ -12,9 +12,8 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
+#include "console/console_operator.h"
 #include "console/console_texts.h"
-#include "console/disk_space.h"
-#include "console/file_names.h"
 #include "console/problem_report.h"
 #include "console/prompts.h"
 #include "console/status_display.h"
@@ -37,6 +36,8 @@
 #include "operations/tilt.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
+#include "pcfiles/disk_space.h"
+#include "pcfiles/file_extension.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/protocol_file.h"
@@ -196,7 +197,7 @@ void WriteProtocol(const ProgramState& program) {
   if (program.runMode == kModeTilt) {
     CloseListDirect();
   } else {
-    WriteProtocolFile(program.backupFileName, program.runMode);
+    WriteProtocolFile(program.backupFileName, program.runMode, TheConsoleOperator());
   }
 }
 
@@ -258,7 +259,7 @@ void BeforeFatalExit(ResultCode code, std::string_view text, std::string_view fi
   } else if (!program.HasOption(kOptNoProtocol) && program.runMode != kModeTilt &&
              !KeepsTheList(program)) {
     ShowOperation(OperationLabel::kProtocol);
-    WriteProtocolFile(program.backupFileName, program.runMode);
+    WriteProtocolFile(program.backupFileName, program.runMode, TheConsoleOperator());
   }
   CloseArchive();
 }

@@ -7,7 +7,7 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/file_names.h"
+#include "console/console_operator.h"
 #include "console/problem_report.h"
 #include "console/status_display.h"
 #include "link/keyboard_poll.h"
@@ -17,6 +17,7 @@
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_add_pc_file.h"
 #include "pcfiles/archive_entries.h"
+#include "pcfiles/file_extension.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/protocol_file.h"
@@ -119,7 +120,7 @@ void RecordOutcomes(const std::vector<AddOutcome>& outcomes) {
 [[noreturn]] void FailList() {
   const ProgramState& program = Program();
   ReportProblem(ProblemKind::kError, operation_texts::ListCannotBeWritten());
-  WriteProtocolFile(program.backupFileName, program.runMode);
+  WriteProtocolFile(program.backupFileName, program.runMode, TheConsoleOperator());
   EndProgram(3);
 }
 
@@ -131,7 +132,7 @@ void FinishList() {
 
 RunResult RunAddFiles() {
   ProgramState& program = Program();
-  CreateArchiveState();
+  CreateArchiveState(TheConsoleOperator());
   std::vector<AddListItem> items;
   uint32_t total = 0;
   if (ReadAddList(program.fileArgument, items, total) != AddListRead::kRead) FatalExit(0, {});

@@ -6,6 +6,7 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
+#include "console/console_operator.h"
 #include "console/problem_report.h"
 #include "console/status_display.h"
 #include "link/block_link.h"
@@ -41,7 +42,7 @@ bool Saved(TransferKind kind) {
 }
 
 void CreateBackupArchive() {
-  CreateArchiveState();
+  CreateArchiveState(TheConsoleOperator());
   const ProgramState& program = Program();
   Archive().expectedSize = program.targetSize;
   // Said before the first byte: without room for both, the old archive goes as the new

@@ -6,7 +6,7 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/file_names.h"
+#include "console/console_operator.h"
 #include "console/problem_report.h"
 #include "console/prompts.h"
 #include "console/status_display.h"
@@ -16,6 +16,7 @@
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_replacement.h"
 #include "pcfiles/archive_state.h"
+#include "pcfiles/file_extension.h"
 #include "pcfiles/protocol_file.h"
 #include "platform/dos/dos_files.h"
 
@@ -44,7 +45,7 @@ void AppendArchiveMark(std::string_view archivePath) {
 // The protocol of a run that leaves the old pair goes beside it, appended.
 void WriteToErrorLog() {
   ShowOperation(OperationLabel::kProtocol);
-  AppendProtocolFile(ErrorLogOfBackup(), Program().runMode);
+  AppendProtocolFile(ErrorLogOfBackup(), Program().runMode, TheConsoleOperator());
 }
 
 void KeepOldPair() {
@@ -60,7 +61,7 @@ bool FilesLeftOut() { return Program().errorCount > Target().unsupportedFiles; }
 void WriteListWithMark() {
   AppendArchiveMark(Program().backupFileName);
   ShowOperation(OperationLabel::kProtocol);
-  WriteProtocolFile(Program().backupFileName, Program().runMode);
+  WriteProtocolFile(Program().backupFileName, Program().runMode, TheConsoleOperator());
 }
 
 }  // namespace
@@ -92,7 +93,7 @@ BackupEnding EndBackupRun() {
   AppendArchiveMark(Archive().pendingReplacement);
   ShowOperation(OperationLabel::kProtocol);
   const std::string list = ListOfBackup();
-  if (!WriteListBeside(program.backupFileName, program.runMode)) {
+  if (!WriteListBeside(program.backupFileName, program.runMode, TheConsoleOperator())) {
     DropReplacement();
     ReportProblem(ProblemKind::kError, operation_texts::ListCannotBeWritten(), list);
     ShowProblem(ProblemKind::kError, operation_texts::ProtocolWrittenTo(ErrorLogOfBackup()));
@@ -136,7 +137,7 @@ void EndStoppedBackup() {
     return;
   }
   ShowOperation(OperationLabel::kProtocol);
-  WriteProtocolFile(program.backupFileName, program.runMode);
+  WriteProtocolFile(program.backupFileName, program.runMode, TheConsoleOperator());
 }
 
 }  // namespace zz

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console_operator.h"
 #include "operations/list_in_step.h"
 #include "operations/testing/offline_run_fixture.h"
 #include "pcfiles/archive_entries.h"
@@ -24,7 +25,7 @@ class BackupEndTest : public OfflineRunTest {
     Put("B.LST", oldList);
     Program().runMode = kModeBackup;
     NoteBackupTarget();
-    CreateArchiveState();
+    CreateArchiveState(TheConsoleOperator());
     HoldReplacement();
     ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
     NoteBackupArchiveMade();

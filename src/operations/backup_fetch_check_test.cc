@@ -1,4 +1,5 @@
 // The backup's check of every fetched file against the control's listing.
+#include "console/console_operator.h"
 #include "operations/backup.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ class BackupFetchCheckTest : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    CreateArchiveState();
+    CreateArchiveState(TheConsoleOperator());
     ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   }
   // A fetch of the text file QMX:\A.H that brings `data` (NULs end its lines).

@@ -4,6 +4,7 @@
 
 #include "charset/cp437.h"
 #include "common/program_exit.h"
+#include "console/console_operator.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/testing/archive_fixture.h"
@@ -58,7 +59,7 @@ class BackupTest : public ServicesTest {
     return n;
   }
   void OpenBackupArchive(std::string_view path = "D:\\B.BCK") {
-    CreateArchiveState();
+    CreateArchiveState(TheConsoleOperator());
     ASSERT_EQ(OpenArchive(path, ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   }
 };

@@ -6,6 +6,7 @@
 #include "common/decimal_number.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
+#include "console/console_operator.h"
 #include "console/console_texts.h"
 #include "console/problem_report.h"
 #include "console/status_display.h"
@@ -113,7 +114,7 @@ void CheckControlPath() {
   if (result != kResultOk) {
     ReportResult(result);
     if (!program.HasOption(kOptNoProtocol)) {
-      WriteProtocolFile(program.backupFileName, program.runMode);
+      WriteProtocolFile(program.backupFileName, program.runMode, TheConsoleOperator());
     }
     Disconnect();
     FinishAndExit(2);

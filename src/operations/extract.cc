@@ -10,6 +10,7 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
+#include "console/console_operator.h"
 #include "console/problem_report.h"
 #include "operations/archive_entry_reader.h"
 #include "operations/entry_data_copy.h"
@@ -241,7 +242,7 @@ RunResult ExtractFile() {
     case ListLoad::kCannotOpen: FatalExit(0, operation_texts::ListNotFound());
     default: FatalExit(0, operation_texts::NotEnoughMemory());
   }
-  CreateArchiveState();
+  CreateArchiveState(TheConsoleOperator());
   switch (OpenArchive(program.backupFileName, ArchiveMode::kReadPlain)) {
     case OpenArchiveResult::kOk: break;
     case OpenArchiveResult::kInUse: FatalExit(0, {});  // the refusal is shown

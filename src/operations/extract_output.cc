@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/program_state.h"
-#include "console/disk_space.h"
+#include "pcfiles/disk_space.h"
 #include "pcfiles/protocol_file.h"
 
 namespace zz {

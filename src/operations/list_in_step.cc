@@ -2,11 +2,12 @@
 
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/file_names.h"
+#include "console/console_operator.h"
 #include "console/problem_report.h"
 #include "operations/operation_texts.h"
 #include "operations/reconstruct.h"
 #include "pcfiles/archive_entries.h"
+#include "pcfiles/file_extension.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/protocol_file.h"
@@ -50,7 +51,7 @@ void KeepListInStepWith(const std::vector<ArchiveEntry>& directory, const Archiv
 void KeepListInStep() {
   // Without a mark there is nothing to compare: the archive is not even opened.
   if (!LastArchiveMark(ListName())) return;
-  CreateArchiveState();
+  CreateArchiveState(TheConsoleOperator());
   if (OpenArchive(Program().backupFileName, ArchiveMode::kReadPlain) == OpenArchiveResult::kOk) {
     const std::optional<ArchiveShape> shape = CurrentArchiveShape();
     if (shape && ListNamesAnother(*shape)) {
@@ -62,7 +63,7 @@ void KeepListInStep() {
       }
     }
   }
-  CreateArchiveState();
+  CreateArchiveState(TheConsoleOperator());
 }
 
 std::optional<std::string> ArchiveMarkPiece(std::string_view path) {

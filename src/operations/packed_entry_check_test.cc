@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/testing/hc01_reference.h"
+#include "console/console_operator.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/testing/archive_fixture.h"
@@ -20,7 +21,7 @@ class PackedEntryCheckTest : public ArchiveTest {
   // Writes D:\P.BCK with `stream` as the data of QMX:\P.H and a file behind it, and
   // leaves the archive open for reading, standing at that data.
   uint32_t Prepare(const std::vector<uint8_t>& stream) {
-    CreateArchiveState();
+    CreateArchiveState(TheConsoleOperator());
     EXPECT_EQ(OpenArchive("D:\\P.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
     StartArchiveFile("QMX:\\P.H");
     EXPECT_TRUE(WriteArchiveData(stream.data(), stream.size()));
@@ -30,7 +31,7 @@ class PackedEntryCheckTest : public ArchiveTest {
     EXPECT_EQ(AddEntry(0), EntryAdd::kAdded);
     EXPECT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
     EXPECT_TRUE(CloseArchive());
-    CreateArchiveState();
+    CreateArchiveState(TheConsoleOperator());
     EXPECT_EQ(OpenArchive("D:\\P.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
     uint32_t size = 0;
     uint16_t continued = 0;

@@ -3,6 +3,7 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
+#include "console/console_operator.h"
 #include "console/status_display.h"
 #include "link/keyboard_poll.h"
 #include "operations/operation_texts.h"
@@ -30,7 +31,7 @@ std::vector<std::string> ReconstructedEntryPieces(const ArchiveEntry& entry) {
 
 RunResult ReconstructList() {
   ProgramState& program = Program();
-  CreateArchiveState();
+  CreateArchiveState(TheConsoleOperator());
   // The header piece is the frame's.
   const std::vector<std::string> head = ReconstructedListHead();
   for (size_t i = 1; i < head.size(); ++i) {

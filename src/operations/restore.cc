@@ -9,6 +9,7 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
+#include "console/console_operator.h"
 #include "console/problem_report.h"
 #include "console/prompts.h"
 #include "console/status_display.h"
@@ -137,7 +138,7 @@ class Restore {
       FatalExit(kResultAborted, {});
     }
 
-    CreateArchiveState();
+    CreateArchiveState(TheConsoleOperator());
     OpenArchiveOrExit();
     // The sender counts on from here when a file continues on the next medium.
     Archive().mediumNumber = std::max<MediumNumber>(LastMediumOfList(), 1);

@@ -14,6 +14,7 @@
 #include "common/protocol_list.h"
 #include "codec/testing/hc01_reference.h"
 #include "common/testing/exit_code_of.h"
+#include "console/console_operator.h"
 #include "operations/operation_texts.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
@@ -47,7 +48,7 @@ class RestoreTest : public ServicesTest {
   // Writes D:\B.BCK of `files`; the last one continues on the next medium when asked.
   static void WriteArchive(const Files& files, bool lastContinues = false,
                            ArchiveMode mode = ArchiveMode::kCreatePlain) {
-    CreateArchiveState();
+    CreateArchiveState(TheConsoleOperator());
     ASSERT_EQ(OpenArchive("D:\\B.BCK", mode), OpenArchiveResult::kOk);
     for (size_t i = 0; i < files.size(); ++i) {
       StartArchiveFile(files[i].first);

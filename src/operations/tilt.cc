@@ -2,6 +2,7 @@
 
 #include "common/program_exit.h"
 #include "common/program_state.h"
+#include "console/console_operator.h"
 #include "console/problem_report.h"
 #include "console/status_display.h"
 #include "operations/operation_texts.h"
@@ -28,7 +29,7 @@ namespace {
 RunResult TiltFile() {
   ProgramState& program = Program();
   KeepListInStep();
-  CreateArchiveState();
+  CreateArchiveState(TheConsoleOperator());
   if (OpenListForAppend(program.backupFileName) != ListOpen::kOpened) {
     FatalExit(0, operation_texts::ListCannotBeOpened());
   }

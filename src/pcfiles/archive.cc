@@ -4,11 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "console/disk_space.h"
-#include "console/problem_report.h"
 #include "pcfiles/archive_directory.h"
 #include "pcfiles/archive_format.h"
 #include "pcfiles/archive_undo.h"
+#include "pcfiles/disk_space.h"
 
 namespace zz {
 
@@ -109,7 +108,7 @@ OpenArchiveResult OpenArchive(std::string_view path, ArchiveMode mode) {
   // by a run that died, and play it back under it; and two writers interleave.
   if (dos::Files().LockFile(path, reads ? dos::LockKind::kShared : dos::LockKind::kExclusive,
                             mayCreate, a.lock) == dos::LockResult::kHeldElsewhere) {
-    ReportProblem(ProblemKind::kError, InUseText(path));
+    a.archiveOperator->ReportError(InUseText(path));
     return OpenArchiveResult::kInUse;
   }
   // The lock may have created the file: a failed open leaves nothing that was not there.
@@ -226,11 +225,12 @@ bool CloseArchive() {
   return ok;
 }
 
-void CreateArchiveState() {
+void CreateArchiveState(ArchiveOperator& archiveOperator) {
   BackupArchive& a = Archive();
   CloseArchive();
   a = BackupArchive{};
   a.created = true;
+  a.archiveOperator = &archiveOperator;
 }
 
 ArchiveMode GetArchiveMode() { return Archive().mode; }

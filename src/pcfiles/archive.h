@@ -15,7 +15,8 @@
 namespace zz {
 
 // Medium 1, nothing changed, directory size 0, empty directory; closes an open file.
-void CreateArchiveState();
+// `archiveOperator` is asked for the next medium and told of problems.
+void CreateArchiveState(ArchiveOperator& archiveOperator);
 
 enum class OpenArchiveResult {
   kOk = 0,

@@ -24,7 +24,7 @@ TEST_F(AddPcFileTest, PlainAndPackedFilesAreReadAsText) {
   Put("D:\\EMPTY.TXT", "");
   for (const bool packed : {false, true}) {
     SCOPED_TRACE(packed);
-    CreateArchiveState();
+    CreateArchiveState(archiveOperator_);
     host_.Remove("D:\\B.BCK");
     ASSERT_EQ(
         OpenArchive("D:\\B.BCK", packed ? ArchiveMode::kUpdatePacked : ArchiveMode::kUpdatePlain),
@@ -43,7 +43,7 @@ TEST_F(AddPcFileTest, PlainAndPackedFilesAreReadAsText) {
 }
 
 TEST_F(AddPcFileTest, MissingPcFileAddsNothing) {
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
   EXPECT_EQ(AddPcFile("D:\\NONE.TXT", "QMX:\\N", false), AddPcFileResult::kCannotOpen);
   EXPECT_TRUE(Archive().directory.empty());
@@ -54,7 +54,7 @@ TEST_F(AddPcFileTest, ReplacingMarksTheOlderCopyNotTheNewOne) {
   Put("D:\\B.BCK", ArchiveBytes("old", Record(33, 3, 0, "QMX:\\A")));
   Put("D:\\A.TXT", "new");
   Put("D:\\C.TXT", "cee");
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePacked), OpenArchiveResult::kOk);
   EXPECT_EQ(GetArchiveMode(), ArchiveMode::kUpdatePlain);
   ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
@@ -79,7 +79,7 @@ TEST_F(AddPcFileTest, FailedWriteStoresNoEntryAndIsOverwritten) {
   for (const bool packed : {false, true}) {
     SCOPED_TRACE(packed);
     host_.Remove("D:\\B.BCK");
-    CreateArchiveState();
+    CreateArchiveState(archiveOperator_);
     ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
     files_.FailWrite(1, dos::Error::kDiskFull);
     EXPECT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", packed), AddPcFileResult::kNotStored);
@@ -93,7 +93,7 @@ TEST_F(AddPcFileTest, FailedWriteStoresNoEntryAndIsOverwritten) {
 
 TEST_F(AddPcFileTest, LongTargetNamesAreCutToTheFormatsLimit) {
   Put("D:\\A.TXT", "x");
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
   ASSERT_EQ(AddPcFile("D:\\A.TXT", std::string(100, 'N'), false), AddPcFileResult::kOk);
   EXPECT_EQ(Archive().directory[0].name, std::string(79, 'N'));
@@ -116,7 +116,7 @@ TEST_F(AddPcFileTest, AnArchiveNeverPassesFourGiB) {
   }
   Put("D:\\BIG.TXT", std::string(300, 'x'));
   Put("D:\\TINY.TXT", "y");
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
   ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
   EXPECT_EQ(AddPcFile("D:\\BIG.TXT", "QMX:\\BIG", false), AddPcFileResult::kTooLarge);
@@ -124,7 +124,7 @@ TEST_F(AddPcFileTest, AnArchiveNeverPassesFourGiB) {
   EXPECT_EQ(AddPcFile("D:\\TINY.TXT", "QMX:\\TINY", false), AddPcFileResult::kOk);
   ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
   CloseArchive();
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
   ASSERT_EQ(Archive().directory.size(), 2u);

@@ -11,20 +11,21 @@
 namespace zz {
 namespace {
 
-using ArchiveDirectoryTest = ArchiveTest;
-
-// Backs up (name, data) pairs into D:\B.BCK.
-void WriteArchive(std::initializer_list<std::pair<const char*, std::string>> files) {
-  CreateArchiveState();
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
-  for (const auto& [name, data] : files) {
-    StartArchiveFile(name);
-    ASSERT_TRUE(WriteArchiveData(data.data(), data.size()));
-    ASSERT_EQ(AddEntry(0), EntryAdd::kAdded);
+class ArchiveDirectoryTest : public ArchiveTest {
+ protected:
+  // Backs up (name, data) pairs into D:\B.BCK.
+  void WriteArchive(std::initializer_list<std::pair<const char*, std::string>> files) {
+    CreateArchiveState(archiveOperator_);
+    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+    for (const auto& [name, data] : files) {
+      StartArchiveFile(name);
+      ASSERT_TRUE(WriteArchiveData(data.data(), data.size()));
+      ASSERT_EQ(AddEntry(0), EntryAdd::kAdded);
+    }
+    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
+    ASSERT_TRUE(CloseArchive());
   }
-  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-  ASSERT_TRUE(CloseArchive());
-}
+};
 
 std::string DataOf(std::string_view name) {
   uint32_t size = 0;
@@ -37,7 +38,7 @@ std::string DataOf(std::string_view name) {
 
 TEST_F(ArchiveDirectoryTest, EmptyFileHasSizeZeroAtTheNextFilesOffset) {
   WriteArchive({{"QMX:\\E", ""}, {"QMX:\\F", "xy"}, {"QMX:\\G", ""}});
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
   const auto& d = Archive().directory;
@@ -54,7 +55,7 @@ TEST_F(ArchiveDirectoryTest, EmptyFileHasSizeZeroAtTheNextFilesOffset) {
 TEST_F(ArchiveDirectoryTest, DuplicateNamesFirstLiveOneWins) {
   WriteArchive({{"QMX:\\A", "one"}, {"QMX:\\B", "bee"}, {"QMX:\\A", "two"}});
   const size_t length = Bytes("D:\\B.BCK").size();
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdateExisting), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf("QMX:\\A"), "one");
   Archive().file->Seek(40, dos::SeekFrom::kStart);
@@ -73,7 +74,7 @@ TEST_F(ArchiveDirectoryTest, DuplicateNamesFirstLiveOneWins) {
   EXPECT_NE(bytes.find("onebeetwo"), std::string::npos) << "the data stay";
 
   // The rebuilt directory still holds the deleted entries, marked.
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
   ASSERT_EQ(Archive().directory.size(), 3u);
@@ -83,7 +84,7 @@ TEST_F(ArchiveDirectoryTest, DuplicateNamesFirstLiveOneWins) {
 }
 
 TEST_F(ArchiveDirectoryTest, MarkEntryReplacedTakesTheFirstLiveEntry) {
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ArchiveEntry a{33, 1, 0, "QMX:\\A"}, b{34, 1, 0, "QMX:\\A"};
   Archive().directory = {a, b};
   EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
@@ -97,7 +98,7 @@ TEST_F(ArchiveDirectoryTest, ReadingStopsAfterAContinuedEntry) {
   Put("D:\\B.BCK", ArchiveBytes("abcdef", Record(33, 2, 0, "QMX:\\A") +
                                               Record(35, 4, 1, "QMX:\\BIG") +
                                               Record(39, 0, 0, "QMX:\\NEVER")));
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   EXPECT_EQ(ReadDirectory(), archive::DirectoryResult::kContinued);
   ASSERT_EQ(Archive().directory.size(), 2u);
@@ -140,7 +141,7 @@ TEST_F(ArchiveDirectoryTest, DamagedDirectories) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Put("D:\\B.BCK", c.file);
-    CreateArchiveState();
+    CreateArchiveState(archiveOperator_);
     ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
     EXPECT_EQ(ReadDirectory(), c.result);
     EXPECT_EQ(Archive().directory.size(), c.entries);
@@ -155,7 +156,7 @@ TEST_F(ArchiveDirectoryTest, DamagedDirectories) {
 TEST_F(ArchiveDirectoryTest, LookupsPassOverAnOverlongName) {
   Put("D:\\B.BCK", ArchiveBytes("abc", Record(33, 1, 0, std::string(120, 'L')) +
                                            Record(34, 2, 0, "QMX:\\B")));
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdateExisting), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf(std::string(79, 'L')), "<none>");
   EXPECT_EQ(DataOf("QMX:\\B"), "bc");
@@ -166,7 +167,7 @@ TEST_F(ArchiveDirectoryTest, ReadModeLookupsTakeTheFirstLiveEntryOfTheFileOpenNo
   Put("D:\\B.BCK", ArchiveBytes("abcd", Record(33, 1, 0, "\xFAMX:\\A") +
                                             Record(34, 1, 0, "QMX:\\A") +
                                             Record(35, 2, 0, "QMX:\\A")));
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf("QMX:\\A"), "b");
   EXPECT_EQ(DataOf("QMX:\\A"), "b");
@@ -179,7 +180,7 @@ TEST_F(ArchiveDirectoryTest, ReadModeLookupsTakeTheFirstLiveEntryOfTheFileOpenNo
 TEST_F(ArchiveDirectoryTest, UpdatingAnUnfinishedArchiveAppendsBehindItsData) {
   Put("D:\\B.BCK", ArchiveBytes("orphaned", "", false, "0000"));
   Put("D:\\NEW.TXT", "new\r\n");
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
   ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
   ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "console/prompts.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_directory.h"
 #include "pcfiles/archive_entries.h"
@@ -68,8 +67,8 @@ SpaceReservation ReserveSpace(uint16_t length) {
   if (!finished) return SpaceReservation::kAborted;
   const std::string path = a.name;
   const ArchiveMode mode = a.mode;
-  for (MediumAsk ask = MediumAsk::kFirst;; ask = MediumAsk::kAgain) {
-    if (AskForMedium(a.mediumNumber, ask) != ContinueAnswer::kContinue) {
+  for (MediumRequest request = MediumRequest::kFirst;; request = MediumRequest::kAgain) {
+    if (a.archiveOperator->AskForMedium(a.mediumNumber, request) != MediumAnswer::kInserted) {
       return SpaceReservation::kAborted;
     }
     if (SameMediumOffered(path)) continue;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "charset/cp437.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_medium.h"
@@ -17,7 +16,7 @@ class ReserveSpaceTest : public ArchiveTest {
   // "QMX:\BIG" after one stored file "QMX:\S" of 10 bytes.
   void StartBackup(uint32_t free) {
     files_.SetFreeBytes(kFloppy, free);
-    CreateArchiveState();
+    CreateArchiveState(archiveOperator_);
     ASSERT_EQ(OpenArchive("A:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
     StartArchiveFile("QMX:\\S");
     ASSERT_EQ(ReserveSpace(10), SpaceReservation::kReserved);
@@ -29,21 +28,10 @@ class ReserveSpaceTest : public ArchiveTest {
   // reserve.
   static constexpr uint32_t kOverhead = (6 + 11) + 94;
 
-  int Prompts() const {
-    const std::string lines = screen_.LineOutput();
-    int n = 0;
-    for (size_t at = 0; (at = lines.find(Cp437("Datenträger #"), at)) != std::string::npos; ++at) {
-      ++n;
-    }
-    return n;
-  }
+  int Prompts() const { return static_cast<int>(archiveOperator_.Asked().size()); }
   std::string PromptedMedia() const {
     std::string out;
-    const std::string marker = Cp437("Datenträger #");
-    const std::string lines = screen_.LineOutput();
-    for (size_t at = 0; (at = lines.find(marker, at)) != std::string::npos; ++at) {
-      out += lines[at + marker.size()];
-    }
+    for (const auto& [medium, request] : archiveOperator_.Asked()) out += std::to_string(medium);
     return out;
   }
 };
@@ -97,7 +85,7 @@ TEST_F(ReserveSpaceTest, BlockSpreadsTheFileOverTwoMedia) {
 
   // Medium 1 read back ends with the continued entry.
   dos::WriteHostFile(tmp_.File("floppy/B.BCK"), Shelf("medium1"));
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("A:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   EXPECT_EQ(ReadDirectory(), archive::DirectoryResult::kContinued);
   EXPECT_EQ(Archive().directory.size(), 2u);

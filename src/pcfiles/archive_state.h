@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pcfiles/archive_entry.h"
+#include "pcfiles/archive_operator.h"
 #include "pcfiles/archive_name_index.h"
 #include "codec/hc01_packer.h"
 #include "platform/dos/dos_files.h"
@@ -34,6 +35,7 @@ using MediumNumber = uint16_t;
 
 struct BackupArchive {
   bool created = false;  // CreateArchiveState was called
+  ArchiveOperator* archiveOperator = nullptr;  // asked for the next medium, told of problems
   std::unique_ptr<dos::Stream> file;
   // Held while the file is open: exclusive for the modes that write, shared for reading.
   std::unique_ptr<dos::FileLock> lock;

@@ -16,7 +16,7 @@ namespace {
 using OpenArchiveTest = ArchiveTest;
 
 TEST_F(OpenArchiveTest, NewEmptyArchiveIsHeaderWithOffset33) {
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   EXPECT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
   EXPECT_TRUE(CloseArchive());
@@ -24,7 +24,7 @@ TEST_F(OpenArchiveTest, NewEmptyArchiveIsHeaderWithOffset33) {
 }
 
 TEST_F(OpenArchiveTest, PlainArchiveOfOneFileByteForByte) {
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   StartArchiveFile("QMX:\\A.H");
   ASSERT_TRUE(WriteArchiveData("AB\n", 3));
@@ -90,7 +90,7 @@ TEST_F(OpenArchiveTest, ModesAndHeaderChecks) {
     SCOPED_TRACE(c.what);
     host_.Remove("D:\\B.BCK");
     if (c.file) Put("D:\\B.BCK", *c.file);
-    CreateArchiveState();
+    CreateArchiveState(archiveOperator_);
     EXPECT_EQ(OpenArchive("D:\\B.BCK", c.mode), c.result);
     EXPECT_EQ(GetArchiveMode(), c.modeAfter);
     CloseArchive();
@@ -106,7 +106,7 @@ TEST_F(OpenArchiveTest, ModesAndHeaderChecks) {
 
 TEST_F(OpenArchiveTest, WithoutStateOrWhereNothingCanBeCreated) {
   EXPECT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kNoState);
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   EXPECT_EQ(OpenArchive("Q:\\B.BCK", ArchiveMode::kCreatePlain),
             OpenArchiveResult::kFailed);  // no medium
   // A header that does not fit leaves no stub behind, and says why.
@@ -129,7 +129,7 @@ TEST_F(OpenArchiveTest, WithoutStateOrWhereNothingCanBeCreated) {
 
 TEST_F(OpenArchiveTest, CreationTakesTheHeaderFromTheFreeSpace) {
   files_.SetFreeBytes(4, 1000);
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePacked), OpenArchiveResult::kOk);
   EXPECT_EQ(Archive().freeSpace, 1000u - 33u);
   EXPECT_TRUE(ArchivePacked());
@@ -151,7 +151,7 @@ class MemoryFiles : public dos::FileSystemWrapper {
 TEST_F(OpenArchiveTest, StreamIsBufferedWith8192Bytes) {
   MemoryFiles memory(files_);
   dos::ScopedFileSystem use(memory);
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   ASSERT_NE(memory.last, nullptr);
   EXPECT_EQ(memory.last->bufferSize(), 8192u);
@@ -159,7 +159,7 @@ TEST_F(OpenArchiveTest, StreamIsBufferedWith8192Bytes) {
 }
 
 TEST_F(OpenArchiveTest, UnfinishedArchiveKeepsAsciiOffsetAndReadsEmpty) {
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   StartArchiveFile("QMX:\\A.H");
   WriteArchiveData("data", 4);
@@ -186,7 +186,7 @@ class ReplaceArchiveTest : public ArchiveTest {
       ArchiveBytes(newData, Record(33, static_cast<uint32_t>(newData.size()), 0, "QMX:\\NEW.H"));
 
   void OpenNew(std::string_view path = "D:\\B.BCK") {
-    CreateArchiveState();
+    CreateArchiveState(archiveOperator_);
     HoldReplacement();
     ASSERT_EQ(OpenArchive(path, ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
     StartArchiveFile("QMX:\\NEW.H");
@@ -322,7 +322,7 @@ TEST_F(ReplaceArchiveTest, SomethingElseUnderTheReplacementsNameLeavesTheArchive
 TEST_F(ReplaceArchiveTest, ALeftoverReplacementGoesWithTheNextRunThatWritesTheArchive) {
   Put("D:\\B.BCK", oldArchive);
   Put("D:\\B.BCK.PART", "left by a killed backup");
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   ASSERT_TRUE(CloseArchive());
   EXPECT_TRUE(Exists("D:\\B.BCK.PART")) << "a reader does not hold the archive alone";
@@ -333,7 +333,7 @@ TEST_F(ReplaceArchiveTest, ALeftoverReplacementGoesWithTheNextRunThatWritesTheAr
 }
 
 TEST_F(OpenArchiveTest, TakeMediumChangeStartsAtOneAndReportsNothing) {
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   MediumNumber medium = 0;
   EXPECT_FALSE(TakeMediumChange(medium));
   EXPECT_EQ(medium, 1);

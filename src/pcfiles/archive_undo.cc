@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "charset/ascii_case.h"
-#include "console/file_names.h"
 #include "pcfiles/archive_format.h"
+#include "pcfiles/file_extension.h"
 
 namespace zz::archive {
 

@@ -18,7 +18,7 @@ class ArchiveUndoTest : public ArchiveTest {
   void SetUp() override {
     Put("D:\\B.BCK", ArchiveBytes("old", Record(33, 3, 0, "QMX:\\OLD")));
     Put("D:\\NEW.TXT", "new\r\n");
-    CreateArchiveState();
+    CreateArchiveState(archiveOperator_);
     ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
     ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
   }
@@ -65,7 +65,7 @@ TEST_F(ArchiveUndoTest, ARemovalThatCannotBeMadeDurableIsNoCommit) {
 
 TEST_F(ArchiveTest, ANewArchivesNameIsSyncedWithItsDirectory) {
   Put("D:\\NEW.TXT", "new\r\n");
-  CreateArchiveState();
+  CreateArchiveState(archiveOperator_);
   ASSERT_EQ(OpenArchive("D:\\N.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
   ASSERT_TRUE(files_.DirectorySyncs().empty());

@@ -9,12 +9,10 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/disk_space.h"
-#include "console/file_names.h"
-#include "console/prompts.h"
-#include "console/status_display.h"
 #include "pcfiles/archive_medium.h"
 #include "pcfiles/archive_state.h"
+#include "pcfiles/disk_space.h"
+#include "pcfiles/file_extension.h"
 #include "platform/dos/dos_files.h"
 
 namespace zz {
@@ -48,10 +46,11 @@ std::string WithName(const std::string& format, std::string_view name) {
   return text;
 }
 
-[[noreturn]] void CannotCreate(std::string_view fileName, uint16_t runMode) {
+[[noreturn]] void CannotCreate(std::string_view fileName, uint16_t runMode,
+                              ArchiveOperator& archiveOperator) {
   const std::string& format =
       runMode == kModeBackup ? BackupProtocolFailedText() : ProtocolFailedText();
-  WriteText(LinePiece(WithName(format, fileName)));
+  archiveOperator.ShowLine(LinePiece(WithName(format, fileName)));
   EndProgram(3);
 }
 
@@ -80,13 +79,15 @@ std::string ProtocolFileName(std::string_view baseName, uint16_t runMode) {
 namespace {
 
 // Asks for a medium while the drive of `fileName` has less room than the protocol.
-void EnsureRoom(const std::string& fileName, uint16_t runMode) {
+void EnsureRoom(const std::string& fileName, uint16_t runMode, ArchiveOperator& archiveOperator) {
   uint64_t needed = 0;
   for (const std::string& piece : Protocol().Pieces()) needed += piece.size() + 1;
   while (FreeBytesOnDrive(fileName) < needed) {
     const MediumNumberSource& source = MediumSource();
     unsigned medium = source ? source() : ArchiveMediumNumber();
-    if (AskForMedium(medium) != ContinueAnswer::kContinue) CannotCreate(fileName, runMode);
+    if (archiveOperator.AskForMedium(medium, MediumRequest::kFirst) != MediumAnswer::kInserted) {
+      CannotCreate(fileName, runMode, archiveOperator);
+    }
   }
 }
 
@@ -155,40 +156,43 @@ bool ReplaceTextFile(std::string_view fileName, const std::vector<std::string>& 
 
 std::string ListPartName(std::string_view listName) { return std::string(listName) + ".PART"; }
 
-void WriteProtocolFile(std::string_view baseName, uint16_t runMode) {
+void WriteProtocolFile(std::string_view baseName, uint16_t runMode,
+                       ArchiveOperator& archiveOperator) {
   ClearProtocolOnExit clear;
   const std::string fileName = ProtocolFileName(baseName, runMode);
-  EnsureRoom(fileName, runMode);
+  EnsureRoom(fileName, runMode, archiveOperator);
   if (WritesErrorLog(runMode)) {
-    if (!WritePieces(fileName, true)) CannotCreate(fileName, runMode);
+    if (!WritePieces(fileName, true)) CannotCreate(fileName, runMode, archiveOperator);
     return;
   }
   // A list is replaced once the new one is whole, so that a failure or a crash on the
   // way leaves the old one; where there is no room for both it is written in place.
   if (!FitsBesideTheOldList(fileName)) {
-    if (!WritePieces(fileName, false)) CannotCreate(fileName, runMode);
+    if (!WritePieces(fileName, false)) CannotCreate(fileName, runMode, archiveOperator);
     return;
   }
   const std::string part = ListPartName(fileName);
   if (!WritePieces(part, false) || !dos::Files().Rename(part, fileName) ||
       !dos::Files().SyncDirectoryOf(fileName)) {
     dos::Files().Remove(part);
-    CannotCreate(fileName, runMode);
+    CannotCreate(fileName, runMode, archiveOperator);
   }
 }
 
-void AppendProtocolFile(std::string_view fileName, uint16_t runMode) {
+void AppendProtocolFile(std::string_view fileName, uint16_t runMode,
+                        ArchiveOperator& archiveOperator) {
   ClearProtocolOnExit clear;
   const std::string name(fileName);
-  EnsureRoom(name, runMode);
-  if (!WritePieces(name, true)) CannotCreate(name, runMode);
+  EnsureRoom(name, runMode, archiveOperator);
+  if (!WritePieces(name, true)) CannotCreate(name, runMode, archiveOperator);
 }
 
-bool WriteListBeside(std::string_view baseName, uint16_t runMode) {
+bool WriteListBeside(std::string_view baseName, uint16_t runMode,
+                     ArchiveOperator& archiveOperator) {
   ClearProtocolOnExit clear;
   const std::string fileName = ProtocolFileName(baseName, runMode);
   const std::string part = ListPartName(fileName);
-  EnsureRoom(part, runMode);
+  EnsureRoom(part, runMode, archiveOperator);
   if (WritePieces(part, false)) return true;
   dos::Files().Remove(part);
   return false;

@@ -7,29 +7,34 @@
 #include <string_view>
 #include <vector>
 
+#include "pcfiles/archive_operator.h"
+
 namespace zz {
 
 // Writes the collected protocol and empties the ProtocolList, whatever happens.
 // The restore, add and extract runs append to the error log (`Program().errorLogName` with the
 // default extension ".ERR", else `baseName` with ".ERR"); the others replace `baseName` with
 // ".LST". While the drive of `baseName` has less room than the protocol, the operator is
-// asked for a medium; an abort there, a file that cannot be opened, or a write that
+// asked (through `archiveOperator`) for a medium; an abort there, a file that cannot be opened, or a write that
 // fails (the file then ends where it failed) ends the program with a "Fatal: ..." line
 // and exit code 3: a protocol cut short by a full disk is no protocol written. The
 // header piece is written only into an empty file.
-void WriteProtocolFile(std::string_view baseName, uint16_t runMode);
+void WriteProtocolFile(std::string_view baseName, uint16_t runMode,
+                       ArchiveOperator& archiveOperator);
 
 // A list (.LST) is written beside the old one and renamed over it once whole, unless the
 // old one is a link or the drive lacks room for both.
 
 // Appends the protocol to the error log `fileName` (the header only into an empty file),
 // as WriteProtocolFile does for the error logs.
-void AppendProtocolFile(std::string_view fileName, uint16_t runMode);
+void AppendProtocolFile(std::string_view fileName, uint16_t runMode,
+                        ArchiveOperator& archiveOperator);
 
 // Writes the list of `runMode` under ListPartName of its name, synced, for the caller to
 // put in force together with its archive; false (and nothing left) when it could not be
 // written. Empties the ProtocolList; a refused medium ends the run as above.
-bool WriteListBeside(std::string_view baseName, uint16_t runMode);
+bool WriteListBeside(std::string_view baseName, uint16_t runMode,
+                     ArchiveOperator& archiveOperator);
 std::string ListPartName(std::string_view listName);
 
 // Writes `pieces` (as the protocol's: the first is the header) under ListPartName of

@@ -19,7 +19,7 @@ class ProtocolFileTest : public ListFileTest {
  protected:
   // The exit code the writing ended with; none when it returned.
   std::optional<int> Write(uint16_t runMode, std::string_view baseName = "D:\\B00.BCK") {
-    return ExitCodeOf([&] { WriteProtocolFile(baseName, runMode); });
+    return ExitCodeOf([&] { WriteProtocolFile(baseName, runMode, archiveOperator_); });
   }
 };
 
@@ -141,21 +141,18 @@ TEST_F(ProtocolFileTest, WritesPiecesUnchangedNeverAsFormats) {
             "QMX BACKUP Add Protocol - Version 1.0\r\n[ADDLISTFILE]\r\nD:\\100%s%n%d.TXT\r\n");
 }
 
-TEST_F(ProtocolFileTest, AsksForAnotherMediumWhileTheDriveIsTooFull) {
+// The medium asked for is the archive's.
+TEST_F(ProtocolFileTest, AsksForTheArchivesMediumWhileTheDriveIsTooFull) {
   AppendPieces({list_file::kListFileHeader, "\n[DATE]"});  // needs 34 + 1 + 7 + 1 bytes
   files_.SetFreeBytes(4, 42);
-  int prompts = 0;
   SetProtocolMediumSource([&] {
-    if (++prompts == 2) files_.SetFreeBytes(4, 43);  // the operator put in a roomier disk
+    files_.SetFreeBytes(4, 43);
     return 3u;
   });
-  keys_.Add('x');  // not a key of the prompt: asked again
-  keys_.Add('w');
   keys_.Add('W');
   EXPECT_EQ(Write(kModeBackup), std::nullopt);
-  EXPECT_EQ(prompts, 2);
-  EXPECT_EQ(keys_.Remaining(), 0u);
-  EXPECT_NE(screen_.LineOutput().find(Cp437("Datenträger #3 einlegen.")), std::string::npos);
+  ASSERT_EQ(archiveOperator_.Asked().size(), 1u);
+  EXPECT_EQ(archiveOperator_.Asked()[0].first, 3u);
   EXPECT_EQ(HostFile("B00.LST"), "QMX BACKUP List File - Version 1.0\r\n[DATE]\r\n");
 }
 

@@ -1,3 +1,4 @@
+#include "console/console_operator.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "services/archive_fetch_destination.h"
@@ -16,7 +17,7 @@ class ControlFileFetchTest : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    CreateArchiveState();
+    CreateArchiveState(TheConsoleOperator());
     ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   }
   // Closes the archive and gives its bytes after the header, directory included.

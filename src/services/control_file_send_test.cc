@@ -1,3 +1,4 @@
+#include "console/console_operator.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "services/control_file_send.h"
@@ -42,7 +43,7 @@ class SendFixture : public ServicesTest {
   // Writes an archive of `files` to D:\B.BCK, the last entry marked continued when
   // asked.
   static void WriteArchive(const Files& files, bool lastContinues = false) {
-    CreateArchiveState();
+    CreateArchiveState(TheConsoleOperator());
     ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
     for (size_t i = 0; i < files.size(); ++i) {
       StartArchiveFile(files[i].first);
@@ -53,7 +54,7 @@ class SendFixture : public ServicesTest {
     ASSERT_TRUE(CloseArchive());
   }
   static void OpenForSending() {
-    CreateArchiveState();
+    CreateArchiveState(TheConsoleOperator());
     ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   }
   void OpenForSending(const Files& files, bool lastContinues = false) {

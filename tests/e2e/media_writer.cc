@@ -13,6 +13,7 @@
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "codec/hc01_packer.h"
+#include "console/console_operator.h"
 #include "pcfiles/archive.h"
 #include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_medium.h"
@@ -56,7 +57,7 @@ int Run(int argc, char** argv) {
   for (const char* piece : {"\n[MEDIUM]", "\nDisk #1", "\n[BACKUPLIST]"}) {
     zz::AppendProtocolLine(piece);
   }
-  zz::CreateArchiveState();
+  zz::CreateArchiveState(zz::TheConsoleOperator());
   if (zz::OpenArchive(program.backupFileName,
                       packed ? zz::ArchiveMode::kCreatePacked : zz::ArchiveMode::kCreatePlain) !=
       zz::OpenArchiveResult::kOk) {
@@ -89,7 +90,8 @@ int Run(int argc, char** argv) {
     }
   }
   if (zz::WriteDirectory() != zz::DirectoryWrite::kWritten || !zz::CloseArchive()) return 3;
-  zz::WriteProtocolFile(program.backupFileName, zz::kModeBackup);  // a failure ends with exit code 3
+  zz::WriteProtocolFile(program.backupFileName, zz::kModeBackup,
+                        zz::TheConsoleOperator());  // a failure ends with exit code 3
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
+#include "console/console_operator.h"
 #include "operations/add_files.h"
 #include "operations/extract.h"
 #include "operations/reconstruct.h"
@@ -101,7 +102,7 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
     uint16_t continued = 0;
   };
   std::string WriteArchive(const std::vector<StoredPart>& parts, bool packed = false) {
-    CreateArchiveState();
+    CreateArchiveState(TheConsoleOperator());
     EXPECT_EQ(OpenArchive("D:\\B.BCK", packed ? ArchiveMode::kCreatePacked : ArchiveMode::kCreatePlain),
               OpenArchiveResult::kOk);
     for (const StoredPart& part : parts) {

@@ -1,6 +1,7 @@
 // A fixture for archive tests: drives A: (a floppy) and D: in a temporary directory,
 // a fault-injecting file system over them, a recording screen, and a key source that
-// can change the medium when the operator is asked for one.
+// can change the medium when the operator is asked for one, read by an operator who
+// records the media asked for.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "base/testing/fresh_run_state.h"
 #include "common/program_state.h"
 #include "pcfiles/archive_format.h"
+#include "pcfiles/testing/keyed_operator.h"
 #include "platform/dos/testing/fault_injecting_file_system.h"
 #include "platform/dos/host_file_system.h"
 #include "platform/dos/testing/temp_directory.h"
@@ -121,6 +123,7 @@ class ArchiveTest : public ::testing::Test, private zz::testing::FreshRunState {
   terminal::ScopedScreen useScreen_{screen_};
   OperatorKeys keys_;
   terminal::ScopedKeySource useKeys_{keys_};
+  testing::KeyedOperator archiveOperator_;
 };
 
 }  // namespace zz

@@ -1,6 +1,6 @@
 // A fixture for the list-file tests: drive D: is a temporary directory seen through a
 // fault-injecting file system, the screen records, keys come from a script, and the
-// run's state starts fresh.
+// run's state starts fresh; the operator answers with those keys.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "common/protocol_list.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/protocol_file.h"
+#include "pcfiles/testing/keyed_operator.h"
 #include "platform/dos/testing/fault_injecting_file_system.h"
 #include "platform/dos/host_file_system.h"
 #include "platform/dos/testing/temp_directory.h"
@@ -47,6 +48,7 @@ class ListFileTest : public ::testing::Test, private zz::testing::FreshRunState 
   terminal::ScopedScreen useScreen_;
   terminal::ScriptedKeys keys_;
   terminal::ScopedKeySource useKeys_;
+  testing::KeyedOperator archiveOperator_;
 };
 
 }  // namespace zz

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "console/disk_space.h"
+#include "pcfiles/disk_space.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/host_file_system.h"
 

@@ -1,4 +1,4 @@
-#include "console/disk_space.h"
+#include "pcfiles/disk_space.h"
 
 #include <algorithm>
 #include <cstdint>
