@@ -1,24 +1,24 @@
 #include "platform/dos/host_file_system.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <ctime>
 #include <memory>
 
 #include "base/run_state.h"
-#include "charset/ascii_case.h"
 #include "charset/cp437.h"
+#include "platform/dos/dos_directory_form.h"
 #include "platform/dos/dos_wildcard.h"
 #include "platform/dos/errno_mapping.h"
 #include "platform/dos/free_space.h"
 #include "platform/dos/host_directory.h"
+#include "platform/dos/host_file_lock.h"
+#include "platform/dos/host_find.h"
 #include "platform/dos/host_stream.h"
+#include "platform/dos/local_time.h"
 #include "platform/dos/open_mode.h"
 
 namespace zz::dos {
@@ -27,35 +27,6 @@ namespace {
 
 void SetError(Error* out, Error error) {
   if (out != nullptr) *out = error;
-}
-
-// A host entry seen as DOS sees files: dot-files are hidden, anything that is neither
-// a regular file nor a directory counts as a system file.
-std::optional<FoundFile> DescribeEntry(const std::string& path, std::string_view name) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return std::nullopt;
-  FoundFile found;
-  found.name = Cp437FromUtf8(name);  // a character without a CP437 form shows as "?"
-  if (S_ISDIR(info.st_mode)) {
-    found.attributes |= FileAttributes::kDirectory;
-  } else if (S_ISREG(info.st_mode)) {
-    found.attributes |= FileAttributes::kArchive;
-    found.size = static_cast<uint32_t>(
-        std::min<uint64_t>(static_cast<uint64_t>(info.st_size), UINT32_MAX));
-  } else {
-    found.attributes |= FileAttributes::kSystem;
-  }
-  if (name.front() == '.') found.attributes |= FileAttributes::kHidden;
-  if ((info.st_mode & S_IWUSR) == 0) found.attributes |= FileAttributes::kReadOnly;
-  return found;
-}
-
-// Entries with these attributes are found only when asked for.
-constexpr uint8_t kSpecialAttributes =
-    FileAttributes::kHidden | FileAttributes::kSystem | FileAttributes::kDirectory;
-
-bool Wanted(const FoundFile& entry, uint8_t attributes) {
-  return (entry.attributes & kSpecialAttributes & ~attributes) == 0;
 }
 
 std::string ParentOf(const std::string& hostPath) {
@@ -73,16 +44,6 @@ int OpenHost(const std::string& path, int flags) {
     fd = open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
-}
-
-// "D:" followed by `rest`.
-std::string DriveLetterForm(int drive, std::string_view rest) {
-  std::string text;
-  text.reserve(2 + rest.size());
-  text.push_back(static_cast<char>('A' + drive - 1));
-  text.push_back(':');
-  text.append(rest);
-  return text;
 }
 
 }  // namespace
@@ -183,13 +144,14 @@ std::vector<FoundFile> HostFileSystem::FindOne(std::string_view path, uint8_t at
   std::vector<FoundFile> found;
   ResolvedPath resolved = Resolve(path, LastComponent::kAsSpelled);
   if (resolved.error != Error::kNone) return found;
-  std::optional<FoundFile> entry = DescribeEntry(resolved.hostPath, LastNameOf(resolved.hostPath));
+  std::optional<FoundFile> entry =
+      DescribeHostEntry(resolved.hostPath, LastNameOf(resolved.hostPath));
   if (!entry) {
     ResolvedPath matched = Resolve(path);
     if (!matched.exists || matched.hostPath == resolved.hostPath) return found;
-    entry = DescribeEntry(matched.hostPath, LastNameOf(matched.hostPath));
+    entry = DescribeHostEntry(matched.hostPath, LastNameOf(matched.hostPath));
   }
-  if (entry && Wanted(*entry, attributes)) found.push_back(std::move(*entry));
+  if (entry && WantedEntry(*entry, attributes)) found.push_back(std::move(*entry));
   return found;
 }
 
@@ -202,22 +164,7 @@ std::vector<FoundFile> HostFileSystem::Find(std::string_view pattern, uint8_t at
   }
   ResolvedPath dir = Resolve(dirPart);
   if (dir.error != Error::kNone) return found;
-  std::optional<std::vector<std::string>> names = ListHostDirectory(dir.hostPath);
-  if (!names) return found;
-  for (const std::string& name : *names) {
-    if (!MatchesDosPattern(Cp437FromUtf8(name), namePattern)) continue;
-    std::optional<FoundFile> entry = DescribeEntry(JoinHostPath(dir.hostPath, name), name);
-    if (!entry || !Wanted(*entry, attributes)) continue;
-    found.push_back(std::move(*entry));
-  }
-  std::stable_sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) {
-    return std::lexicographical_compare(
-        a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
-          return static_cast<unsigned char>(AsciiLower(x)) <
-                 static_cast<unsigned char>(AsciiLower(y));
-        });
-  });
-  return found;
+  return FindInHostDirectory(dir.hostPath, namePattern, attributes);
 }
 
 bool HostFileSystem::ChangeDrive(int drive) {
@@ -235,59 +182,18 @@ bool HostFileSystem::ChangeDrive(int drive) {
   return true;
 }
 
-namespace {
-
-// `hostDir` in the DOS form of `drive`, when the drive's root holds it.
-std::optional<std::string> DosFormOnDrive(const DriveTable& drives, int drive,
-                                          const std::string& hostDir) {
-  const DriveMapping* mapping = drives.Find(drive);
-  if (mapping == nullptr) return std::nullopt;
-  const std::string& root = mapping->root;
-  std::string_view tail;
-  if (root == "/") {
-    tail = hostDir;
-  } else if (hostDir == root) {
-    tail = "/";
-  } else if (hostDir.size() > root.size() && hostDir.compare(0, root.size(), root) == 0 &&
-             hostDir[root.size()] == '/') {
-    tail = std::string_view(hostDir).substr(root.size());
-  } else {
-    return std::nullopt;
-  }
-  std::string rest(tail);
-  std::replace(rest.begin(), rest.end(), '/', '\\');
-  return DriveLetterForm(drive, rest);
-}
-
-}  // namespace
-
-std::optional<std::string> HostFileSystem::ClosestDosFormOf(const std::string& hostDir) const {
-  std::optional<std::string> best;
-  size_t bestRoot = 0;
-  for (int drive = 1; drive <= 26; ++drive) {
-    const DriveMapping* mapping = drives_.Find(drive);
-    if (mapping == nullptr) continue;
-    std::optional<std::string> text = DosFormOnDrive(drives_, drive, hostDir);
-    if (text && (!best || mapping->root.size() > bestRoot)) {
-      best = std::move(text);
-      bestRoot = mapping->root.size();
-    }
-  }
-  return best;
-}
-
 std::string HostFileSystem::DosFormOf(const std::string& hostDir) const {
   if (std::optional<std::string> text = DosFormOnDrive(drives_, currentDrive_, hostDir)) {
     return *text;
   }
   // Outside the current drive: the drive whose root holds it most closely.
-  if (std::optional<std::string> best = ClosestDosFormOf(hostDir)) return *best;
+  if (std::optional<std::string> best = ClosestDosFormOf(drives_, hostDir)) return *best;
   return DriveLetterForm(currentDrive_, "\\");
 }
 
 std::string HostFileSystem::DosFormOfHostDirectory(std::string_view hostDir) {
   const std::string absolute = AbsoluteHostPath(hostDir);
-  return Cp437FromUtf8(ClosestDosFormOf(absolute).value_or(DriveLetterForm(3, absolute)));
+  return Cp437FromUtf8(ClosestDosFormOf(drives_, absolute).value_or(DriveLetterForm(3, absolute)));
 }
 
 std::string HostFileSystem::CurrentDirectory() {
@@ -331,42 +237,12 @@ std::optional<uint32_t> HostFileSystem::FreeBytesFor(std::string_view path) {
   return Reported(DriveFreeBytes(*resolved.mapping, NearestHostDirectory(resolved.hostPath)));
 }
 
-LocalTime HostFileSystem::Now() {
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  localtime_r(&now, &parts);
-  LocalTime result;
-  result.year = parts.tm_year + 1900;
-  result.month = parts.tm_mon + 1;
-  result.day = parts.tm_mday;
-  result.weekday = parts.tm_wday;
-  result.hour = parts.tm_hour;
-  result.minute = parts.tm_min;
-  result.second = parts.tm_sec;
-  return result;
-}
+LocalTime HostFileSystem::Now() { return HostLocalTime(); }
 
 std::string HostFileSystem::HostPath(std::string_view path) {
   ResolvedPath resolved = Resolve(path);
   return resolved.error == Error::kNone ? resolved.hostPath : std::string(path);
 }
-
-namespace {
-
-// The lock lives on a descriptor of its own, so that closing and reopening the file's
-// streams leaves it held.
-class HostFileLock final : public FileLock {
- public:
-  explicit HostFileLock(int fd) : fd_(fd) {}
-  ~HostFileLock() override { close(fd_); }
-  HostFileLock(const HostFileLock&) = delete;
-  HostFileLock& operator=(const HostFileLock&) = delete;
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 LockResult HostFileSystem::LockFile(std::string_view path, LockKind kind, bool create,
                                     std::unique_ptr<FileLock>& lock) {
@@ -376,14 +252,7 @@ LockResult HostFileSystem::LockFile(std::string_view path, LockKind kind, bool c
   const int fd = OpenHost(resolved.hostPath, O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0));
   if (fd < 0) return LockResult::kLocked;
   if (create) names_.EntryChanged(ParentOf(resolved.hostPath));
-  const int operation = (kind == LockKind::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  if (flock(fd, operation) != 0) {
-    const bool held = errno == EWOULDBLOCK;
-    close(fd);
-    return held ? LockResult::kHeldElsewhere : LockResult::kLocked;
-  }
-  lock = std::make_unique<HostFileLock>(fd);
-  return LockResult::kLocked;
+  return LockHostFile(fd, kind, lock);
 }
 
 bool HostFileSystem::SameFile(std::string_view a, std::string_view b) {

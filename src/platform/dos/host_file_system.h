@@ -52,8 +52,6 @@ class HostFileSystem final : public FileSystem {
   std::vector<FoundFile> FindOne(std::string_view path, uint8_t attributes);
   // The DOS form of a host directory, preferring the current drive.
   std::string DosFormOf(const std::string& hostDir) const;
-  // On the drive whose root holds `hostDir` most closely; none when no drive holds it.
-  std::optional<std::string> ClosestDosFormOf(const std::string& hostDir) const;
 
   DriveTable drives_;
   int currentDrive_ = 3;
