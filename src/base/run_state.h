@@ -1,10 +1,10 @@
-// The one-per-run states (the program's state, the protocol, the archive, the link and
-// its port records, ...): each is made on first use and lives until the process ends.
+// The one-per-run states (the program's state, the protocol, the link and its port
+// records, ...): each is made on first use and lives until the process ends.
 // When made, each registers how it returns to its first form, so that a test can start
 // every state afresh at once without knowing them all. A run never resets them.
 //
-// Each is reached through a function named by its noun (`Program()`, `Archive()`,
-// `Protocol()`, `Keys()`, `Files()`, `Pc()`); where that noun is its type's own name,
+// Each is reached through a function named by its noun (`Program()`, `Protocol()`,
+// `Keys()`, `Files()`, `Pc()`); where that noun is its type's own name,
 // `The` goes before it (`TheScreen()`, `TheReadList()`, `TheLinkPort()`).
 #pragma once
 

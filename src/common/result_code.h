@@ -18,6 +18,9 @@ inline constexpr ResultCode kResultNoAnswer = 8;          // the control did not
 inline constexpr ResultCode kResultFetchIncomplete = 18;
 inline constexpr ResultCode kResultFetchPackedDamaged = 19;
 inline constexpr ResultCode kResultOutOfMemory = 101;     // no memory for the transfer
+// The archive took no more of a fetched file (the next medium refused, a write that
+// failed): told to the control and shown as the lack of memory is.
+inline constexpr ResultCode kResultArchiveWriteFailed = kResultOutOfMemory;
 inline constexpr ResultCode kResultAborted = 111;         // the operator stopped the transfer
 inline constexpr ResultCode kResultControlText = 255;     // error text sent by the control
 

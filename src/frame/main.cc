@@ -34,8 +34,7 @@
 #include "operations/restore.h"
 #include "operations/result_report.h"
 #include "operations/tilt.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/disk_space.h"
 #include "pcfiles/file_extension.h"
 #include "pcfiles/list_file.h"
@@ -68,21 +67,21 @@ bool WorksOnPcFilesOnly(uint16_t mode) {
 }
 
 // Runs the driver of an offline mode; returns its result.
-RunResult RunOfflineDriver(ProgramState& program) {
+RunResult RunOfflineDriver(ProgramState& program, BackupArchive& archive) {
   switch (program.runMode) {
     case kModeAdd:
       AppendProtocolLine(list_file::kAddHeader);
       AppendProtocolLine(LinePiece(list_file::kAddListFile));
       AppendProtocolLine(LinePiece(program.fileArgument));
       AppendProtocolLine(LinePiece(list_file::kAddFiles));
-      RunAddFiles();
+      RunAddFiles(archive);
       return RunResult::kDone;  // the add run always writes its .ERR
     case kModeExtract:
       AppendProtocolLine(list_file::kExtractHeader);
       AppendProtocolLine(LinePiece(list_file::kExtractFile));
       ShowOperation(OperationLabel::kExtract);
       ShowCurrentFile(program.fileArgument);
-      return ExtractFile();
+      return ExtractFile(archive);
     case kModeCheck:
       AppendProtocolLine(check_texts::kHeader);
       AppendProtocolLine(LinePiece(check_texts::kCheckFiles));
@@ -91,10 +90,10 @@ RunResult RunOfflineDriver(ProgramState& program) {
     case kModeReconstruct:
       ShowOperation(OperationLabel::kReconstruct);
       AppendProtocolLine(list_file::kListFileHeader);
-      return ReconstructList();
+      return ReconstructList(archive);
     default:
       ShowOperation(OperationLabel::kTilt);
-      return TiltFile();
+      return TiltFile(archive);
   }
 }
 
@@ -128,7 +127,7 @@ void PrepareTarget(ProgramState& program) {
   }
 }
 
-RunResult RunFullBackup(ProgramState& program) {
+RunResult RunFullBackup(ProgramState& program, BackupArchive& archive) {
   ConfirmOverwrite(program);
   if (ScanPartitions(true) != RunResult::kDone) return RunResult::kFailed;
   ShowCurrentFile("");
@@ -137,13 +136,13 @@ RunResult RunFullBackup(ProgramState& program) {
   AppendProtocolLine(LinePiece(list_file::kBackupList));
   program.transferredSize = 0;
   program.progressTotalSize = program.scanTotalSize;
-  if (RunBackupPass() != RunResult::kDone) return RunResult::kFailed;
+  if (RunBackupPass(archive) != RunResult::kDone) return RunResult::kFailed;
   ShowSize(program.progressTotalSize);
   SetFinalTargetSize(program.progressTotalSize);
   return RunResult::kDone;
 }
 
-RunResult RunListBackup(ProgramState& program) {
+RunResult RunListBackup(ProgramState& program, BackupArchive& archive) {
   ConfirmOverwrite(program);
   const bool kernelDump = program.runMode == kModeKernelDump;
   if (!kernelDump) {
@@ -155,22 +154,22 @@ RunResult RunListBackup(ProgramState& program) {
     }
   }
   program.progressTotalSize = 0;
-  return BackupFromScanList(kernelDump);
+  return BackupFromScanList(archive, kernelDump);
 }
 
-RunResult RunOnlineDriver(ProgramState& program) {
+RunResult RunOnlineDriver(ProgramState& program, BackupArchive& archive) {
   switch (program.runMode) {
     case kModeBackup:
-      return RunFullBackup(program);
+      return RunFullBackup(program, archive);
     case kModeScan:
       return ScanPartitions(false);
     case kModeScanListBackup:
     case kModeKernelDump:
-      return RunListBackup(program);
+      return RunListBackup(program, archive);
     default:
       AppendProtocolLine(list_file::kRestoreHeader);
       CheckControlPath();
-      return RunRestore();
+      return RunRestore(archive);
   }
 }
 
@@ -205,35 +204,6 @@ void WriteProtocol(const ProgramState& program) {
 // one, or whose switch failed, did not do what was asked.
 int NormalExitCode(BackupEnding ending) { return ending == BackupEnding::kDone ? 0 : 2; }
 
-// Runs the mode that the command line selected and ends through `FinishAndExit`.
-[[noreturn]] void RunSelectedMode() {
-  ProgramState& program = Program();
-  if (WorksOnPcFilesOnly(program.runMode)) {
-    if (RunOfflineDriver(program) == RunResult::kDone) WriteProtocol(program);
-    FinishAndExit(0);
-  }
-
-  // The PC with its COM ports on the host's connections, for as long as the run
-  // talks to the control; leaving the scope (every exit unwinds) closes them.
-  pc::HostPc hostPc({ComNumberOfPortName(program.link.portName), program.link.irqNumber});
-  if (IsBackupMode(program.runMode)) NoteBackupTarget();
-  LinkClearStatistics();
-  ShowOperation(OperationLabel::kConnecting);
-  Connect();
-  const RunResult result = RunOnlineDriver(program);
-  BackupEnding ending = BackupEnding::kDone;
-  if (result == RunResult::kDone) {
-    AppendTransferStatistics();
-    if (IsBackupMode(program.runMode)) {
-      ending = EndBackupRun();
-    } else {
-      WriteProtocol(program);
-    }
-  }
-  Disconnect();
-  FinishAndExit(NormalExitCode(ending));
-}
-
 // A reconstruction that failed keeps the list it would have replaced: a good list is
 // worth more than an error file, and the errors are on the screen.
 bool KeepsTheList(const ProgramState& program) {
@@ -241,7 +211,9 @@ bool KeepsTheList(const ProgramState& program) {
          dos::Files().Exists(ReplaceExtension(program.backupFileName, ".LST"));
 }
 
-void BeforeFatalExit(ResultCode code, std::string_view text, std::string_view fileName) {
+// `archive`: the run's, once it is made.
+void BeforeFatalExit(BackupArchive* archive, ResultCode code, std::string_view text,
+                     std::string_view fileName) {
   ProgramState& program = Program();
   if (code != 0) {
     ReportResult(code, fileName);
@@ -255,18 +227,85 @@ void BeforeFatalExit(ResultCode code, std::string_view text, std::string_view fi
     LinkClose();
   }
   if (IsBackupMode(program.runMode)) {
-    EndStoppedBackup();
+    if (archive != nullptr) {
+      EndStoppedBackup(*archive);
+    } else {
+      BackupArchive none(TheConsoleOperator());
+      EndStoppedBackup(none);
+    }
   } else if (!program.HasOption(kOptNoProtocol) && program.runMode != kModeTilt &&
              !KeepsTheList(program)) {
     ShowOperation(OperationLabel::kProtocol);
     WriteProtocolFile(program.backupFileName, program.runMode, TheConsoleOperator());
   }
-  CloseArchive();
+  if (archive != nullptr) archive->Close();
 }
 
 void BeforeFinish() { ShowFinalMessage(Program().HasOption(kOptNoProtocol)); }
 
-void InstallExitSteps() { SetExitHandlers({BeforeFatalExit, BeforeFinish}); }
+void InstallExitSteps(BackupArchive* archive) {
+  SetExitHandlers({[archive](ResultCode code, std::string_view text, std::string_view fileName) {
+                     BeforeFatalExit(archive, code, text, fileName);
+                   },
+                   BeforeFinish});
+}
+
+// The run's archive, made before its driver runs and handed to it: the fatal stop
+// closes it, and the protocol's medium prompt names the medium it is on.
+class RunArchive {
+ public:
+  RunArchive() : archive_(TheConsoleOperator()) {
+    InstallExitSteps(&archive_);
+    SetProtocolMediumSource([this] {
+      MediumNumber number = 1;
+      archive_.TakeMediumChange(number);
+      return unsigned{number};
+    });
+  }
+  ~RunArchive() {
+    SetProtocolMediumSource({});
+    InstallExitSteps(nullptr);
+  }
+  RunArchive(const RunArchive&) = delete;
+  RunArchive& operator=(const RunArchive&) = delete;
+
+  BackupArchive& Get() { return archive_; }
+
+ private:
+  BackupArchive archive_;
+};
+
+// Runs the mode that the command line selected and ends through `FinishAndExit`.
+[[noreturn]] void RunSelectedMode() {
+  ProgramState& program = Program();
+  RunArchive runArchive;
+  BackupArchive& archive = runArchive.Get();
+  if (WorksOnPcFilesOnly(program.runMode)) {
+    if (RunOfflineDriver(program, archive) == RunResult::kDone) WriteProtocol(program);
+    FinishAndExit(0);
+  }
+
+  // The PC with its COM ports on the host's connections, for as long as the run
+  // talks to the control; leaving the scope (every exit unwinds) closes them.
+  pc::HostPc hostPc({ComNumberOfPortName(program.link.portName), program.link.irqNumber});
+  if (IsBackupMode(program.runMode)) NoteBackupTarget();
+  LinkClearStatistics();
+  ShowOperation(OperationLabel::kConnecting);
+  Connect();
+  const RunResult result = RunOnlineDriver(program, archive);
+  BackupEnding ending = BackupEnding::kDone;
+  if (result == RunResult::kDone) {
+    AppendTransferStatistics();
+    if (IsBackupMode(program.runMode)) {
+      ending = EndBackupRun(archive);
+    } else {
+      WriteProtocol(program);
+    }
+  }
+  Disconnect();
+  FinishAndExit(NormalExitCode(ending));
+}
+
 
 // Started from DISK1, the media are the directories beside the program's: the run works
 // on the drive that holds them, in the medium directory the operator stands in (the
@@ -292,7 +331,7 @@ int RunProgram(int argc, char** argv) {
     return 0;
   }
   try {
-    InstallExitSteps();
+    InstallExitSteps(nullptr);
     ParseCommandLine(argc, argv);
     EnterMediumDrive(Program());
     OpenConsole();

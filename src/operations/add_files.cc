@@ -14,9 +14,7 @@
 #include "operations/add_list.h"
 #include "operations/list_in_step.h"
 #include "operations/operation_texts.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_add_pc_file.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/file_extension.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
@@ -95,10 +93,10 @@ void RecordOutcomes(const std::vector<AddOutcome>& outcomes) {
 // The directory could not be put in force: the archive reads as before the run (closing
 // it plays back the undo record; a new one is removed), and every file is reported as not stored, on the screen too, in
 // case the protocol cannot be written either.
-[[noreturn]] void GiveUpUpdate(std::vector<AddOutcome>& outcomes, bool newArchive,
-                               bool listExisted) {
+[[noreturn]] void GiveUpUpdate(BackupArchive& archive, std::vector<AddOutcome>& outcomes,
+                               bool newArchive, bool listExisted) {
   ProgramState& program = Program();
-  CloseArchive();
+  archive.Close();
   if (newArchive) {
     dos::Files().Remove(program.backupFileName);
     if (!listExisted) {
@@ -130,31 +128,30 @@ void FinishList() {
 
 }  // namespace
 
-RunResult RunAddFiles() {
+RunResult RunAddFiles(BackupArchive& archive) {
   ProgramState& program = Program();
-  CreateArchiveState(TheConsoleOperator());
   std::vector<AddListItem> items;
   uint32_t total = 0;
   if (ReadAddList(program.fileArgument, items, total) != AddListRead::kRead) FatalExit(0, {});
 
   const bool compress = program.HasOption(kOptCompress);
-  switch (OpenArchive(program.backupFileName,
-                      compress ? ArchiveMode::kUpdatePacked : ArchiveMode::kUpdatePlain)) {
+  switch (archive.Open(program.backupFileName,
+                       compress ? ArchiveMode::kUpdatePacked : ArchiveMode::kUpdatePlain)) {
     case OpenArchiveResult::kOk: break;
     case OpenArchiveResult::kMediumFull: FatalExit(0, operation_texts::ArchiveMediumFull());
     // The refusal is shown; the archive is not damaged for being held.
     case OpenArchiveResult::kInUse: FatalExit(0, {});
     default: FatalExit(0, operation_texts::ArchiveDamaged());
   }
-  if (ReadDirectory() != archive::DirectoryResult::kComplete) {
+  if (archive.ReadDirectory() != archive::DirectoryResult::kComplete) {
     FatalExit(0, operation_texts::DirectoryUnreadable());
   }
-  const bool newArchive = ArchiveIsNew(GetArchiveMode());
+  const bool newArchive = ArchiveIsNew(archive.Mode());
   // The archive as it stands before the run (an update that died is played back by
   // now): a list left out of step by an earlier run is brought back first.
   const std::optional<ArchiveShape> before =
-      newArchive ? std::nullopt : CurrentArchiveShape();
-  if (before) KeepListInStepWith(Archive().directory, *before);
+      newArchive ? std::nullopt : archive.CurrentShape();
+  if (before) KeepListInStepWith(archive.Directory(), *before);
   const bool listExisted =
       dos::Files().Exists(ReplaceExtension(program.backupFileName, ".LST"));
   if (OpenListForAppend(program.backupFileName) != ListOpen::kOpened) {
@@ -163,8 +160,8 @@ RunResult RunAddFiles() {
   // The list names the archive before the change, so that a kill after the archive has
   // taken the files but before the list names them is noticed by the next run.
   if (before && listExisted) StampListWith(*before);
-  const bool packed = ArchivePacked();
-  if (!newArchive && BeginArchiveUpdate() != UpdateStart::kStarted) {
+  const bool packed = archive.Packed();
+  if (!newArchive && archive.BeginUpdate() != UpdateStart::kStarted) {
     FatalExit(0, operation_texts::ArchiveWriteError());
   }
 
@@ -173,11 +170,12 @@ RunResult RunAddFiles() {
   for (const AddListItem& item : items) {
     ShowCurrentFile(item.pcPath);
     AddOutcome outcome{&item};
-    switch (AddPcFile(item.pcPath, item.target, packed)) {
+    switch (archive.AddPcFile(item.pcPath, item.target, packed)) {
       case AddPcFileResult::kOk:
         outcome.stored = true;
         // Only an older entry of the name is superseded, never the one just added.
-        outcome.replaced = !newArchive && MarkEntryReplaced(item.target) == ReplaceMark::kMarked;
+        outcome.replaced =
+            !newArchive && archive.MarkEntryReplaced(item.target) == ReplaceMark::kMarked;
         break;
       case AddPcFileResult::kTooLarge:
         ShowProblem(ProblemKind::kError, operation_texts::ArchiveWouldBeTooLarge(item.pcPath));
@@ -192,8 +190,10 @@ RunResult RunAddFiles() {
       break;
     }
   }
-  if (WriteDirectory() != DirectoryWrite::kWritten) GiveUpUpdate(outcomes, newArchive, listExisted);
-  const bool closed = CloseArchive();
+  if (archive.WriteDirectory() != DirectoryWrite::kWritten) {
+    GiveUpUpdate(archive, outcomes, newArchive, listExisted);
+  }
+  const bool closed = archive.Close();
 
   // A new archive starts its list afresh; so does an existing one whose list is gone.
   if (newArchive && listExisted && OpenListAfresh(program.backupFileName) != ListOpen::kOpened) {

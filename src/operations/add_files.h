@@ -2,10 +2,12 @@
 #pragma once
 
 #include "operations/run_result.h"
+#include "pcfiles/backup_archive.h"
 
 namespace zz {
 
-// kDone; kFailed only after a fatal stop was started. The frame ignores the result.
-RunResult RunAddFiles();
+// Writes through `archive` (made for the run, not yet opened). kDone; kFailed only after
+// a fatal stop was started. The frame ignores the result.
+RunResult RunAddFiles(BackupArchive& archive);
 
 }  // namespace zz

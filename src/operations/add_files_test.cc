@@ -168,7 +168,7 @@ TEST_F(AddFilesTest, AStopAtAnyWriteLosesNoEarlierFile) {
           std::string(packed ? "packed" : "plain") + ", stopped at write " + std::to_string(n);
       ExpectNothingLost(trace);
       // The next run that opens the pair finds a list that names what the archive holds.
-      KeepListInStep();
+      KeepListInStep(TheConsoleOperator());
       EXPECT_EQ(ListedNames(), Reconstructed()) << trace << "\n" << HostFile("B.LST");
       if (code != dos::FaultInjectingFileSystem::kStoppedExitCode) {
         EXPECT_EQ(code, 0) << trace;

@@ -5,14 +5,14 @@
 
 #include "common/program_state.h"
 #include "console/prompts.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
 #include "pcfiles/archive_format.h"
+#include "pcfiles/backup_archive.h"
 
 namespace zz {
 
-bool HoldsPart(const WantedPart& part, uint16_t continued, const std::vector<ArchiveShape>& seen) {
-  const std::optional<ArchiveShape> shape = CurrentArchiveShape();
+bool HoldsPart(BackupArchive& archive, const WantedPart& part, uint16_t continued,
+               const std::vector<ArchiveShape>& seen) {
+  const std::optional<ArchiveShape> shape = archive.CurrentShape();
   if (!shape) return false;
   for (const ArchiveShape& used : seen) {
     if (used.length == shape->length && used.directoryOffset == shape->directoryOffset) {
@@ -27,39 +27,42 @@ bool HoldsPart(const WantedPart& part, uint16_t continued, const std::vector<Arc
   return true;
 }
 
-bool AskForMediumWithPart(const WantedPart& part, uint32_t& size, uint16_t& continued,
-                          std::vector<ArchiveShape>& seen) {
+bool AskForMediumWithPart(BackupArchive& archive, const WantedPart& part, uint32_t& size,
+                          uint16_t& continued, std::vector<ArchiveShape>& seen) {
   for (MediumAsk ask = MediumAsk::kFirst;; ask = MediumAsk::kAgain) {
     if (AskForMedium(part.medium, ask) != ContinueAnswer::kContinue) return false;
     // The inserted medium may hold no archive, another one, or the wrong part: ask again.
-    if (OpenArchive(Program().backupFileName, ArchiveMode::kReadPlain) != OpenArchiveResult::kOk) {
+    if (archive.Open(Program().backupFileName, ArchiveMode::kReadPlain) != OpenArchiveResult::kOk) {
       continue;
     }
-    if (FindEntry(part.path, size, continued) == EntryLookup::kFound &&
-        HoldsPart(part, continued, seen)) {
-      seen.push_back(*CurrentArchiveShape());
+    if (archive.FindEntry(part.path, size, continued) == EntryLookup::kFound &&
+        HoldsPart(archive, part, continued, seen)) {
+      seen.push_back(*archive.CurrentShape());
       return true;
     }
-    CloseArchive();
+    archive.Close();
   }
 }
 
-ArchiveEntryReader::ArchiveEntryReader(WantedPart part, uint32_t size, uint16_t continued,
-                                       std::vector<ArchiveShape> seen)
-    : part_(std::move(part)), remaining_(size), continued_(continued), seen_(std::move(seen)) {}
+ArchiveEntryReader::ArchiveEntryReader(BackupArchive& archive, WantedPart part, uint32_t size,
+                                       uint16_t continued, std::vector<ArchiveShape> seen)
+    : archive_(archive),
+      part_(std::move(part)), remaining_(size), continued_(continued), seen_(std::move(seen)) {}
 
 ArchiveEntryReader::Status ArchiveEntryReader::Read(uint8_t* buffer, size_t capacity,
                                                     size_t& got) {
   got = 0;
   while (remaining_ == 0) {
     if (continued_ == 0) return Status::kEnd;
-    CloseArchive();
+    archive_.Close();
     part_.medium = std::max(part_.medium, 1u) + 1;
     part_.start = false;
-    if (!AskForMediumWithPart(part_, remaining_, continued_, seen_)) return Status::kAborted;
+    if (!AskForMediumWithPart(archive_, part_, remaining_, continued_, seen_)) {
+      return Status::kAborted;
+    }
   }
   size_t wanted = std::min<size_t>(capacity, remaining_);
-  got = ReadArchiveData(buffer, wanted);
+  got = archive_.Read(buffer, wanted);
   if (got == 0) return Status::kArchiveEnded;
   remaining_ -= static_cast<uint32_t>(got);
   return Status::kOk;

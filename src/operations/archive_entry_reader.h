@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pcfiles/archive.h"
+#include "pcfiles/backup_archive.h"
 
 
 namespace zz {
@@ -30,9 +30,9 @@ class ArchiveEntryReader {
  public:
   enum class Status { kOk, kEnd, kArchiveEnded, kAborted };
 
-  // The archive stands at the entry's data (FindEntry succeeded) for `part`; `seen`
+  // `archive` stands at the entry's data (FindEntry succeeded) for `part`; `seen`
   // are the media used so far.
-  ArchiveEntryReader(WantedPart part, uint32_t size, uint16_t continued,
+  ArchiveEntryReader(BackupArchive& archive, WantedPart part, uint32_t size, uint16_t continued,
                      std::vector<ArchiveShape> seen);
 
   // Reads up to `capacity` bytes of the entry into `buffer`; `got` is the count.
@@ -41,19 +41,21 @@ class ArchiveEntryReader {
   Status Read(uint8_t* buffer, size_t capacity, size_t& got);
 
  private:
+  BackupArchive& archive_;
   WantedPart part_;
   uint32_t remaining_;
   uint16_t continued_;
   std::vector<ArchiveShape> seen_;
 };
 
-// Whether the open archive, standing at the data FindEntry found for `part` with
+// Whether the open `archive`, standing at the data FindEntry found for `part` with
 // `continued`, can hold that part and is none of the `seen` media.
-bool HoldsPart(const WantedPart& part, uint16_t continued, const std::vector<ArchiveShape>& seen);
+bool HoldsPart(BackupArchive& archive, const WantedPart& part, uint16_t continued,
+               const std::vector<ArchiveShape>& seen);
 
 // Asks for `part.medium` until an archive there holds the part; the archive then stands
 // at its data and its shape is added to `seen`. False when the operator aborts.
-bool AskForMediumWithPart(const WantedPart& part, uint32_t& size, uint16_t& continued,
-                          std::vector<ArchiveShape>& seen);
+bool AskForMediumWithPart(BackupArchive& archive, const WantedPart& part, uint32_t& size,
+                          uint16_t& continued, std::vector<ArchiveShape>& seen);
 
 }  // namespace zz

@@ -6,7 +6,6 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/console_operator.h"
 #include "console/problem_report.h"
 #include "console/status_display.h"
 #include "link/block_link.h"
@@ -17,10 +16,7 @@
 #include "operations/operation_texts.h"
 #include "operations/partition_scan.h"
 #include "operations/result_report.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
-#include "pcfiles/archive_medium.h"
-#include "pcfiles/archive_replacement.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/run_date.h"
@@ -41,10 +37,9 @@ bool Saved(TransferKind kind) {
          kind == TransferKind::kPacked;
 }
 
-void CreateBackupArchive() {
-  CreateArchiveState(TheConsoleOperator());
+void CreateBackupArchive(BackupArchive& archive) {
   const ProgramState& program = Program();
-  Archive().expectedSize = program.targetSize;
+  archive.ExpectSize(program.targetSize);
   // Said before the first byte: without room for both, the old archive goes as the new
   // one grows.
   if (!dos::IsFloppyDrive(dos::DriveOfPath(program.backupFileName))) {
@@ -54,10 +49,10 @@ void CreateBackupArchive() {
     }
   }
   // The new archive takes the old one's place only when the run has finished.
-  HoldReplacement();
+  archive.HoldReplacement();
   const ArchiveMode mode =
       BackupIsPacked() ? ArchiveMode::kCreatePacked : ArchiveMode::kCreatePlain;
-  const OpenArchiveResult opened = OpenArchive(Program().backupFileName, mode);
+  const OpenArchiveResult opened = archive.Open(Program().backupFileName, mode);
   if (opened == OpenArchiveResult::kInUse) FatalExit(0, {});  // the refusal is shown
   if (opened != OpenArchiveResult::kOk) FatalExit(0, operation_texts::ArchiveCannotBeCreated());
   NoteBackupArchiveMade();
@@ -65,22 +60,22 @@ void CreateBackupArchive() {
 
 // Writes the directory and closes. An archive that a refused medium change already
 // finished and closed has nothing left to write.
-void FinishBackupArchive() {
-  if (!Archive().file) return;
-  if (WriteDirectory() != DirectoryWrite::kWritten || !CloseArchive()) {
+void FinishBackupArchive(BackupArchive& archive) {
+  if (!archive.IsOpen()) return;
+  if (archive.WriteDirectory() != DirectoryWrite::kWritten || !archive.Close()) {
     FatalExit(0, operation_texts::ArchiveWriteError());
   }
 }
 
 // One try of the file, checked against `listedSize`; corrects the progress total by
 // what the archive took.
-ResultCode FetchOnce(std::string_view path, TransferKind kind, uint32_t size,
-                     std::optional<uint32_t> listedSize) {
+ResultCode FetchOnce(BackupArchive& archive, std::string_view path, TransferKind kind,
+                     uint32_t size, std::optional<uint32_t> listedSize) {
   ProgramState& program = Program();
-  ArchiveFetchDestination archive;
-  const ResultCode result = ReceiveControlFile(archive, path, kind, listedSize);
+  ArchiveFetchDestination destination(archive);
+  const ResultCode result = ReceiveControlFile(destination, path, kind, listedSize);
   if (size != 0 && program.progressTotalSize != 0) {
-    program.progressTotalSize += CurrentFileSize() - size;
+    program.progressTotalSize += destination.Size() - size;
     ShowPcSize(program.progressTotalSize);
   }
   return result;
@@ -108,7 +103,7 @@ void SplitListEntry(std::string_view line, std::string& path, uint32_t& size) {
 
 // Copies the sections of the scan file that the backup list keeps and backs up the
 // files of its [SCANLIST].
-void BackupScanListLines() {
+void BackupScanListLines(BackupArchive& archive) {
   enum class Section { kNone, kPath, kDirectories, kList } section = Section::kNone;
   std::string line;
   size_t copiedLines = 0;
@@ -139,7 +134,7 @@ void BackupScanListLines() {
       std::string path;
       uint32_t size = 0;
       SplitListEntry(line, path, size);
-      if (BackupOneFile(path, size) != AfterFile::kGoOn) break;
+      if (BackupOneFile(archive, path, size) != AfterFile::kGoOn) break;
     }
   }
   DiscardReadList();
@@ -163,7 +158,7 @@ std::optional<uint32_t> SizeToCheck(std::string_view path, uint32_t size) {
 
 }  // namespace
 
-AfterFile BackupOneFile(std::string_view path, uint32_t size) {
+AfterFile BackupOneFile(BackupArchive& archive, std::string_view path, uint32_t size) {
   ProgramState& program = Program();
   const TransferStatistics before = LinkGetStatistics();
   const TransferKind kind = ClassifyFile(path, program.runMode);
@@ -180,8 +175,8 @@ AfterFile BackupOneFile(std::string_view path, uint32_t size) {
     listedSize = SizeToCheck(path, size);
   }
   for (int attempt = 0; Saved(kind) && attempt < kTries; ++attempt) {
-    const MediumNumber medium = Archive().mediumNumber;
-    result = FetchOnce(path, kind, size, listedSize);
+    const MediumNumber medium = archive.Medium();
+    result = FetchOnce(archive, path, kind, size, listedSize);
     if (!IsLinkFailure(result)) break;
     if (IsCheckFailure(result)) {
       // The exchange itself ended cleanly, so no new login is needed. A file that
@@ -199,7 +194,7 @@ AfterFile BackupOneFile(std::string_view path, uint32_t size) {
     // Once the file has crossed to a new medium its first part is on the one before:
     // fetching it again would store it twice. It is reported as failed instead; the
     // new medium holds nothing of it.
-    if (Archive().mediumNumber != medium) break;
+    if (archive.Medium() != medium) break;
     if (attempt < kTries - 1) {
       ShowOperation(OperationLabel::kRepeat);
       repeated = true;
@@ -208,7 +203,7 @@ AfterFile BackupOneFile(std::string_view path, uint32_t size) {
   WarnAboutLineTrouble(before);
 
   if (result != kResultOk) {
-    if (result == kResultOutOfMemory) result = kResultAborted;
+    if (result == kResultArchiveWriteFailed) result = kResultAborted;
     ReportResult(result, path);
     // Escape while the control was still to answer stops the run as it does between
     // blocks: the operator wants out, not the next file.
@@ -225,7 +220,7 @@ AfterFile BackupOneFile(std::string_view path, uint32_t size) {
   }
   if (repeated) ShowOperation(OperationLabel::kTransfer);
   MediumNumber medium = 0;
-  if (TakeMediumChange(medium)) {
+  if (archive.TakeMediumChange(medium)) {
     AppendProtocolLine(LinePiece(list_file::kMedium));
     AppendProtocolLine(LinePiece(list_file::MediumLine(medium)));
     AppendProtocolLine(LinePiece(list_file::kBackupList));
@@ -233,26 +228,26 @@ AfterFile BackupOneFile(std::string_view path, uint32_t size) {
   return AfterFile::kGoOn;
 }
 
-RunResult RunBackupPass() {
+RunResult RunBackupPass(BackupArchive& archive) {
   ProgramState& program = Program();
-  CreateBackupArchive();
+  CreateBackupArchive(archive);
   const bool everyPartition =
       program.HasOption(kOptFullBackup) || program.HasOption(kOptMachinePartitions);
   for (size_t i = 0; i < kPartitions.size(); ++i) {
     if (everyPartition) program.controlPath = kPartitions[i];
     CheckControlPath();
-    if (ScanDirectory(program.controlPath, true) != Walk::kDone) break;
+    if (ScanDirectory(program.controlPath, true, &archive) != Walk::kDone) break;
     if (!everyPartition) break;
     if (program.HasOption(kOptMachinePartitions) && i == 1) break;
   }
-  FinishBackupArchive();
+  FinishBackupArchive(archive);
   // What the media hold, for the list's target size: the corrections after each try
   // see only a file's part on its last medium.
-  program.progressTotalSize = StoredDataSize();
+  program.progressTotalSize = archive.StoredDataSize();
   return RunResult::kDone;
 }
 
-RunResult BackupFromScanList(bool isKernelDump) {
+RunResult BackupFromScanList(BackupArchive& archive, bool isKernelDump) {
   ProgramState& program = Program();
   ShowOperation(OperationLabel::kBackup);
   if (!isKernelDump) {
@@ -268,14 +263,14 @@ RunResult BackupFromScanList(bool isKernelDump) {
   AppendProtocolLine(LinePiece(list_file::kCommentSelectedFiles));
   AppendProtocolLine(LinePiece(list_file::kDate));
   AppendProtocolLine(LinePiece(RunDateText()));
-  CreateBackupArchive();
+  CreateBackupArchive(archive);
   if (isKernelDump) {
     AppendProtocolLine(LinePiece(list_file::kBackupList));
-    BackupOneFile(kKernelDumpPath, 0);
+    BackupOneFile(archive, kKernelDumpPath, 0);
   } else {
-    BackupScanListLines();
+    BackupScanListLines(archive);
   }
-  FinishBackupArchive();
+  FinishBackupArchive(archive);
   return RunResult::kDone;
 }
 

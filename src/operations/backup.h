@@ -7,19 +7,22 @@
 #include <string_view>
 
 #include "operations/run_result.h"
+#include "pcfiles/backup_archive.h"
 
 namespace zz {
 
-// The transfer pass over the partitions the count pass walked: kDone (also after
-// Escape or an aborted transfer, with the archive complete and closed).
-RunResult RunBackupPass();
+// The transfer pass over the partitions the count pass walked, into `archive` (made for
+// the run, not yet opened): kDone (also after Escape or an aborted transfer, with the
+// archive complete and closed).
+RunResult RunBackupPass(BackupArchive& archive);
 
 // The files under [SCANLIST] of the loaded scan file, or with `isKernelDump` the
 // control's kernel dump alone: kDone.
-RunResult BackupFromScanList(bool isKernelDump);
+RunResult BackupFromScanList(BackupArchive& archive, bool isKernelDump);
 
-// Saves one file of `size` bytes (0 unknown), and says whether the run goes on.
+// Saves one file of `size` bytes (0 unknown) into the open `archive`, and says whether
+// the run goes on.
 enum class AfterFile { kGoOn = 0, kStopRun = 1 };
-AfterFile BackupOneFile(std::string_view path, uint32_t size);
+AfterFile BackupOneFile(BackupArchive& archive, std::string_view path, uint32_t size);
 
 }  // namespace zz

@@ -12,10 +12,7 @@
 #include "console/status_display.h"
 #include "operations/list_in_step.h"
 #include "operations/operation_texts.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
-#include "pcfiles/archive_replacement.h"
-#include "pcfiles/archive_state.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/file_extension.h"
 #include "pcfiles/protocol_file.h"
 #include "platform/dos/dos_files.h"
@@ -36,9 +33,10 @@ BackupTarget& Target() { return OnePerRun<BackupTarget>(); }
 std::string ErrorLogOfBackup() { return ReplaceExtension(Program().backupFileName, ".ERR"); }
 std::string ListOfBackup() { return ReplaceExtension(Program().backupFileName, ".LST"); }
 
-// The list's last line names the archive it describes, where that is one medium.
-void AppendArchiveMark(std::string_view archivePath) {
-  if (Archive().mediumNumber != 1) return;
+// The list's last line names the archive at `archivePath` it describes, where the
+// backup is one medium.
+void AppendArchiveMark(const BackupArchive& archive, std::string_view archivePath) {
+  if (archive.Medium() != 1) return;
   if (std::optional<std::string> piece = ArchiveMarkPiece(archivePath)) AppendProtocolLine(*piece);
 }
 
@@ -48,8 +46,8 @@ void WriteToErrorLog() {
   AppendProtocolFile(ErrorLogOfBackup(), Program().runMode, TheConsoleOperator());
 }
 
-void KeepOldPair() {
-  DropReplacement();
+void KeepOldPair(BackupArchive& archive) {
+  archive.DropReplacement();
   ReportProblem(ProblemKind::kError,
                 operation_texts::OldBackupKept(Program().backupFileName, ErrorLogOfBackup()));
   WriteToErrorLog();
@@ -58,8 +56,8 @@ void KeepOldPair() {
 // Files were left out (errors other than for file types no backup takes).
 bool FilesLeftOut() { return Program().errorCount > Target().unsupportedFiles; }
 
-void WriteListWithMark() {
-  AppendArchiveMark(Program().backupFileName);
+void WriteListWithMark(const BackupArchive& archive) {
+  AppendArchiveMark(archive, Program().backupFileName);
   ShowOperation(OperationLabel::kProtocol);
   WriteProtocolFile(Program().backupFileName, Program().runMode, TheConsoleOperator());
 }
@@ -76,10 +74,10 @@ void NoteBackupArchiveMade() { Target().archiveMade = true; }
 
 void NoteUnsupportedFile() { ++Target().unsupportedFiles; }
 
-BackupEnding EndBackupRun() {
+BackupEnding EndBackupRun(BackupArchive& archive) {
   ProgramState& program = Program();
-  if (!ReplacementPending()) {
-    WriteListWithMark();
+  if (!archive.ReplacementPending()) {
+    WriteListWithMark(archive);
     return BackupEnding::kDone;
   }
   bool replace = !program.abortedFlag;
@@ -87,20 +85,20 @@ BackupEnding EndBackupRun() {
     replace = AskReplaceWithIncompleteBackup() == ConfirmAnswer::kYes;
   }
   if (!replace) {
-    KeepOldPair();
+    KeepOldPair(archive);
     return BackupEnding::kOldKept;
   }
-  AppendArchiveMark(Archive().pendingReplacement);
+  AppendArchiveMark(archive, archive.PendingReplacement());
   ShowOperation(OperationLabel::kProtocol);
   const std::string list = ListOfBackup();
   if (!WriteListBeside(program.backupFileName, program.runMode, TheConsoleOperator())) {
-    DropReplacement();
+    archive.DropReplacement();
     ReportProblem(ProblemKind::kError, operation_texts::ListCannotBeWritten(), list);
     ShowProblem(ProblemKind::kError, operation_texts::ProtocolWrittenTo(ErrorLogOfBackup()));
     WriteToErrorLog();
     return BackupEnding::kOldKept;
   }
-  switch (PutReplacementInForce(ListPartName(list), list)) {
+  switch (archive.PutReplacementInForce(ListPartName(list), list)) {
     case ReplacementSwitch::kInForce: return BackupEnding::kDone;
     case ReplacementSwitch::kOldKept:
       ShowProblem(ProblemKind::kError,
@@ -112,21 +110,21 @@ BackupEnding EndBackupRun() {
   }
 }
 
-void EndStoppedBackup() {
+void EndStoppedBackup(BackupArchive& archive) {
   const ProgramState& program = Program();
   const BackupTarget& target = Target();
   // The files stored so far get their directory, wherever the archive is to stand.
-  SaveDirectoryOfStoppedBackup();
-  const bool replacing = !Archive().replacementName.empty() || ReplacementPending();
+  archive.SaveDirectoryOfStoppedBackup();
+  const bool replacing = archive.WritesReplacement() || archive.ReplacementPending();
   if (replacing) {
-    CloseArchive();
-    KeepOldPair();
+    archive.Close();
+    KeepOldPair(archive);
     return;
   }
   if (target.archiveMade) {
     // A new archive, or the old one overwritten in place: its list goes with it.
-    CloseArchive();
-    WriteListWithMark();
+    archive.Close();
+    WriteListWithMark(archive);
     return;
   }
   // Failed before it had an archive: an existing archive or list is no business of

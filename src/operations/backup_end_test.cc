@@ -5,8 +5,6 @@
 #include "console/console_operator.h"
 #include "operations/list_in_step.h"
 #include "operations/testing/offline_run_fixture.h"
-#include "pcfiles/archive_entries.h"
-#include "pcfiles/archive_replacement.h"
 #include "pcfiles/list_file_texts.h"
 #include "platform/dos/testing/child_process.h"
 
@@ -25,16 +23,16 @@ class BackupEndTest : public OfflineRunTest {
     Put("B.LST", oldList);
     Program().runMode = kModeBackup;
     NoteBackupTarget();
-    CreateArchiveState(TheConsoleOperator());
-    HoldReplacement();
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+    FreshArchive();
+    archive().HoldReplacement();
+    ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
     NoteBackupArchiveMade();
-    StartArchiveFile("QMX:\\A.H");
-    ASSERT_TRUE(WriteArchiveData("G0\n", 3));
-    ASSERT_EQ(AddEntry(0), EntryAdd::kAdded);
-    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-    ASSERT_TRUE(CloseArchive());
-    ASSERT_TRUE(ReplacementPending());
+    file_ = archive().BeginFile("QMX:\\A.H");
+    ASSERT_TRUE(file_->Append("G0\n", 3));
+    ASSERT_EQ(file_->Finish(EntryEnd::kEndsHere), EntryAdd::kAdded);
+    ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+    ASSERT_TRUE(archive().Close());
+    ASSERT_TRUE(archive().ReplacementPending());
     AppendProtocolLine(list_file::kListFileHeader);
     AppendProtocolLine("\n[BACKUPLIST]\nQMX:\\A.H\t\t3");
   }
@@ -49,7 +47,7 @@ class BackupEndTest : public OfflineRunTest {
 TEST_F(BackupEndTest, AStoppedBackupKeepsTheOldPairAndWritesItsProtocolBesideIt) {
   BackUpOverTheOldPair();
   Program().abortedFlag = true;
-  EXPECT_EQ(EndBackupRun(), BackupEnding::kOldKept);
+  EXPECT_EQ(EndBackupRun(archive()), BackupEnding::kOldKept);
   ExpectOldPairAlone();
   const std::string kept =
       "Backup nicht beendet: alte Backupdatei D:\\B.BCK und ihre Liste bleiben erhalten, "
@@ -62,7 +60,7 @@ TEST_F(BackupEndTest, AStoppedBackupKeepsTheOldPairAndWritesItsProtocolBesideIt)
 TEST_F(BackupEndTest, AFailedSyncOfTheNewListsNameKeepsTheOldArchiveAndTheOldList) {
   BackUpOverTheOldPair();
   files_.FailDirectorySync("B.LST.PART");
-  EXPECT_EQ(EndBackupRun(), BackupEnding::kOldKept);
+  EXPECT_EQ(EndBackupRun(archive()), BackupEnding::kOldKept);
   ExpectOldPairAlone();
   EXPECT_NE(ScreenText().find(".LST Protokolldatei konnte nicht geschrieben werden"),
             std::string::npos)
@@ -72,7 +70,7 @@ TEST_F(BackupEndTest, AFailedSyncOfTheNewListsNameKeepsTheOldArchiveAndTheOldLis
 
 TEST_F(BackupEndTest, AFinishedBackupPutsTheNewPairInForceWithTheMarkOfItsArchive) {
   BackUpOverTheOldPair();
-  EXPECT_EQ(EndBackupRun(), BackupEnding::kDone);
+  EXPECT_EQ(EndBackupRun(archive()), BackupEnding::kDone);
   const std::string archive = HostFile("B.BCK");
   ASSERT_NE(archive, oldArchive);
   EXPECT_EQ(HostFile("B.LST"),
@@ -87,7 +85,7 @@ TEST_F(BackupEndTest, FilesLeftOutReplaceTheOldPairOnlyWithTheOperatorsYes) {
     BackUpOverTheOldPair();
     Program().errorCount = 1;  // a file the control refused
     keys_.Add(static_cast<terminal::KeyCode>(key));
-    const BackupEnding ending = EndBackupRun();
+    const BackupEnding ending = EndBackupRun(archive());
     if (key == 'n') {
       EXPECT_EQ(ending, BackupEnding::kOldKept);
       ExpectOldPairAlone();
@@ -104,7 +102,7 @@ TEST_F(BackupEndTest, ABackupFailingBeforeItHasAnArchiveLeavesTheOldListAlone) {
   Program().runMode = kModeBackup;
   NoteBackupTarget();
   AppendProtocolLine("; Fehler: QMX antwortet nicht");
-  EndStoppedBackup();
+  EndStoppedBackup(archive());
   EXPECT_EQ(HostFile("B.LST"), oldList);
   EXPECT_NE(HostFile("B.ERR").find("QMX antwortet nicht"), std::string::npos);
   EXPECT_NE(ScreenText().find("Protokoll in D:\\B.ERR"), std::string::npos) << ScreenText();

@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "charset/cp437.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "services/testing/services_fixture.h"
 
 namespace zz::testing {
@@ -25,8 +24,8 @@ class BackupFetchCheckTest : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    CreateArchiveState(TheConsoleOperator());
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+    FreshArchive();
+    ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   }
   // A fetch of the text file QMX:\A.H that brings `data` (NULs end its lines).
   void Fetch(const std::string& data) {
@@ -54,11 +53,11 @@ TEST_P(BackupFetchCheckTest, ShortFetchIsFetchedAgain) {
   Fetch(kLost);
   Listing(4);
   Fetch(kWhole);
-  EXPECT_EQ(BackupOneFile("QMX:\\A.H", 4), AfterFile::kGoOn);
+  EXPECT_EQ(BackupOneFile(archive(), "QMX:\\A.H", 4), AfterFile::kGoOn);
   ExpectScriptDone();
   EXPECT_EQ(ProtocolText(), "\nQMX:\\A.H\t\t4");
-  ASSERT_EQ(Archive().directory.size(), 1u);
-  EXPECT_EQ(Archive().directory[0].size, 4u);
+  ASSERT_EQ(archive().Directory().size(), 1u);
+  EXPECT_EQ(archive().Directory()[0].size, 4u);
 }
 
 TEST_P(BackupFetchCheckTest, ThreeShortFetchesAreAFailureThatLeavesNothing) {
@@ -66,11 +65,11 @@ TEST_P(BackupFetchCheckTest, ThreeShortFetchesAreAFailureThatLeavesNothing) {
     Fetch(kLost);
     if (i < 2) Listing(4);
   }
-  EXPECT_EQ(BackupOneFile("QMX:\\A.H", 4), AfterFile::kGoOn);
+  EXPECT_EQ(BackupOneFile(archive(), "QMX:\\A.H", 4), AfterFile::kGoOn);
   ExpectScriptDone();
   EXPECT_EQ(ProtocolText(), "\n; Datei : QMX:\\A.H\n; Fehler: Übertragung unvollständig (Größe stimmt nicht)");
-  EXPECT_TRUE(Archive().directory.empty());
-  EXPECT_EQ(CurrentFileSize(), 0u);
+  EXPECT_TRUE(archive().Directory().empty());
+  EXPECT_EQ(archive().CurrentFileSize(), 0u);
 }
 
 // A file that really changed between the listing and the fetch is no failure: the
@@ -79,14 +78,14 @@ TEST_P(BackupFetchCheckTest, FileThatChangedOnTheControlIsStoredWithAWarning) {
   Fetch("abcdef");
   Listing(6);
   Fetch("abcdef");
-  EXPECT_EQ(BackupOneFile("QMX:\\A.H", 4), AfterFile::kGoOn);
+  EXPECT_EQ(BackupOneFile(archive(), "QMX:\\A.H", 4), AfterFile::kGoOn);
   ExpectScriptDone();
   EXPECT_EQ(ProtocolText(),
             "\n; Datei : QMX:\\A.H\n"
             "; Warnung: Datei während der Sicherung geändert, gesicherte Größe in der Liste\n"
             "QMX:\\A.H\t\t6");
-  ASSERT_EQ(Archive().directory.size(), 1u);
-  EXPECT_EQ(Archive().directory[0].size, 6u);
+  ASSERT_EQ(archive().Directory().size(), 1u);
+  EXPECT_EQ(archive().Directory()[0].size, 6u);
 }
 
 }  // namespace

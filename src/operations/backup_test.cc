@@ -5,8 +5,7 @@
 #include "charset/cp437.h"
 #include "common/program_exit.h"
 #include "console/console_operator.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "pcfiles/list_file.h"
 #include "services/archive_fetch_destination.h"
@@ -59,8 +58,8 @@ class BackupTest : public ServicesTest {
     return n;
   }
   void OpenBackupArchive(std::string_view path = "D:\\B.BCK") {
-    CreateArchiveState(TheConsoleOperator());
-    ASSERT_EQ(OpenArchive(path, ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+    FreshArchive();
+    ASSERT_EQ(archive().Open(path, ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   }
 };
 ZZ_ON_BOTH_LINES(BackupTest);
@@ -71,27 +70,27 @@ TEST_P(BackupTest, LinkFailuresAreRetriedAfterALoginAndTheThirdTryCounts) {
   FailedTry(FetchRequest("QMX:\\A.H", 0));
   Exchange(FetchRequest("QMX:\\A.H", 0), Telegram("S_FL", std::string("G0\0", 3)))
       .Exchange(kOk, kEnd);
-  EXPECT_EQ(BackupOneFile("QMX:\\A.H", 3), AfterFile::kGoOn);
+  EXPECT_EQ(BackupOneFile(archive(), "QMX:\\A.H", 3), AfterFile::kGoOn);
   ExpectScriptDone();
   EXPECT_EQ(ProtocolText(), "\n; Warnung: Blockretries\nQMX:\\A.H\t\t3");
   EXPECT_EQ(Shown("Wiederholung:"), 2);
-  EXPECT_EQ(Archive().directory.size(), 1u);
+  EXPECT_EQ(archive().Directory().size(), 1u);
 }
 
 TEST_P(BackupTest, ThreeLinkFailuresLeaveTheFileOutWithOneError) {
   OpenBackupArchive();
   for (int i = 0; i < 3; ++i) FailedTry(FetchRequest("QMX:\\A.H", 0));
-  EXPECT_EQ(BackupOneFile("QMX:\\A.H", 3), AfterFile::kGoOn);
+  EXPECT_EQ(BackupOneFile(archive(), "QMX:\\A.H", 3), AfterFile::kGoOn);
   ExpectScriptDone();
   EXPECT_EQ(ProtocolText(),
             "\n; Warnung: Blockretries\n; Datei : QMX:\\A.H\n; Fehler: Falsche Quersumme");
-  EXPECT_TRUE(Archive().directory.empty());
+  EXPECT_TRUE(archive().Directory().empty());
 }
 
 TEST_P(BackupTest, ControlErrorIsReportedAndTheRunGoesOn) {
   OpenBackupArchive();
   Exchange(FetchRequest("QMX:\\A.H", 0), Telegram("T_ER", "\x01\x21"));
-  EXPECT_EQ(BackupOneFile("QMX:\\A.H", 3), AfterFile::kGoOn);
+  EXPECT_EQ(BackupOneFile(archive(), "QMX:\\A.H", 3), AfterFile::kGoOn);
   ExpectScriptDone();
   EXPECT_EQ(ProtocolText(),
             "\n; Datei : QMX:\\A.H\n; Fehler: Datei kann nicht geöffnet werden");
@@ -99,7 +98,7 @@ TEST_P(BackupTest, ControlErrorIsReportedAndTheRunGoesOn) {
 
 TEST_P(BackupTest, KernelDumpOfAControlWithoutBinaryTransfersIsReportedAndTheArchiveStaysEmpty) {
   Program().runMode = kModeKernelDump;
-  EXPECT_EQ(BackupFromScanList(true), RunResult::kDone);
+  EXPECT_EQ(BackupFromScanList(archive(), true), RunResult::kDone);
   ExpectScriptDone();
   const std::string text = ProtocolText();
   EXPECT_NE(text.find("QMX BACKUP List File - Version 1.0\n; Backup of selected files\n[DATE]\n"),
@@ -125,7 +124,7 @@ TEST_P(BackupTest, ScanListBackupCopiesPathAndDirectoriesAndTakesTheListedFiles)
       .Exchange(Telegram("R_DR"), Telegram("S_DR", listedB))
       .Exchange(kOk, kEnd)
       .Exchange(FetchRequest("QMX:\\B.H", 0), kEnd);
-  EXPECT_EQ(BackupFromScanList(false), RunResult::kDone);
+  EXPECT_EQ(BackupFromScanList(archive(), false), RunResult::kDone);
   ExpectScriptDone();
   const std::string text = ProtocolText();
   const size_t path = text.find("\n[PATH]");
@@ -139,7 +138,7 @@ TEST_P(BackupTest, ListFileIsNoScanFile) {
                                  "QMX BACKUP List File - Version 1.0\r\n[BACKUPLIST]\r\n"));
   ASSERT_EQ(LoadListFile("D:\\S.LST"), ListLoad::kLoaded);
   Program().scanFileName = "D:\\S.LST";
-  EXPECT_THROW(BackupFromScanList(false), ProgramExit);
+  EXPECT_THROW(BackupFromScanList(archive(), false), ProgramExit);
   EXPECT_EQ(LastFatalText(), "Scan-Datei D:\\S.LST nicht vorhanden oder falsche Version\n");
 }
 
@@ -173,14 +172,14 @@ TEST_P(BackupAcrossMediaTest, LinkFailureAfterTheFileCrossedToANewMediumIsNotRet
   peer.AcceptBlock(kOk);
   SendDamagedBlock(Telegram("S_FL", "x"));
   Exchange(TextTelegram("A_LG", "FILESYS"), kOk);
-  EXPECT_EQ(BackupOneFile("QMX:\\A", 300), AfterFile::kGoOn);
+  EXPECT_EQ(BackupOneFile(archive(), "QMX:\\A", 300), AfterFile::kGoOn);
   ExpectScriptDone();
   EXPECT_EQ(ProtocolText(),
             "\n; Warnung: Blockretries\n; Datei : QMX:\\A\n; Fehler: Falsche Quersumme"
             "\n[MEDIUM]\nDisk #2\n[BACKUPLIST]");
   // The new medium holds nothing of the file; the first keeps its part, marked continued.
-  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-  CloseArchive();
+  ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+  archive().Close();
   EXPECT_EQ(HostBytes("A:\\B.BCK"), "QMX BACKUP File - Version 1.0" + std::string("\x21\0\0\0", 4));
   EXPECT_EQ(shelf_.size(), 33u + 100u + 11u + 6u);
 }
@@ -193,15 +192,15 @@ namespace {
 
 TEST_P(BackupTest, FatalStopKeepsTheStoredFilesReadable) {
   OpenBackupArchive();
-  ArchiveFetchDestination archive;
+  ArchiveFetchDestination destination(archive());
   Exchange(FetchRequest("QMX:\\A.H", 0), Telegram("S_FL", std::string("G0\0", 3)))
       .Exchange(kOk, kEnd);
   peer.AcceptBlock(FetchRequest("QMX:\\B.H", 0));
   SendDamagedBlock(Telegram("S_FL", std::string(50, 'b')));
-  ASSERT_EQ(ReceiveControlFile(archive, "QMX:\\A.H", TransferKind::kText), kResultOk);
-  EXPECT_EQ(ReceiveControlFile(archive, "QMX:\\B.H", TransferKind::kText), 6);
-  SaveDirectoryOfStoppedBackup();
-  CloseArchive();
+  ASSERT_EQ(ReceiveControlFile(destination, "QMX:\\A.H", TransferKind::kText), kResultOk);
+  EXPECT_EQ(ReceiveControlFile(destination, "QMX:\\B.H", TransferKind::kText), 6);
+  archive().SaveDirectoryOfStoppedBackup();
+  archive().Close();
   ExpectScriptDone();
   EXPECT_EQ(HostBytes("D:\\B.BCK"), "QMX BACKUP File - Version 1.0" +
                                         std::string("\x24\0\0\0", 4) + "G0\n" +

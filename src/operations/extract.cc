@@ -15,11 +15,10 @@
 #include "operations/archive_entry_reader.h"
 #include "operations/entry_data_copy.h"
 #include "operations/extract_output.h"
+#include "operations/list_in_step.h"
 #include "operations/name_patterns.h"
 #include "operations/operation_texts.h"
-#include "operations/list_in_step.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/binary_file_names.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
@@ -132,35 +131,38 @@ FailureCause CopyFailure(EntryCopy copy, const dos::Stream* output) {
 
 // The located entry of a listed file, ready to be read from its start.
 struct LocatedEntry {
+  BackupArchive* archive;
   WantedPart part;
   uint32_t size = 0;
   uint16_t continued = 0;
   std::vector<ArchiveShape> seen;
 
-  ArchiveEntryReader Reader() const { return ArchiveEntryReader(part, size, continued, seen); }
+  ArchiveEntryReader Reader() const {
+    return ArchiveEntryReader(*archive, part, size, continued, seen);
+  }
 };
 
-LocatedEntry LocateEntry(const ListedFile& listed) {
-  LocatedEntry entry{WantedPart{listed.path, listed.medium, listed.endMedium, true}};
+LocatedEntry LocateEntry(BackupArchive& archive, const ListedFile& listed) {
+  LocatedEntry entry{&archive, WantedPart{listed.path, listed.medium, listed.endMedium, true}};
   // A file that starts on an earlier medium than the one in the drive may still have
   // an entry here, for its last part: take it from where it starts.
   const bool onStartMedium = listed.medium == 0 || listed.medium == listed.lastMedium;
   if (onStartMedium &&
-      FindEntry(listed.path, entry.size, entry.continued) == EntryLookup::kFound &&
-      HoldsPart(entry.part, entry.continued, entry.seen)) {
-    entry.seen.push_back(*CurrentArchiveShape());
+      archive.FindEntry(listed.path, entry.size, entry.continued) == EntryLookup::kFound &&
+      HoldsPart(archive, entry.part, entry.continued, entry.seen)) {
+    entry.seen.push_back(*archive.CurrentShape());
     return entry;
   }
   if (listed.medium == 0) {
-    CloseArchive();
+    archive.Close();
     FatalExit(kResultNoFileAccess, {});
   }
   // The medium in the drive does not hold the start: it must not pass for it (it may
   // well hold a later part).
   std::vector<ArchiveShape> refused;
-  if (std::optional<ArchiveShape> shape = CurrentArchiveShape()) refused.push_back(*shape);
-  CloseArchive();
-  if (!AskForMediumWithPart(entry.part, entry.size, entry.continued, refused)) {
+  if (std::optional<ArchiveShape> shape = archive.CurrentShape()) refused.push_back(*shape);
+  archive.Close();
+  if (!AskForMediumWithPart(archive, entry.part, entry.size, entry.continued, refused)) {
     FatalExit(kResultAborted, {});
   }
   entry.seen.push_back(refused.back());
@@ -179,15 +181,15 @@ std::optional<uint64_t> MeasureOutput(const LocatedEntry& entry, EntryDecoding d
   }
   uint32_t size = 0;
   uint16_t continued = 0;
-  if (FindEntry(entry.part.path, size, continued) != EntryLookup::kFound) {
+  if (entry.archive->FindEntry(entry.part.path, size, continued) != EntryLookup::kFound) {
     FailExtraction(entry.part.path, nullptr,
                    {0, operation_texts::UnpackFailure(hc01::UnpackResult::kReadFailed)});
   }
   return counter.OutputBytes(!binary);
 }
 
-void ExtractListedFile(const ListedFile& listed) {
-  const LocatedEntry entry = LocateEntry(listed);
+void ExtractListedFile(BackupArchive& archive, const ListedFile& listed) {
+  const LocatedEntry entry = LocateEntry(archive, listed);
   const std::string outputName = OutputNameOf(listed.path);
   if (!IsSafeOutputName(outputName)) {
     AppendProtocolLine("\n; " + listed.path);
@@ -200,7 +202,7 @@ void ExtractListedFile(const ListedFile& listed) {
   // Files the control keeps as they are come out byte for byte, unpacked where they
   // are packed (added from the PC); everything else is text with CR LF line ends.
   const bool binary = IsBinaryFileName(outputName);
-  const EntryDecoding decoding = !ArchivePacked() ? EntryDecoding::kCopy
+  const EntryDecoding decoding = !archive.Packed() ? EntryDecoding::kCopy
                                  : binary         ? EntryDecoding::kUnpackIfPacked
                                                   : EntryDecoding::kUnpack;
   OutputOpening opening = ExtractOutput::Open(
@@ -234,16 +236,15 @@ void ExtractListedFile(const ListedFile& listed) {
 
 }  // namespace
 
-RunResult ExtractFile() {
+RunResult ExtractFile(BackupArchive& archive) {
   ProgramState& program = Program();
-  KeepListInStep();
+  KeepListInStep(TheConsoleOperator());
   switch (LoadListFile(program.listFileName)) {
     case ListLoad::kLoaded: break;
     case ListLoad::kCannotOpen: FatalExit(0, operation_texts::ListNotFound());
     default: FatalExit(0, operation_texts::NotEnoughMemory());
   }
-  CreateArchiveState(TheConsoleOperator());
-  switch (OpenArchive(program.backupFileName, ArchiveMode::kReadPlain)) {
+  switch (archive.Open(program.backupFileName, ArchiveMode::kReadPlain)) {
     case OpenArchiveResult::kOk: break;
     case OpenArchiveResult::kInUse: FatalExit(0, {});  // the refusal is shown
     case OpenArchiveResult::kFailed:
@@ -252,9 +253,9 @@ RunResult ExtractFile() {
     default: FatalExit(0, operation_texts::NotEnoughMemory());
   }
   std::optional<ListedFile> listed = FindListedFile(program.fileArgument);
-  if (listed) ExtractListedFile(*listed);
+  if (listed) ExtractListedFile(archive, *listed);
   DiscardReadList();
-  CloseArchive();
+  archive.Close();
   if (!listed) FatalExit(0, operation_texts::FilesNotFound());
   return RunResult::kDone;
 }

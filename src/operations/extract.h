@@ -2,10 +2,12 @@
 #pragma once
 
 #include "operations/run_result.h"
+#include "pcfiles/backup_archive.h"
 
 namespace zz {
 
-// kDone after the file was extracted; every failure ends the run through FatalExit.
-RunResult ExtractFile();
+// Reads through `archive` (made for the run, not yet opened). kDone after the file was
+// extracted; every failure ends the run through FatalExit.
+RunResult ExtractFile(BackupArchive& archive);
 
 }  // namespace zz

@@ -1,7 +1,6 @@
 #include "operations/file_classification.h"
 
 #include "common/program_state.h"
-#include "pcfiles/archive.h"
 #include "services/login_telegrams.h"
 
 namespace zz {
@@ -37,11 +36,11 @@ bool NeedsCommandBeforeRestore(std::string_view path) {
   return BothFeatures() && path == "SYS:\\TIMES.SYS";
 }
 
-TransferKind ClassifyFile(std::string_view path, uint16_t runMode) {
+TransferKind ClassifyFile(std::string_view path, uint16_t runMode, bool packedArchive) {
   const ProgramState& program = Program();
   if (runMode == kModeKernelDump) return BinaryIfSupported();
   if (runMode == kModeRestore) {
-    if (GetArchiveMode() == ArchiveMode::kReadPacked) {
+    if (packedArchive) {
       return BothFeatures() ? TransferKind::kPacked : TransferKind::kUnsupported;
     }
     if (Contains(path, ".CYC")) return BinaryIfSupported();

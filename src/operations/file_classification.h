@@ -11,12 +11,13 @@ namespace zz {
 
 // By the run mode, the options and the control's feature flags:
 //   kernel dump: binary, if the control has binary transfers;
-//   restore: packed from a packed archive, .CYC files binary, the rest text;
+//   restore: packed from a packed archive (`packedArchive`), .CYC files binary, the rest
+//   text;
 //   backup and scan: of "SYS:" only its system files (option U: the alternative set and
 //   its subdirectories; option $: all; option O: the two logbook files), then packed on
 //   a control that packs when compression is on, else text, with .CYC files binary
 //   and other "SYS:" files that are no .SYS files not saved.
-TransferKind ClassifyFile(std::string_view path, uint16_t runMode);
+TransferKind ClassifyFile(std::string_view path, uint16_t runMode, bool packedArchive = false);
 
 // Whether the restore sends the control command before `path`: "SYS:\TIMES.SYS" to a
 // control with packed transfers.

@@ -2,11 +2,10 @@
 
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "console/console_operator.h"
 #include "console/problem_report.h"
 #include "operations/operation_texts.h"
 #include "operations/reconstruct.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/file_extension.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
@@ -48,22 +47,21 @@ void KeepListInStepWith(const std::vector<ArchiveEntry>& directory, const Archiv
   if (ListNamesAnother(shape)) RebuildList(directory, shape);
 }
 
-void KeepListInStep() {
+void KeepListInStep(ArchiveOperator& archiveOperator) {
   // Without a mark there is nothing to compare: the archive is not even opened.
   if (!LastArchiveMark(ListName())) return;
-  CreateArchiveState(TheConsoleOperator());
-  if (OpenArchive(Program().backupFileName, ArchiveMode::kReadPlain) == OpenArchiveResult::kOk) {
-    const std::optional<ArchiveShape> shape = CurrentArchiveShape();
+  BackupArchive archive(archiveOperator);
+  if (archive.Open(Program().backupFileName, ArchiveMode::kReadPlain) == OpenArchiveResult::kOk) {
+    const std::optional<ArchiveShape> shape = archive.CurrentShape();
     if (shape && ListNamesAnother(*shape)) {
-      const archive::DirectoryResult read = ReadDirectory();
+      const archive::DirectoryResult read = archive.ReadDirectory();
       // A damaged directory is the run's to report when it reads it.
       if (read == archive::DirectoryResult::kComplete ||
           read == archive::DirectoryResult::kContinued) {
-        RebuildList(Archive().directory, *shape);
+        RebuildList(archive.Directory(), *shape);
       }
     }
   }
-  CreateArchiveState(TheConsoleOperator());
 }
 
 std::optional<std::string> ArchiveMarkPiece(std::string_view path) {

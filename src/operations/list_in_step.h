@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "pcfiles/archive.h"
 #include "pcfiles/archive_entry.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/list_file_texts.h"
 
 namespace zz {
 
 // Checks the list of `Program().backupFileName` against the archive, opening the
-// archive for reading on its own (which also plays back an update that died).
-// Leaves the archive state fresh and closed.
-void KeepListInStep();
+// archive for reading on its own (which also plays back an update that died) and
+// closing it again; `archiveOperator` hears that another run holds it.
+void KeepListInStep(ArchiveOperator& archiveOperator);
 
 // As KeepListInStep, for a run that holds the archive open with its directory read.
 void KeepListInStepWith(const std::vector<ArchiveEntry>& directory, const ArchiveShape& shape);

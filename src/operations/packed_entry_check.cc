@@ -6,19 +6,17 @@
 
 #include "codec/hc01_stream_check.h"
 #include "operations/operation_texts.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
 
 namespace zz {
 
-PackedEntryCheck CheckPackedEntry(const std::string& path, uint32_t size,
+PackedEntryCheck CheckPackedEntry(BackupArchive& archive, const std::string& path, uint32_t size,
                                   std::optional<uint32_t> listedSize) {
   PackedEntryCheck result;
   std::unique_ptr<hc01::StreamCheck> check = hc01::StreamCheck::Create();
   if (!check) return result;
   std::array<uint8_t, 16384> buffer;
   for (uint32_t left = size; left > 0;) {
-    const size_t got = ReadArchiveData(buffer.data(), std::min<size_t>(buffer.size(), left));
+    const size_t got = archive.Read(buffer.data(), std::min<size_t>(buffer.size(), left));
     if (got == 0) break;
     left -= static_cast<uint32_t>(got);
     if (!check->Feed({buffer.data(), got})) break;
@@ -34,7 +32,7 @@ PackedEntryCheck CheckPackedEntry(const std::string& path, uint32_t size,
   }
   uint32_t again = 0;
   uint16_t continued = 0;
-  FindEntry(path, again, continued);
+  archive.FindEntry(path, again, continued);
   return result;
 }
 

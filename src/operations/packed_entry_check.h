@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "pcfiles/backup_archive.h"
+
 namespace zz {
 
 struct PackedEntryCheck {
@@ -22,12 +24,12 @@ struct PackedEntryCheck {
   uint64_t unpackedSize = 0;
 };
 
-// Reads the `size` bytes of `path` that the archive stands at (FindEntry found them)
+// Reads the `size` bytes of `path` that `archive` stands at (FindEntry found them)
 // and unpacks them, which should give `listedSize` bytes where the list gives one. A
 // listed size equal to `size` is no size: a list rebuilt from the archive gives the
 // stored sizes. The archive is put back at the entry's data. An entry that cannot be
 // checked for want of memory counts as whole: the control will tell.
-PackedEntryCheck CheckPackedEntry(const std::string& path, uint32_t size,
+PackedEntryCheck CheckPackedEntry(BackupArchive& archive, const std::string& path, uint32_t size,
                                   std::optional<uint32_t> listedSize);
 
 // The text for a check that did not find the entry whole: an error for a damaged

@@ -7,8 +7,7 @@
 
 #include "codec/testing/hc01_reference.h"
 #include "console/console_operator.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/testing/archive_fixture.h"
 
 namespace zz {
@@ -21,21 +20,21 @@ class PackedEntryCheckTest : public ArchiveTest {
   // Writes D:\P.BCK with `stream` as the data of QMX:\P.H and a file behind it, and
   // leaves the archive open for reading, standing at that data.
   uint32_t Prepare(const std::vector<uint8_t>& stream) {
-    CreateArchiveState(TheConsoleOperator());
-    EXPECT_EQ(OpenArchive("D:\\P.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
-    StartArchiveFile("QMX:\\P.H");
-    EXPECT_TRUE(WriteArchiveData(stream.data(), stream.size()));
-    EXPECT_EQ(AddEntry(0), EntryAdd::kAdded);
-    StartArchiveFile("QMX:\\NEXT.H");
-    EXPECT_TRUE(WriteArchiveData("next", 4));
-    EXPECT_EQ(AddEntry(0), EntryAdd::kAdded);
-    EXPECT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-    EXPECT_TRUE(CloseArchive());
-    CreateArchiveState(TheConsoleOperator());
-    EXPECT_EQ(OpenArchive("D:\\P.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+    FreshArchive();
+    EXPECT_EQ(archive().Open("D:\\P.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+    file_ = archive().BeginFile("QMX:\\P.H");
+    EXPECT_TRUE(file_->Append(stream.data(), stream.size()));
+    EXPECT_EQ(file_->Finish(EntryEnd::kEndsHere), EntryAdd::kAdded);
+    file_ = archive().BeginFile("QMX:\\NEXT.H");
+    EXPECT_TRUE(file_->Append("next", 4));
+    EXPECT_EQ(file_->Finish(EntryEnd::kEndsHere), EntryAdd::kAdded);
+    EXPECT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+    EXPECT_TRUE(archive().Close());
+    FreshArchive();
+    EXPECT_EQ(archive().Open("D:\\P.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
     uint32_t size = 0;
     uint16_t continued = 0;
-    EXPECT_EQ(FindEntry("QMX:\\P.H", size, continued), EntryLookup::kFound);
+    EXPECT_EQ(archive().FindEntry("QMX:\\P.H", size, continued), EntryLookup::kFound);
     return size;
   }
 };
@@ -68,13 +67,13 @@ TEST_F(PackedEntryCheckTest, TellsAWholeEntryFromADamagedOneAndOneOfAnotherSize)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t size = Prepare(c.stream);
-    const PackedEntryCheck check = CheckPackedEntry("QMX:\\P.H", size, c.listed);
+    const PackedEntryCheck check = CheckPackedEntry(archive(), "QMX:\\P.H", size, c.listed);
     EXPECT_EQ(check.verdict, c.verdict);
     // The archive stands at the entry's data again, for the send.
     std::vector<uint8_t> again(size);
-    EXPECT_EQ(ReadArchiveData(again.data(), again.size()), size);
+    EXPECT_EQ(archive().Read(again.data(), again.size()), size);
     EXPECT_EQ(again, c.stream);
-    CloseArchive();
+    archive().Close();
   }
 }
 

@@ -40,7 +40,7 @@ void CountFile(const std::string& path, uint32_t size) {
 
 // Walks the subdirectories of `path` listed in `list`.
 Walk WalkSubdirectories(const std::string& path, const ControlDirectoryList& list,
-                        bool transferPass) {
+                        bool transferPass, BackupArchive* archive) {
   ProgramState& program = Program();
   if (program.runMode == kModeBackup && !transferPass) AppendProtocolLine(LinePiece(path));
   const bool systemPartition = path.starts_with("SYS");
@@ -56,7 +56,7 @@ Walk WalkSubdirectories(const std::string& path, const ControlDirectoryList& lis
     ResultCode result = ChangeControlDirectory(subdirectory);
     if (result != kResultOk) {
       ReportResult(result, subdirectory);
-    } else if (ScanDirectory(subdirectory, transferPass) != Walk::kDone) {
+    } else if (ScanDirectory(subdirectory, transferPass, archive) != Walk::kDone) {
       return Walk::kStopped;
     }
     result = ChangeControlDirectory(path);
@@ -84,7 +84,7 @@ ResultCode ListDirectory(const std::string& path, ControlDirectoryList& list) {
 
 }  // namespace
 
-Walk ScanDirectory(const std::string& path, bool transferPass) {
+Walk ScanDirectory(const std::string& path, bool transferPass, BackupArchive* archive) {
   ProgramState& program = Program();
   if (!transferPass) ShowCurrentFile(path);
   ControlDirectoryList list;
@@ -112,12 +112,12 @@ Walk ScanDirectory(const std::string& path, bool transferPass) {
       CountFile(file, entry.size);
       continue;
     }
-    const AfterFile after = BackupOneFile(file, entry.size);
+    const AfterFile after = BackupOneFile(*archive, file, entry.size);
     const bool escaped = TheLinkPort().EscapePressed();
     if (after != AfterFile::kGoOn || escaped) return Walk::kStopped;
   }
   if (!program.HasOption(kOptSubdirectories)) return Walk::kDone;
-  return WalkSubdirectories(path, list, transferPass);
+  return WalkSubdirectories(path, list, transferPass, archive);
 }
 
 RunResult ScanPartitions(bool isBackup) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "operations/run_result.h"
+#include "pcfiles/backup_archive.h"
 
 namespace zz {
 
@@ -18,8 +19,9 @@ inline constexpr std::array<std::string_view, 3> kPartitions = {"SYS:", "PLC:", 
 RunResult ScanPartitions(bool isBackup);
 
 // Walks `path`, the control's current directory: its files in name order, then its
-// subdirectories. It stops at Escape, a stopping file or a failed listing.
+// subdirectories. It stops at Escape, a stopping file or a failed listing. The transfer
+// pass fetches the files into `archive`.
 enum class Walk { kDone = 0, kStopped = 1 };
-Walk ScanDirectory(const std::string& path, bool transferPass);
+Walk ScanDirectory(const std::string& path, bool transferPass, BackupArchive* archive = nullptr);
 
 }  // namespace zz

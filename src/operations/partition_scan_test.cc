@@ -167,7 +167,7 @@ TEST_P(PartitionScanTest, NamesThatWouldSplitAListLineAreLeftOutWithANote) {
   {
     SCOPED_TRACE("backup, transfer pass: nothing is fetched, the directory not entered");
     List(Record("D\r\n[ACTION]", 0, 1u << 4) + Record("A.H\r\n[ACTION]\r\nRESET.H", 9));
-    ASSERT_EQ(ScanDirectory("QMX:", true), Walk::kDone);
+    ASSERT_EQ(ScanDirectory("QMX:", true, &archive()), Walk::kDone);
     ExpectScriptDone();
     EXPECT_EQ(ProtocolText(), "\n" + leftOut.substr(0, leftOut.size() - 1));
   }

@@ -7,8 +7,7 @@
 #include "console/status_display.h"
 #include "link/keyboard_poll.h"
 #include "operations/operation_texts.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/run_date.h"
@@ -29,23 +28,22 @@ std::vector<std::string> ReconstructedEntryPieces(const ArchiveEntry& entry) {
   return pieces;
 }
 
-RunResult ReconstructList() {
+RunResult ReconstructList(BackupArchive& archive) {
   ProgramState& program = Program();
-  CreateArchiveState(TheConsoleOperator());
   // The header piece is the frame's.
   const std::vector<std::string> head = ReconstructedListHead();
   for (size_t i = 1; i < head.size(); ++i) {
     AppendProtocolLine(head[i]);
     if (head[i] == LinePiece(list_file::kPath)) ShowSourcePath(program.controlPath);
   }
-  const OpenArchiveResult opened = OpenArchive(program.backupFileName, ArchiveMode::kReadPlain);
+  const OpenArchiveResult opened = archive.Open(program.backupFileName, ArchiveMode::kReadPlain);
   if (opened == OpenArchiveResult::kInUse) FatalExit(0, {});  // the refusal is shown
   if (opened != OpenArchiveResult::kOk) FatalExit(0, operation_texts::ArchiveCannotBeCreated());
-  const archive::DirectoryResult read = ReadDirectory();
+  const archive::DirectoryResult read = archive.ReadDirectory();
   if (read != archive::DirectoryResult::kComplete && read != archive::DirectoryResult::kContinued) {
     FatalExit(0, operation_texts::DirectoryUnreadable());
   }
-  for (const ArchiveEntry& entry : Archive().directory) {
+  for (const ArchiveEntry& entry : archive.Directory()) {
     if (entry.Deleted()) continue;
     if (list_file::IsListablePath(entry.name)) ShowCurrentFile(entry.name);
     for (const std::string& piece : ReconstructedEntryPieces(entry)) AppendProtocolLine(piece);

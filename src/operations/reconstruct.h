@@ -6,11 +6,13 @@
 
 #include "operations/run_result.h"
 #include "pcfiles/archive_entry.h"
+#include "pcfiles/backup_archive.h"
 
 namespace zz {
 
-// Rebuilds the list from the archive's directory into the protocol: kDone, or FatalExit.
-RunResult ReconstructList();
+// Rebuilds the list from the directory of the archive read through `archive` (made for
+// the run, not yet opened) into the protocol: kDone, or FatalExit.
+RunResult ReconstructList(BackupArchive& archive);
 
 // The pieces of a reconstructed list up to and including [BACKUPLIST], header first.
 std::vector<std::string> ReconstructedListHead();

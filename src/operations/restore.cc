@@ -16,14 +16,13 @@
 #include "link/block_link.h"
 #include "operations/control_connection.h"
 #include "operations/file_classification.h"
+#include "operations/list_in_step.h"
 #include "operations/operation_texts.h"
 #include "operations/packed_entry_check.h"
 #include "operations/restore_order.h"
 #include "operations/result_report.h"
-#include "operations/list_in_step.h"
-#include "pcfiles/archive.h"
 #include "pcfiles/archive_directory.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "services/control_file_send.h"
@@ -64,11 +63,11 @@ MediumNumber LastMediumOfList() {
 // Whether the open archive has a whole directory: a cut archive, or one whose backup
 // never finished, has none, and every file would fail as missing after the control was
 // reset for nothing.
-bool ArchiveHasDirectory() {
-  const std::optional<ArchiveShape> shape = CurrentArchiveShape();
+bool ArchiveHasDirectory(BackupArchive& archive) {
+  const std::optional<ArchiveShape> shape = archive.CurrentShape();
   if (!shape || shape->directoryOffset > shape->length) return false;
-  const archive::DirectoryResult read = ReadDirectory();
-  Archive().directory.clear();  // lookups go through the archive's own index
+  const archive::DirectoryResult read = archive.ReadDirectory();
+  archive.DropDirectory();  // lookups go through the archive's own index
   return read == archive::DirectoryResult::kComplete ||
          read == archive::DirectoryResult::kContinued;
 }
@@ -76,8 +75,8 @@ bool ArchiveHasDirectory() {
 // Whether the entry the archive was just positioned at by FindEntry, `size` bytes long,
 // lies within the archive's data: a damaged size would send the file cut short, or
 // with the directory's bytes behind it, as if it were whole.
-bool EntryWithinData(uint32_t size) {
-  const std::optional<ArchiveShape> shape = CurrentArchiveShape();
+bool EntryWithinData(BackupArchive& archive, uint32_t size) {
+  const std::optional<ArchiveShape> shape = archive.CurrentShape();
   return shape && shape->position + int64_t{size} <= int64_t{shape->directoryOffset};
 }
 
@@ -107,11 +106,11 @@ EntriesOfMedia EntriesOnlyOnTheirMedium() {
   return entries;
 }
 
-void OpenArchiveOrExit() {
+void OpenArchiveOrExit(BackupArchive& archive) {
   ProgramState& program = Program();
-  switch (OpenArchive(program.backupFileName, ArchiveMode::kReadPlain)) {
+  switch (archive.Open(program.backupFileName, ArchiveMode::kReadPlain)) {
     case OpenArchiveResult::kOk:
-      if (!ArchiveHasDirectory()) FatalExit(0, operation_texts::ArchiveDamaged());
+      if (!ArchiveHasDirectory(archive)) FatalExit(0, operation_texts::ArchiveDamaged());
       return;
     case OpenArchiveResult::kInUse: FatalExit(0, {});  // the refusal is shown
     case OpenArchiveResult::kFailed:
@@ -123,9 +122,11 @@ void OpenArchiveOrExit() {
 
 class Restore {
  public:
+  explicit Restore(BackupArchive& archive) : archive_(archive) {}
+
   void Run() {
     ProgramState& program = Program();
-    KeepListInStep();
+    KeepListInStep(TheConsoleOperator());
     switch (LoadListFile(program.listFileName)) {
       case ListLoad::kLoaded: break;
       case ListLoad::kCannotOpen: FatalExit(0, operation_texts::ListNotFound());
@@ -138,10 +139,9 @@ class Restore {
       FatalExit(kResultAborted, {});
     }
 
-    CreateArchiveState(TheConsoleOperator());
-    OpenArchiveOrExit();
+    OpenArchiveOrExit(archive_);
     // The sender counts on from here when a file continues on the next medium.
-    Archive().mediumNumber = std::max<MediumNumber>(LastMediumOfList(), 1);
+    archive_.SetMedium(std::max<MediumNumber>(LastMediumOfList(), 1));
     ShowOperation(OperationLabel::kTransfer);
 
     std::string line;
@@ -249,13 +249,13 @@ class Restore {
     sent_ = {};
     uint32_t size = 0;
     uint16_t continued = 0;
-    const bool found = FindEntry(path, size, continued) == EntryLookup::kFound;
-    if (found && !EntryWithinData(size)) return kResultNoFileAccess;
-    const TransferKind kind = ClassifyFile(path, kModeRestore);
+    const bool found = archive_.FindEntry(path, size, continued) == EntryLookup::kFound;
+    if (found && !EntryWithinData(archive_, size)) return kResultNoFileAccess;
+    const TransferKind kind = ClassifyFile(path, kModeRestore, archive_.Packed());
     // A file that goes on on the next medium is sent unchecked: checking it first
     // would ask for every medium twice.
     if (kind == TransferKind::kPacked && found && continued == 0) {
-      const PackedEntryCheck check = CheckPackedEntry(path, size, listedSize);
+      const PackedEntryCheck check = CheckPackedEntry(archive_, path, size, listedSize);
       if (check.verdict == PackedEntryCheck::Verdict::kDamaged) {
         ReportProblem(ProblemKind::kError, PackedEntryDamage(check, listedSize), path);
         sent_.went = false;
@@ -273,9 +273,9 @@ class Restore {
     switch (kind) {
       case TransferKind::kBinary:
       case TransferKind::kPacked:
-        return SendArchiveFile(path, kind);
+        return SendArchiveFile(archive_, path, kind);
       case TransferKind::kText:
-        return SendArchiveTextFile(path, sent_.textChanges);
+        return SendArchiveTextFile(archive_, path, sent_.textChanges);
       default:
         ReportProblem(ProblemKind::kError, operation_texts::UnsupportedFileType(), path);
         sent_.went = false;
@@ -297,14 +297,14 @@ class Restore {
   // found, it stays known until the medium is changed, so that a list of many missing
   // files does not search the medium's entries for each.
   bool DriveHoldsMedium(MediumNumber medium, const std::string& path) {
-    if (Archive().mediumNumber != medium) return false;
+    if (archive_.Medium() != medium) return false;
     if (mediumInDrive_ == medium) return true;
     const auto it = entriesOfMedia_.find(medium);
     if (it == entriesOfMedia_.end()) return false;
     uint32_t size = 0;
     uint16_t continued = 0;
     const bool holds = std::any_of(it->second.begin(), it->second.end(), [&](const std::string& other) {
-      return other != path && FindEntry(other, size, continued) == EntryLookup::kFound;
+      return other != path && archive_.FindEntry(other, size, continued) == EntryLookup::kFound;
     });
     if (holds) mediumInDrive_ = medium;
     return holds;
@@ -313,7 +313,7 @@ class Restore {
   // A file of another medium than the one in the drive is never taken from there: a
   // file that continues there has an entry of the same name for its last part.
   ResultCode SendFromItsMedium(const std::string& path, std::optional<uint32_t> listedSize) {
-    if (medium_ != 0 && Archive().mediumNumber != medium_) return kResultFileMissing;
+    if (medium_ != 0 && archive_.Medium() != medium_) return kResultFileMissing;
     return Send(path, listedSize);
   }
 
@@ -349,15 +349,15 @@ class Restore {
           rc = kResultNoFileAccess;
           break;
         }
-        CloseArchive();
+        archive_.Close();
         mediumInDrive_ = 0;
         if (AskForMedium(medium_, mediumAsk) != ContinueAnswer::kContinue) {
           rc = kResultAborted;
           break;
         }
         // The next try sends from the medium; one that cannot be opened shows there.
-        OpenArchive(Program().backupFileName, ArchiveMode::kReadPlain);
-        Archive().mediumNumber = medium_;
+        archive_.Open(Program().backupFileName, ArchiveMode::kReadPlain);
+        archive_.SetMedium(medium_);
         mediumAsk = MediumAsk::kAgain;
         continue;  // a medium change uses up no try
       }
@@ -388,6 +388,7 @@ class Restore {
     TextSendChanges textChanges;
   };
 
+  BackupArchive& archive_;
   EntriesOfMedia entriesOfMedia_;
   Sent sent_;
   size_t entries_ = 0;   // [BACKUPLIST] lines met
@@ -413,8 +414,8 @@ ResultCode CreateControlPath(std::string_view directory) {
   return rc;
 }
 
-RunResult RunRestore() {
-  Restore().Run();
+RunResult RunRestore(BackupArchive& archive) {
+  Restore(archive).Run();
   return RunResult::kDone;
 }
 

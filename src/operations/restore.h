@@ -6,13 +6,15 @@
 
 #include "common/result_code.h"
 #include "operations/run_result.h"
+#include "pcfiles/backup_archive.h"
 
 namespace zz {
 
-// Runs the restore of `Program().listFileName` from `Program().backupFileName`: kDone
+// Runs the restore of `Program().listFileName` from `Program().backupFileName`, read
+// through `archive` (made for the run, not yet opened): kDone
 // (also when the operator stopped it during a transfer); fatal conditions end through
 // FatalExit.
-RunResult RunRestore();
+RunResult RunRestore(BackupArchive& archive);
 
 // Makes every level of `directory` on the control, from the partition down: kResultOk,
 // or the first result other than kResultOk and kResultExists; the last level's result

@@ -16,8 +16,7 @@
 #include "common/testing/exit_code_of.h"
 #include "console/console_operator.h"
 #include "operations/operation_texts.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "pcfiles/list_file.h"
 #include "services/testing/services_fixture.h"
@@ -45,20 +44,6 @@ class RestoreTest : public ServicesTest {
     program.controlFeatureFlags = 0x03;
   }
 
-  // Writes D:\B.BCK of `files`; the last one continues on the next medium when asked.
-  static void WriteArchive(const Files& files, bool lastContinues = false,
-                           ArchiveMode mode = ArchiveMode::kCreatePlain) {
-    CreateArchiveState(TheConsoleOperator());
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", mode), OpenArchiveResult::kOk);
-    for (size_t i = 0; i < files.size(); ++i) {
-      StartArchiveFile(files[i].first);
-      ASSERT_TRUE(WriteArchiveData(files[i].second.data(), files[i].second.size()));
-      ASSERT_EQ(AddEntry(lastContinues && i + 1 == files.size() ? 1 : 0), EntryAdd::kAdded);
-    }
-    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-    ASSERT_TRUE(CloseArchive());
-    ResetArchiveState();
-  }
   void WriteList(const std::vector<std::string>& lines) {
     std::string text = "QMX BACKUP List File - Version 1.0\r\n";
     for (const std::string& line : lines) text += line + "\r\n";
@@ -66,8 +51,8 @@ class RestoreTest : public ServicesTest {
   }
 
   // The restore's exit code, or none when it returned (with its result checked).
-  static std::optional<int> Run() {
-    return ExitCodeOf([] { EXPECT_EQ(RunRestore(), RunResult::kDone); });
+  std::optional<int> Run() {
+    return ExitCodeOf([this] { EXPECT_EQ(RunRestore(archive()), RunResult::kDone); });
   }
 
   // A text file that the control takes: directory, C_FL, one S_FL, T_FD.

@@ -5,10 +5,9 @@
 #include "console/console_operator.h"
 #include "console/problem_report.h"
 #include "console/status_display.h"
-#include "operations/operation_texts.h"
 #include "operations/list_in_step.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
+#include "operations/operation_texts.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/list_file.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/run_date.h"
@@ -26,17 +25,17 @@ namespace {
 
 }  // namespace
 
-RunResult TiltFile() {
+RunResult TiltFile(BackupArchive& archive) {
   ProgramState& program = Program();
-  KeepListInStep();
-  CreateArchiveState(TheConsoleOperator());
+  KeepListInStep(TheConsoleOperator());
   if (OpenListForAppend(program.backupFileName) != ListOpen::kOpened) {
     FatalExit(0, operation_texts::ListCannotBeOpened());
   }
   AppendListDirect("\n; " + RunDateText());
   AppendListDirect(list_file::kCommentFileTilt);
   AppendListDirect(list_file::kBackupList);
-  const OpenArchiveResult opened = OpenArchive(program.backupFileName, ArchiveMode::kUpdateExisting);
+  const OpenArchiveResult opened =
+      archive.Open(program.backupFileName, ArchiveMode::kUpdateExisting);
   if (opened == OpenArchiveResult::kInUse) FatalExit(0, {});  // the refusal is shown
   if (opened != OpenArchiveResult::kOk) FatalExit(0, operation_texts::ArchiveCannotBeCreated());
   ShowCurrentFile(program.fileArgument);
@@ -44,7 +43,7 @@ RunResult TiltFile() {
   // The notes reach the disk before the mark, so that a run failing from here on has
   // changed nothing but the notes.
   if (!CloseListDirect()) ListNotWritten();
-  switch (TiltEntry(program.fileArgument)) {
+  switch (archive.TiltEntry(program.fileArgument)) {
     case TiltResult::kOk: break;
     case TiltResult::kNotFound:
       if (OpenListForAppend(program.backupFileName) != ListOpen::kOpened) ListNotWritten();
@@ -58,7 +57,7 @@ RunResult TiltFile() {
       FatalExit(0, operation_texts::ArchiveWriteError());
   }
   // Success is reported only once the mark is on the disk.
-  if (!CloseArchive()) FatalExit(0, operation_texts::TiltNotDurable());
+  if (!archive.Close()) FatalExit(0, operation_texts::TiltNotDurable());
   return RunResult::kDone;
 }
 

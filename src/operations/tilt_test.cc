@@ -182,7 +182,8 @@ TEST_F(TiltTest, AReconstructLeavesOutNamesThatCannotStandInAList) {
   Put("B.BCK", archive);
 
   Program().runMode = kModeReconstruct;
-  ASSERT_EQ(RunOffline([] { ReconstructList(); }), std::nullopt) << LastFatalText();
+  ASSERT_EQ(RunOffline([](BackupArchive& archive) { ReconstructList(archive); }), std::nullopt)
+      << LastFatalText();
   std::string list;
   for (const std::string& piece : Protocol().Pieces()) list += Crlf(piece);
   Put("R.LST", list);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_add_pc_file.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "codec/hc01_stream_codec.h"
 #include "platform/dos/testing/memory_stream.h"
@@ -24,16 +22,16 @@ TEST_F(AddPcFileTest, PlainAndPackedFilesAreReadAsText) {
   Put("D:\\EMPTY.TXT", "");
   for (const bool packed : {false, true}) {
     SCOPED_TRACE(packed);
-    CreateArchiveState(archiveOperator_);
+    FreshArchive();
     host_.Remove("D:\\B.BCK");
     ASSERT_EQ(
-        OpenArchive("D:\\B.BCK", packed ? ArchiveMode::kUpdatePacked : ArchiveMode::kUpdatePlain),
+        archive().Open("D:\\B.BCK", packed ? ArchiveMode::kUpdatePacked : ArchiveMode::kUpdatePlain),
         OpenArchiveResult::kOk);
-    ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
-    ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A.H", packed), AddPcFileResult::kOk);
-    ASSERT_EQ(AddPcFile("D:\\EMPTY.TXT", "QMX:\\E.H", packed), AddPcFileResult::kOk);
-    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-    CloseArchive();
+    ASSERT_EQ(archive().ReadDirectory(), archive::DirectoryResult::kComplete);
+    ASSERT_EQ(archive().AddPcFile("D:\\A.TXT", "QMX:\\A.H", packed), AddPcFileResult::kOk);
+    ASSERT_EQ(archive().AddPcFile("D:\\EMPTY.TXT", "QMX:\\E.H", packed), AddPcFileResult::kOk);
+    ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+    archive().Close();
     const std::string data = packed ? Packed("G0\nM30\n") : "G0\nM30\n";
     const uint32_t size = static_cast<uint32_t>(data.size());
     EXPECT_EQ(Bytes("D:\\B.BCK"),
@@ -43,10 +41,10 @@ TEST_F(AddPcFileTest, PlainAndPackedFilesAreReadAsText) {
 }
 
 TEST_F(AddPcFileTest, MissingPcFileAddsNothing) {
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
-  EXPECT_EQ(AddPcFile("D:\\NONE.TXT", "QMX:\\N", false), AddPcFileResult::kCannotOpen);
-  EXPECT_TRUE(Archive().directory.empty());
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+  EXPECT_EQ(archive().AddPcFile("D:\\NONE.TXT", "QMX:\\N", false), AddPcFileResult::kCannotOpen);
+  EXPECT_TRUE(archive().Directory().empty());
 }
 
 // The add run stores a file, then marks the older copy of that name replaced.
@@ -54,18 +52,18 @@ TEST_F(AddPcFileTest, ReplacingMarksTheOlderCopyNotTheNewOne) {
   Put("D:\\B.BCK", ArchiveBytes("old", Record(33, 3, 0, "QMX:\\A")));
   Put("D:\\A.TXT", "new");
   Put("D:\\C.TXT", "cee");
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePacked), OpenArchiveResult::kOk);
-  EXPECT_EQ(GetArchiveMode(), ArchiveMode::kUpdatePlain);
-  ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
-  ASSERT_EQ(AddPcFile("D:\\C.TXT", "QMX:\\C", false), AddPcFileResult::kOk);
-  EXPECT_EQ(MarkEntryReplaced("QMX:\\C"), ReplaceMark::kNoneFound) << "a new name replaces nothing";
-  ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", false), AddPcFileResult::kOk);
-  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
-  ASSERT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", false), AddPcFileResult::kOk);  // listed twice
-  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
-  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-  CloseArchive();
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kUpdatePacked), OpenArchiveResult::kOk);
+  EXPECT_EQ(archive().Mode(), ArchiveMode::kUpdatePlain);
+  ASSERT_EQ(archive().ReadDirectory(), archive::DirectoryResult::kComplete);
+  ASSERT_EQ(archive().AddPcFile("D:\\C.TXT", "QMX:\\C", false), AddPcFileResult::kOk);
+  EXPECT_EQ(archive().MarkEntryReplaced("QMX:\\C"), ReplaceMark::kNoneFound) << "a new name replaces nothing";
+  ASSERT_EQ(archive().AddPcFile("D:\\A.TXT", "QMX:\\A", false), AddPcFileResult::kOk);
+  EXPECT_EQ(archive().MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
+  ASSERT_EQ(archive().AddPcFile("D:\\A.TXT", "QMX:\\A", false), AddPcFileResult::kOk);  // listed twice
+  EXPECT_EQ(archive().MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
+  ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+  archive().Close();
   EXPECT_EQ(Bytes("D:\\B.BCK"),
             ArchiveBytes("oldceenewnew", Record(33, 3, 0, "\xFAMX:\\A") +
                                              Record(36, 3, 0, "QMX:\\C") +
@@ -79,25 +77,25 @@ TEST_F(AddPcFileTest, FailedWriteStoresNoEntryAndIsOverwritten) {
   for (const bool packed : {false, true}) {
     SCOPED_TRACE(packed);
     host_.Remove("D:\\B.BCK");
-    CreateArchiveState(archiveOperator_);
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+    FreshArchive();
+    ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
     files_.FailWrite(1, dos::Error::kDiskFull);
-    EXPECT_EQ(AddPcFile("D:\\A.TXT", "QMX:\\A", packed), AddPcFileResult::kNotStored);
-    EXPECT_TRUE(Archive().directory.empty());
-    ASSERT_EQ(AddPcFile("D:\\C.TXT", "QMX:\\C", false), AddPcFileResult::kOk);
-    EXPECT_EQ(Archive().directory[0].dataOffset, 33u);
+    EXPECT_EQ(archive().AddPcFile("D:\\A.TXT", "QMX:\\A", packed), AddPcFileResult::kNotStored);
+    EXPECT_TRUE(archive().Directory().empty());
+    ASSERT_EQ(archive().AddPcFile("D:\\C.TXT", "QMX:\\C", false), AddPcFileResult::kOk);
+    EXPECT_EQ(archive().Directory()[0].dataOffset, 33u);
     files_.ClearFaults();
-    CloseArchive();
+    archive().Close();
   }
 }
 
 TEST_F(AddPcFileTest, LongTargetNamesAreCutToTheFormatsLimit) {
   Put("D:\\A.TXT", "x");
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(AddPcFile("D:\\A.TXT", std::string(100, 'N'), false), AddPcFileResult::kOk);
-  EXPECT_EQ(Archive().directory[0].name, std::string(79, 'N'));
-  EXPECT_EQ(Archive().directorySize, 79u + 11u);
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(archive().AddPcFile("D:\\A.TXT", std::string(100, 'N'), false), AddPcFileResult::kOk);
+  EXPECT_EQ(archive().Directory()[0].name, std::string(79, 'N'));
+  EXPECT_EQ(archive().DirectorySize(), 79u + 11u);
 }
 
 // Sizes and offsets are u32: a file that would take the archive past 4 GiB is refused,
@@ -116,20 +114,20 @@ TEST_F(AddPcFileTest, AnArchiveNeverPassesFourGiB) {
   }
   Put("D:\\BIG.TXT", std::string(300, 'x'));
   Put("D:\\TINY.TXT", "y");
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
-  EXPECT_EQ(AddPcFile("D:\\BIG.TXT", "QMX:\\BIG", false), AddPcFileResult::kTooLarge);
-  EXPECT_EQ(Archive().directory.size(), 1u);
-  EXPECT_EQ(AddPcFile("D:\\TINY.TXT", "QMX:\\TINY", false), AddPcFileResult::kOk);
-  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-  CloseArchive();
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
-  ASSERT_EQ(Archive().directory.size(), 2u);
-  EXPECT_EQ(Archive().directory[1].name, "QMX:\\TINY");
-  EXPECT_EQ(Archive().directory[1].dataOffset, directory);
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(archive().ReadDirectory(), archive::DirectoryResult::kComplete);
+  EXPECT_EQ(archive().AddPcFile("D:\\BIG.TXT", "QMX:\\BIG", false), AddPcFileResult::kTooLarge);
+  EXPECT_EQ(archive().Directory().size(), 1u);
+  EXPECT_EQ(archive().AddPcFile("D:\\TINY.TXT", "QMX:\\TINY", false), AddPcFileResult::kOk);
+  ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+  archive().Close();
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(archive().ReadDirectory(), archive::DirectoryResult::kComplete);
+  ASSERT_EQ(archive().Directory().size(), 2u);
+  EXPECT_EQ(archive().Directory()[1].name, "QMX:\\TINY");
+  EXPECT_EQ(archive().Directory()[1].dataOffset, directory);
 }
 
 }  // namespace

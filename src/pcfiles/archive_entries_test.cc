@@ -1,10 +1,8 @@
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_add_pc_file.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/archive_directory.h"
 
 #include <gtest/gtest.h>
 
-#include "pcfiles/archive_entries.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "platform/dos/testing/memory_stream.h"
 
@@ -15,58 +13,62 @@ class ArchiveDirectoryTest : public ArchiveTest {
  protected:
   // Backs up (name, data) pairs into D:\B.BCK.
   void WriteArchive(std::initializer_list<std::pair<const char*, std::string>> files) {
-    CreateArchiveState(archiveOperator_);
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+    FreshArchive();
+    ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
     for (const auto& [name, data] : files) {
-      StartArchiveFile(name);
-      ASSERT_TRUE(WriteArchiveData(data.data(), data.size()));
-      ASSERT_EQ(AddEntry(0), EntryAdd::kAdded);
+      file_ = archive().BeginFile(name);
+      ASSERT_TRUE(file_->Append(data.data(), data.size()));
+      ASSERT_EQ(file_->Finish(EntryEnd::kEndsHere), EntryAdd::kAdded);
     }
-    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-    ASSERT_TRUE(CloseArchive());
+    ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+    ASSERT_TRUE(archive().Close());
+  }
+
+  std::string DataOf(std::string_view name) {
+    uint32_t size = 0;
+    uint16_t continued = 0;
+    if (archive().FindEntry(name, size, continued) != EntryLookup::kFound) return "<none>";
+    std::string data(size, '\0');
+    data.resize(archive().Read(data.data(), size));
+    return data;
   }
 };
 
-std::string DataOf(std::string_view name) {
-  uint32_t size = 0;
-  uint16_t continued = 0;
-  if (FindEntry(name, size, continued) != EntryLookup::kFound) return "<none>";
-  std::string data(size, '\0');
-  data.resize(ReadArchiveData(data.data(), size));
-  return data;
-}
-
 TEST_F(ArchiveDirectoryTest, EmptyFileHasSizeZeroAtTheNextFilesOffset) {
   WriteArchive({{"QMX:\\E", ""}, {"QMX:\\F", "xy"}, {"QMX:\\G", ""}});
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
-  const auto& d = Archive().directory;
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(archive().ReadDirectory(), archive::DirectoryResult::kComplete);
+  const auto& d = archive().Directory();
   ASSERT_EQ(d.size(), 3u);
   EXPECT_EQ(d[0].dataOffset, 33u);
   EXPECT_EQ(d[0].size, 0u);
   EXPECT_EQ(d[1].dataOffset, 33u);
   EXPECT_EQ(d[2].dataOffset, 35u);  // where the directory begins
   EXPECT_EQ(d[2].size, 0u);
-  EXPECT_EQ(Archive().file->Tell(), 35) << "left at the directory for updates";
+  EXPECT_EQ(archive().CurrentShape()->position, 35) << "left at the directory for updates";
   EXPECT_EQ(DataOf("QMX:\\E"), "");
 }
 
 TEST_F(ArchiveDirectoryTest, DuplicateNamesFirstLiveOneWins) {
   WriteArchive({{"QMX:\\A", "one"}, {"QMX:\\B", "bee"}, {"QMX:\\A", "two"}});
   const size_t length = Bytes("D:\\B.BCK").size();
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdateExisting), OpenArchiveResult::kOk);
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kUpdateExisting), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf("QMX:\\A"), "one");
-  Archive().file->Seek(40, dos::SeekFrom::kStart);
-  EXPECT_EQ(TiltEntry("QMX:\\A"), TiltResult::kOk);
-  EXPECT_EQ(Archive().file->Tell(), 40) << "position restored";
+  char bee[4];
+  uint32_t size = 0;
+  uint16_t continued = 0;
+  ASSERT_EQ(archive().FindEntry("QMX:\\B", size, continued), EntryLookup::kFound);
+  ASSERT_EQ(archive().Read(bee, sizeof bee), sizeof bee);  // at 36 + 4
+  EXPECT_EQ(archive().TiltEntry("QMX:\\A"), TiltResult::kOk);
+  EXPECT_EQ(archive().CurrentShape()->position, 40) << "position restored";
   EXPECT_EQ(DataOf("QMX:\\A"), "two");
-  EXPECT_EQ(TiltEntry("QMX:\\A"), TiltResult::kOk);
-  EXPECT_EQ(TiltEntry("QMX:\\A"), TiltResult::kNotFound);
+  EXPECT_EQ(archive().TiltEntry("QMX:\\A"), TiltResult::kOk);
+  EXPECT_EQ(archive().TiltEntry("QMX:\\A"), TiltResult::kNotFound);
   EXPECT_EQ(DataOf("QMX:\\A"), "<none>");
   EXPECT_EQ(DataOf("QMX:\\B"), "bee");
-  CloseArchive();
+  archive().Close();
 
   const std::string bytes = Bytes("D:\\B.BCK");
   EXPECT_EQ(bytes.size(), length) << "a tilt keeps the length";
@@ -74,36 +76,40 @@ TEST_F(ArchiveDirectoryTest, DuplicateNamesFirstLiveOneWins) {
   EXPECT_NE(bytes.find("onebeetwo"), std::string::npos) << "the data stay";
 
   // The rebuilt directory still holds the deleted entries, marked.
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
-  ASSERT_EQ(Archive().directory.size(), 3u);
-  EXPECT_TRUE(Archive().directory[0].Deleted());
-  EXPECT_FALSE(Archive().directory[1].Deleted());
-  EXPECT_TRUE(Archive().directory[2].Deleted());
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(archive().ReadDirectory(), archive::DirectoryResult::kComplete);
+  ASSERT_EQ(archive().Directory().size(), 3u);
+  EXPECT_TRUE(archive().Directory()[0].Deleted());
+  EXPECT_FALSE(archive().Directory()[1].Deleted());
+  EXPECT_TRUE(archive().Directory()[2].Deleted());
 }
 
 TEST_F(ArchiveDirectoryTest, MarkEntryReplacedTakesTheFirstLiveEntry) {
-  CreateArchiveState(archiveOperator_);
-  ArchiveEntry a{33, 1, 0, "QMX:\\A"}, b{34, 1, 0, "QMX:\\A"};
-  Archive().directory = {a, b};
-  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
-  EXPECT_TRUE(Archive().directory[0].Deleted());
-  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
-  EXPECT_TRUE(Archive().directory[1].Deleted());
-  EXPECT_EQ(MarkEntryReplaced("QMX:\\A"), ReplaceMark::kNoneFound);
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+  for (const char* data : {"a", "b"}) {  // two entries QMX:\A at 33 and 34
+    file_ = archive().BeginFile("QMX:\\A");
+    ASSERT_TRUE(file_->Append(data, 1));
+    ASSERT_EQ(file_->Finish(EntryEnd::kEndsHere), EntryAdd::kAdded);
+  }
+  EXPECT_EQ(archive().MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
+  EXPECT_TRUE(archive().Directory()[0].Deleted());
+  EXPECT_EQ(archive().MarkEntryReplaced("QMX:\\A"), ReplaceMark::kMarked);
+  EXPECT_TRUE(archive().Directory()[1].Deleted());
+  EXPECT_EQ(archive().MarkEntryReplaced("QMX:\\A"), ReplaceMark::kNoneFound);
 }
 
 TEST_F(ArchiveDirectoryTest, ReadingStopsAfterAContinuedEntry) {
   Put("D:\\B.BCK", ArchiveBytes("abcdef", Record(33, 2, 0, "QMX:\\A") +
                                               Record(35, 4, 1, "QMX:\\BIG") +
                                               Record(39, 0, 0, "QMX:\\NEVER")));
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
-  EXPECT_EQ(ReadDirectory(), archive::DirectoryResult::kContinued);
-  ASSERT_EQ(Archive().directory.size(), 2u);
-  EXPECT_EQ(Archive().directory[1].name, "QMX:\\BIG");
-  EXPECT_EQ(Archive().directory[1].continuedFlag, 1);
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  EXPECT_EQ(archive().ReadDirectory(), archive::DirectoryResult::kContinued);
+  ASSERT_EQ(archive().Directory().size(), 2u);
+  EXPECT_EQ(archive().Directory()[1].name, "QMX:\\BIG");
+  EXPECT_EQ(archive().Directory()[1].continuedFlag, 1);
 }
 
 // Damaged directories: the right result, the entries before the damage kept.
@@ -141,51 +147,51 @@ TEST_F(ArchiveDirectoryTest, DamagedDirectories) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Put("D:\\B.BCK", c.file);
-    CreateArchiveState(archiveOperator_);
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
-    EXPECT_EQ(ReadDirectory(), c.result);
-    EXPECT_EQ(Archive().directory.size(), c.entries);
+    FreshArchive();
+    ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+    EXPECT_EQ(archive().ReadDirectory(), c.result);
+    EXPECT_EQ(archive().Directory().size(), c.entries);
     uint32_t size;
     uint16_t flag;
-    EXPECT_EQ(FindEntry("QMX:\\A", size, flag),
+    EXPECT_EQ(archive().FindEntry("QMX:\\A", size, flag),
               c.entries > 0 ? EntryLookup::kFound : EntryLookup::kNotFound);
-    CloseArchive();
+    archive().Close();
   }
 }
 
 TEST_F(ArchiveDirectoryTest, LookupsPassOverAnOverlongName) {
   Put("D:\\B.BCK", ArchiveBytes("abc", Record(33, 1, 0, std::string(120, 'L')) +
                                            Record(34, 2, 0, "QMX:\\B")));
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdateExisting), OpenArchiveResult::kOk);
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kUpdateExisting), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf(std::string(79, 'L')), "<none>");
   EXPECT_EQ(DataOf("QMX:\\B"), "bc");
-  EXPECT_EQ(TiltEntry("QMX:\\B"), TiltResult::kOk);
+  EXPECT_EQ(archive().TiltEntry("QMX:\\B"), TiltResult::kOk);
 }
 
 TEST_F(ArchiveDirectoryTest, ReadModeLookupsTakeTheFirstLiveEntryOfTheFileOpenNow) {
   Put("D:\\B.BCK", ArchiveBytes("abcd", Record(33, 1, 0, "\xFAMX:\\A") +
                                             Record(34, 1, 0, "QMX:\\A") +
                                             Record(35, 2, 0, "QMX:\\A")));
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf("QMX:\\A"), "b");
   EXPECT_EQ(DataOf("QMX:\\A"), "b");
   // Another medium in the drive: its own directory counts.
   Put("D:\\B.BCK", ArchiveBytes("xy", Record(33, 2, 0, "QMX:\\A")));
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   EXPECT_EQ(DataOf("QMX:\\A"), "xy");
 }
 
 TEST_F(ArchiveDirectoryTest, UpdatingAnUnfinishedArchiveAppendsBehindItsData) {
   Put("D:\\B.BCK", ArchiveBytes("orphaned", "", false, "0000"));
   Put("D:\\NEW.TXT", "new\r\n");
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
-  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
-  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-  CloseArchive();
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(archive().ReadDirectory(), archive::DirectoryResult::kComplete);
+  ASSERT_EQ(archive().AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
+  ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+  archive().Close();
   EXPECT_EQ(Bytes("D:\\B.BCK"),
             ArchiveBytes("orphanednew\n", Record(41, 4, 0, "QMX:\\NEW")));
 }

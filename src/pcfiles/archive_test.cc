@@ -2,10 +2,7 @@
 
 #include <filesystem>
 
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
-#include "pcfiles/archive_replacement.h"
-#include "pcfiles/archive_medium.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/testing/archive_fixture.h"
 #include "platform/dos/testing/child_process.h"
 #include "platform/dos/testing/memory_stream.h"
@@ -16,22 +13,22 @@ namespace {
 using OpenArchiveTest = ArchiveTest;
 
 TEST_F(OpenArchiveTest, NewEmptyArchiveIsHeaderWithOffset33) {
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
-  EXPECT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-  EXPECT_TRUE(CloseArchive());
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+  EXPECT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+  EXPECT_TRUE(archive().Close());
   EXPECT_EQ(Bytes("D:\\B.BCK"), std::string(archive::kPlainMagic) + U32(33));
 }
 
 TEST_F(OpenArchiveTest, PlainArchiveOfOneFileByteForByte) {
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
-  StartArchiveFile("QMX:\\A.H");
-  ASSERT_TRUE(WriteArchiveData("AB\n", 3));
-  EXPECT_EQ(CurrentFileSize(), 3u);
-  ASSERT_EQ(AddEntry(0), EntryAdd::kAdded);
-  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-  CloseArchive();
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+  file_ = archive().BeginFile("QMX:\\A.H");
+  ASSERT_TRUE(file_->Append("AB\n", 3));
+  EXPECT_EQ(file_->Size(), 3u);
+  ASSERT_EQ(file_->Finish(EntryEnd::kEndsHere), EntryAdd::kAdded);
+  ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+  archive().Close();
   const uint8_t tail[] = {0x24, 0x00, 0x00, 0x00, 0x41, 0x42, 0x0A, 0x21, 0x00, 0x00,
                           0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x51, 0x4D, 0x58,
                           0x3A, 0x5C, 0x41, 0x2E, 0x48, 0x00};
@@ -40,17 +37,17 @@ TEST_F(OpenArchiveTest, PlainArchiveOfOneFileByteForByte) {
   ASSERT_EQ(expected.size(), 55u);
   EXPECT_EQ(Bytes("D:\\B.BCK"), expected);
 
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
-  EXPECT_EQ(GetArchiveMode(), ArchiveMode::kReadPlain);
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  EXPECT_EQ(archive().Mode(), ArchiveMode::kReadPlain);
   uint32_t size = 0;
   uint16_t continued = 9;
-  ASSERT_EQ(FindEntry("QMX:\\A.H", size, continued), EntryLookup::kFound);
+  ASSERT_EQ(archive().FindEntry("QMX:\\A.H", size, continued), EntryLookup::kFound);
   EXPECT_EQ(size, 3u);
   EXPECT_EQ(continued, 0);
   char data[3];
-  EXPECT_EQ(ReadArchiveData(data, 3), 3u);
+  EXPECT_EQ(archive().Read(data, 3), 3u);
   EXPECT_EQ(std::string(data, 3), "AB\n");
-  EXPECT_EQ(FindEntry("qmx:\\a.h", size, continued),
+  EXPECT_EQ(archive().FindEntry("qmx:\\a.h", size, continued),
             EntryLookup::kNotFound);  // names match exactly
 }
 
@@ -90,10 +87,10 @@ TEST_F(OpenArchiveTest, ModesAndHeaderChecks) {
     SCOPED_TRACE(c.what);
     host_.Remove("D:\\B.BCK");
     if (c.file) Put("D:\\B.BCK", *c.file);
-    CreateArchiveState(archiveOperator_);
-    EXPECT_EQ(OpenArchive("D:\\B.BCK", c.mode), c.result);
-    EXPECT_EQ(GetArchiveMode(), c.modeAfter);
-    CloseArchive();
+    FreshArchive();
+    EXPECT_EQ(archive().Open("D:\\B.BCK", c.mode), c.result);
+    EXPECT_EQ(archive().Mode(), c.modeAfter);
+    archive().Close();
     std::string expected;
     if (c.file) expected = *c.file;  // an existing file is not changed
     if (c.modeAfter == ArchiveMode::kCreatedPlain) expected = plain.substr(0, 29) + "0000";
@@ -104,10 +101,9 @@ TEST_F(OpenArchiveTest, ModesAndHeaderChecks) {
   }
 }
 
-TEST_F(OpenArchiveTest, WithoutStateOrWhereNothingCanBeCreated) {
-  EXPECT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kNoState);
-  CreateArchiveState(archiveOperator_);
-  EXPECT_EQ(OpenArchive("Q:\\B.BCK", ArchiveMode::kCreatePlain),
+TEST_F(OpenArchiveTest, WhereNothingCanBeCreated) {
+  FreshArchive();
+  EXPECT_EQ(archive().Open("Q:\\B.BCK", ArchiveMode::kCreatePlain),
             OpenArchiveResult::kFailed);  // no medium
   // A header that does not fit leaves no stub behind, and says why.
   struct Case {
@@ -121,7 +117,7 @@ TEST_F(OpenArchiveTest, WithoutStateOrWhereNothingCanBeCreated) {
   };
   for (const Case& c : cases) {
     files_.FailWrite(1, c.error, dos::FaultInjectingFileSystem::Persistence::kPersistent);
-    EXPECT_EQ(OpenArchive("D:\\B.BCK", c.mode), c.result);
+    EXPECT_EQ(archive().Open("D:\\B.BCK", c.mode), c.result);
     EXPECT_FALSE(host_.Exists("D:\\B.BCK"));
     files_.ClearFaults();
   }
@@ -129,10 +125,10 @@ TEST_F(OpenArchiveTest, WithoutStateOrWhereNothingCanBeCreated) {
 
 TEST_F(OpenArchiveTest, CreationTakesTheHeaderFromTheFreeSpace) {
   files_.SetFreeBytes(4, 1000);
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePacked), OpenArchiveResult::kOk);
-  EXPECT_EQ(Archive().freeSpace, 1000u - 33u);
-  EXPECT_TRUE(ArchivePacked());
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kCreatePacked), OpenArchiveResult::kOk);
+  EXPECT_EQ(archive().FreeSpace(), 1000u - 33u);
+  EXPECT_TRUE(archive().Packed());
 }
 
 // The archive's stream runs with an 8192-byte buffer.
@@ -151,29 +147,29 @@ class MemoryFiles : public dos::FileSystemWrapper {
 TEST_F(OpenArchiveTest, StreamIsBufferedWith8192Bytes) {
   MemoryFiles memory(files_);
   dos::ScopedFileSystem use(memory);
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   ASSERT_NE(memory.last, nullptr);
   EXPECT_EQ(memory.last->bufferSize(), 8192u);
-  CloseArchive();
+  archive().Close();
 }
 
 TEST_F(OpenArchiveTest, UnfinishedArchiveKeepsAsciiOffsetAndReadsEmpty) {
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
-  StartArchiveFile("QMX:\\A.H");
-  WriteArchiveData("data", 4);
-  AddEntry(0);
-  CloseArchive();  // the run broke off before the directory
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+  file_ = archive().BeginFile("QMX:\\A.H");
+  file_->Append("data", 4);
+  file_->Finish(EntryEnd::kEndsHere);
+  archive().Close();  // the run broke off before the directory
   EXPECT_EQ(Bytes("D:\\B.BCK").substr(29, 4), "0000");
 
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
-  Archive().directory.clear();
-  EXPECT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
-  EXPECT_TRUE(Archive().directory.empty());
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  archive().DropDirectory();
+  EXPECT_EQ(archive().ReadDirectory(), archive::DirectoryResult::kComplete);
+  EXPECT_TRUE(archive().Directory().empty());
   uint32_t size;
   uint16_t continued;
-  EXPECT_EQ(FindEntry("QMX:\\A.H", size, continued), EntryLookup::kNotFound);
+  EXPECT_EQ(archive().FindEntry("QMX:\\A.H", size, continued), EntryLookup::kNotFound);
 }
 
 // A new archive written over an existing one: the old archive keeps its name until the
@@ -186,27 +182,27 @@ class ReplaceArchiveTest : public ArchiveTest {
       ArchiveBytes(newData, Record(33, static_cast<uint32_t>(newData.size()), 0, "QMX:\\NEW.H"));
 
   void OpenNew(std::string_view path = "D:\\B.BCK") {
-    CreateArchiveState(archiveOperator_);
-    HoldReplacement();
-    ASSERT_EQ(OpenArchive(path, ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
-    StartArchiveFile("QMX:\\NEW.H");
+    FreshArchive();
+    archive().HoldReplacement();
+    ASSERT_EQ(archive().Open(path, ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+    file_ = archive().BeginFile("QMX:\\NEW.H");
     for (size_t at = 0; at < newData.size(); at += 1000) {
-      ASSERT_TRUE(WriteArchiveData(newData.data() + at, 1000));
+      ASSERT_TRUE(file_->Append(newData.data() + at, 1000));
     }
-    ASSERT_EQ(AddEntry(0), EntryAdd::kAdded);
+    ASSERT_EQ(file_->Finish(EntryEnd::kEndsHere), EntryAdd::kAdded);
   }
   void StoreNew() {
     OpenNew();
-    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-    ASSERT_TRUE(CloseArchive());
+    ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+    ASSERT_TRUE(archive().Close());
     PutInForce();
   }
   // A replacement closed whole takes the archive's name with its list.
   void PutInForce() {
-    if (!ReplacementPending()) return;
+    if (!archive().ReplacementPending()) return;
     std::unique_ptr<dos::Stream> list = dos::Files().Open("D:\\B.LST.PART", "wt");
     ASSERT_TRUE(list && list->Write("new list") == 8 && list->Close());
-    ASSERT_EQ(PutReplacementInForce("D:\\B.LST.PART", "D:\\B.LST"), ReplacementSwitch::kInForce);
+    ASSERT_EQ(archive().PutReplacementInForce("D:\\B.LST.PART", "D:\\B.LST"), ReplacementSwitch::kInForce);
   }
   bool Exists(std::string_view path) { return host_.Exists(path); }
 };
@@ -252,9 +248,9 @@ TEST_F(ReplaceArchiveTest, ARunThatEndsWithoutANewArchiveKeepsTheOldOne) {
     if (c.closeFails) files_.FailClose(dos::Error::kDiskFull, ".PART");
     OpenNew();
     if (c.directory) {
-      ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten) << c.what;
+      ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten) << c.what;
     }
-    EXPECT_EQ(CloseArchive(), !c.closeFails) << c.what;
+    EXPECT_EQ(archive().Close(), !c.closeFails) << c.what;
     EXPECT_EQ(Bytes("D:\\B.BCK"), oldArchive) << c.what;
     EXPECT_FALSE(Exists("D:\\B.BCK.PART")) << c.what;
   }
@@ -296,8 +292,8 @@ TEST_F(ReplaceArchiveTest, WithoutRoomBesideTheOldArchiveOrAsALinkTheNewOneIsWri
     const std::string replacement = std::string(c.path) + ".PART";
     EXPECT_EQ(Exists(replacement), c.besideTheOld) << c.what;
     EXPECT_EQ(Bytes(c.path) == oldArchive, c.besideTheOld) << c.what;
-    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten) << c.what;
-    ASSERT_TRUE(CloseArchive()) << c.what;
+    ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten) << c.what;
+    ASSERT_TRUE(archive().Close()) << c.what;
     PutInForce();
     EXPECT_EQ(Bytes(c.path), newArchive) << c.what;
     EXPECT_FALSE(Exists(replacement)) << c.what;
@@ -322,20 +318,20 @@ TEST_F(ReplaceArchiveTest, SomethingElseUnderTheReplacementsNameLeavesTheArchive
 TEST_F(ReplaceArchiveTest, ALeftoverReplacementGoesWithTheNextRunThatWritesTheArchive) {
   Put("D:\\B.BCK", oldArchive);
   Put("D:\\B.BCK.PART", "left by a killed backup");
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
-  ASSERT_TRUE(CloseArchive());
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+  ASSERT_TRUE(archive().Close());
   EXPECT_TRUE(Exists("D:\\B.BCK.PART")) << "a reader does not hold the archive alone";
-  ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
-  ASSERT_TRUE(CloseArchive());
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+  ASSERT_TRUE(archive().Close());
   EXPECT_FALSE(Exists("D:\\B.BCK.PART"));
   EXPECT_EQ(Bytes("D:\\B.BCK"), oldArchive);
 }
 
 TEST_F(OpenArchiveTest, TakeMediumChangeStartsAtOneAndReportsNothing) {
-  CreateArchiveState(archiveOperator_);
+  FreshArchive();
   MediumNumber medium = 0;
-  EXPECT_FALSE(TakeMediumChange(medium));
+  EXPECT_FALSE(archive().TakeMediumChange(medium));
   EXPECT_EQ(medium, 1);
 }
 

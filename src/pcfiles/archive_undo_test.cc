@@ -1,6 +1,4 @@
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_add_pc_file.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/archive_undo.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +16,9 @@ class ArchiveUndoTest : public ArchiveTest {
   void SetUp() override {
     Put("D:\\B.BCK", ArchiveBytes("old", Record(33, 3, 0, "QMX:\\OLD")));
     Put("D:\\NEW.TXT", "new\r\n");
-    CreateArchiveState(archiveOperator_);
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
-    ASSERT_EQ(ReadDirectory(), archive::DirectoryResult::kComplete);
+    FreshArchive();
+    ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kUpdatePlain), OpenArchiveResult::kOk);
+    ASSERT_EQ(archive().ReadDirectory(), archive::DirectoryResult::kComplete);
   }
   int SyncsOf(std::string_view path) {
     int count = 0;
@@ -30,49 +28,49 @@ class ArchiveUndoTest : public ArchiveTest {
 };
 
 TEST_F(ArchiveUndoTest, TheRecordAndItsRemovalAreSyncedAroundTheUpdate) {
-  ASSERT_EQ(BeginArchiveUpdate(), UpdateStart::kStarted);
+  ASSERT_EQ(archive().BeginUpdate(), UpdateStart::kStarted);
   ASSERT_EQ(files_.DirectorySyncs().size(), 1u);
   EXPECT_EQ(files_.DirectorySyncs()[0].path, "D:\\B.UND");
   const int writesBeforeTheArchive = files_.WritesSeen();
   EXPECT_EQ(files_.DirectorySyncs()[0].writesBefore, writesBeforeTheArchive);
 
-  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
-  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
+  ASSERT_EQ(archive().AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
+  ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
   ASSERT_EQ(SyncsOf("D:\\B.UND"), 2);
   // The removal is synced after the last write of the update.
   EXPECT_EQ(files_.DirectorySyncs().back().path, "D:\\B.UND");
   EXPECT_EQ(files_.DirectorySyncs().back().writesBefore, files_.WritesSeen());
   EXPECT_GT(files_.WritesSeen(), writesBeforeTheArchive);
-  CloseArchive();
+  archive().Close();
   EXPECT_EQ(Bytes("D:\\B.UND"), "<missing>");
 }
 
 TEST_F(ArchiveUndoTest, ARecordWhoseNameCannotBeMadeDurableStopsTheUpdateUntouched) {
   files_.FailDirectorySync(".UND");
-  EXPECT_NE(BeginArchiveUpdate(), UpdateStart::kStarted);
-  CloseArchive();
+  EXPECT_NE(archive().BeginUpdate(), UpdateStart::kStarted);
+  archive().Close();
   EXPECT_EQ(Bytes("D:\\B.BCK"), ArchiveBytes("old", Record(33, 3, 0, "QMX:\\OLD")));
   EXPECT_EQ(Bytes("D:\\B.UND"), "<missing>");
 }
 
 TEST_F(ArchiveUndoTest, ARemovalThatCannotBeMadeDurableIsNoCommit) {
-  ASSERT_EQ(BeginArchiveUpdate(), UpdateStart::kStarted);
-  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
+  ASSERT_EQ(archive().BeginUpdate(), UpdateStart::kStarted);
+  ASSERT_EQ(archive().AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
   files_.FailDirectorySync(".UND");
-  EXPECT_NE(WriteDirectory(), DirectoryWrite::kWritten);
-  CloseArchive();
+  EXPECT_NE(archive().WriteDirectory(), DirectoryWrite::kWritten);
+  archive().Close();
 }
 
 TEST_F(ArchiveTest, ANewArchivesNameIsSyncedWithItsDirectory) {
   Put("D:\\NEW.TXT", "new\r\n");
-  CreateArchiveState(archiveOperator_);
-  ASSERT_EQ(OpenArchive("D:\\N.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
-  ASSERT_EQ(AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
+  FreshArchive();
+  ASSERT_EQ(archive().Open("D:\\N.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+  ASSERT_EQ(archive().AddPcFile("D:\\NEW.TXT", "QMX:\\NEW", false), AddPcFileResult::kOk);
   ASSERT_TRUE(files_.DirectorySyncs().empty());
-  ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
+  ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
   ASSERT_EQ(files_.DirectorySyncs().size(), 1u);
   EXPECT_EQ(files_.DirectorySyncs()[0].path, "D:\\N.BCK");
-  CloseArchive();
+  archive().Close();
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
-#include "pcfiles/archive_medium.h"
-#include "pcfiles/archive_state.h"
 #include "pcfiles/disk_space.h"
 #include "pcfiles/file_extension.h"
 #include "platform/dos/dos_files.h"
@@ -54,13 +52,6 @@ std::string WithName(const std::string& format, std::string_view name) {
   EndProgram(3);
 }
 
-// The medium the archive is on; asking for it also clears its change flag.
-unsigned ArchiveMediumNumber() {
-  MediumNumber number = 1;
-  TakeMediumChange(number);
-  return number;
-}
-
 struct ClearProtocolOnExit {
   ~ClearProtocolOnExit() { Protocol().Clear(); }
 };
@@ -84,7 +75,7 @@ void EnsureRoom(const std::string& fileName, uint16_t runMode, ArchiveOperator& 
   for (const std::string& piece : Protocol().Pieces()) needed += piece.size() + 1;
   while (FreeBytesOnDrive(fileName) < needed) {
     const MediumNumberSource& source = MediumSource();
-    unsigned medium = source ? source() : ArchiveMediumNumber();
+    const unsigned medium = source ? source() : 1;
     if (archiveOperator.AskForMedium(medium, MediumRequest::kFirst) != MediumAnswer::kInserted) {
       CannotCreate(fileName, runMode, archiveOperator);
     }

@@ -44,8 +44,8 @@ bool ReplaceTextFile(std::string_view fileName, const std::vector<std::string>& 
 // The file WriteProtocolFile writes for `runMode`.
 std::string ProtocolFileName(std::string_view baseName, uint16_t runMode);
 
-// The medium number for the disk-space prompt comes from the archive's
-// TakeMediumChange (which clears its change flag); tests may install another source.
+// The medium number for the disk-space prompt: the run that has an archive installs its
+// TakeMediumChange (which clears its change flag); without a source it is 1.
 using MediumNumberSource = std::function<unsigned()>;
 void SetProtocolMediumSource(MediumNumberSource source);
 

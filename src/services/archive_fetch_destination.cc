@@ -1,32 +1,31 @@
 #include "services/archive_fetch_destination.h"
 
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
-#include "pcfiles/archive_medium.h"
-
 namespace zz {
 
-void ArchiveFetchDestination::Begin(std::string_view path) { StartArchiveFile(path); }
+void ArchiveFetchDestination::Begin(std::string_view path) { file_ = archive_.BeginFile(path); }
 
 ResultCode ArchiveFetchDestination::Take(std::span<const uint8_t> block) {
-  if (ReserveSpace(static_cast<uint16_t>(block.size())) != SpaceReservation::kReserved) {
-    return kResultOutOfMemory;
+  if (file_->ReserveSpace(static_cast<uint16_t>(block.size())) != SpaceReservation::kReserved) {
+    return kResultArchiveWriteFailed;
   }
-  if (!WriteArchiveData(block.data(), block.size())) {
+  if (!file_->Append(block.data(), block.size())) {
     // What reached the archive of this file goes, so that the directory written next
     // fits where the file began and every file before stays readable.
-    CutArchiveFile();
-    return kResultOutOfMemory;
+    file_->Cut();
+    return kResultArchiveWriteFailed;
   }
   return kResultOk;
 }
 
-void ArchiveFetchDestination::Cut() { CutArchiveFile(); }
+void ArchiveFetchDestination::Cut() {
+  if (file_) file_->Cut();
+}
 
-uint32_t ArchiveFetchDestination::Size() const { return CurrentFileSize(); }
+uint32_t ArchiveFetchDestination::Size() const { return archive_.CurrentFileSize(); }
 
 ResultCode ArchiveFetchDestination::Finish() {
-  return AddEntry(0) == EntryAdd::kAdded ? kResultOk : kResultOutOfMemory;
+  return file_->Finish(EntryEnd::kEndsHere) == EntryAdd::kAdded ? kResultOk
+                                                                 : kResultArchiveWriteFailed;
 }
 
 }  // namespace zz

@@ -1,6 +1,3 @@
-#include "console/console_operator.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
 #include "services/archive_fetch_destination.h"
 #include "services/control_file_fetch.h"
 
@@ -17,13 +14,12 @@ class ControlFileFetchTest : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    CreateArchiveState(TheConsoleOperator());
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+    ASSERT_EQ(stored().Open("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
   }
   // Closes the archive and gives its bytes after the header, directory included.
   std::string Finish() {
-    EXPECT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-    CloseArchive();
+    EXPECT_EQ(stored().WriteDirectory(), DirectoryWrite::kWritten);
+    stored().Close();
     std::string bytes = HostBytes("D:\\B.BCK");
     return bytes.size() >= 33 ? bytes.substr(33) : bytes;
   }
@@ -34,7 +30,9 @@ class ControlFileFetchTest : public ServicesTest {
     }
     return s + std::string("\0\0", 2) + std::string(name) + '\0';
   }
-  ArchiveFetchDestination archive;
+  // The archive the fetched files go into, and the destination in front of it.
+  BackupArchive& stored() { return TestArchive::archive(); }
+  ArchiveFetchDestination archive{stored()};
 };
 ZZ_ON_BOTH_LINES(ControlFileFetchTest);
 
@@ -104,7 +102,7 @@ TEST_P(ControlFileFetchTest, EscapeBreaksOffWithAborted) {
       .Accept(Telegram("T_BD", std::string_view("\x01\x6F", 2)));
   PressEscape();
   EXPECT_EQ(ReceiveControlFile(archive, "QMX:\\A", TransferKind::kBinary), kResultAborted);
-  EXPECT_TRUE(Archive().directory.empty());
+  EXPECT_TRUE(stored().Directory().empty());
   ExpectScriptDone();
 }
 
@@ -115,7 +113,7 @@ TEST_P(ControlFileFetchTest, FullDiskCutsTheFileOffSoTheFilesBeforeStayReadable)
       .Exchange(kOk, Telegram("S_FL", std::string(600, 'c')))
       .Accept(Telegram("T_BD", std::string_view("\x01\x65", 2)));
   ASSERT_EQ(ReceiveControlFile(archive, "QMX:\\A", TransferKind::kBinary), kResultOk);
-  Archive().file->SetBufferSize(16);  // every block reaches the disk at once
+  stored().SetBufferSize(16);  // every block reaches the disk at once
   files_.FailWrite(2, dos::Error::kDiskFull, dos::FaultInjectingFileSystem::Persistence::kOnce,
                    100);
   EXPECT_EQ(ReceiveControlFile(archive, "QMX:\\B", TransferKind::kBinary), kResultOutOfMemory);
@@ -149,7 +147,7 @@ TEST_P(ControlFileFetchTest, FetchThatDoesNotComeToTheListedSizeLeavesNothing) {
           .Exchange(kOk, kEnd);
     }
     EXPECT_EQ(ReceiveControlFile(archive, "QMX:\\A", c.kind, c.listed), kResultFetchIncomplete);
-    EXPECT_TRUE(Archive().directory.empty());
+    EXPECT_TRUE(stored().Directory().empty());
     ExpectScriptDone();
   }
   Exchange(FetchRequest("QMX:\\B", 1), Telegram("S_FL", "bb")).Exchange(kOk, kEnd);
@@ -177,7 +175,7 @@ TEST_P(ControlFileFetchTest, PackedStreamIsCheckedByWhatItUnpacksTo) {
   shortened.erase(shortened.begin() + 700);
   send(shortened);
   EXPECT_NE(ReceiveControlFile(archive, "QMX:\\P", TransferKind::kPacked, 1500), kResultOk);
-  EXPECT_TRUE(Archive().directory.empty());
+  EXPECT_TRUE(stored().Directory().empty());
   send(stream);
   ASSERT_EQ(ReceiveControlFile(archive, "QMX:\\P", TransferKind::kPacked, 1500), kResultOk);
   // Stored as the control sent it.

@@ -11,8 +11,7 @@
 #include "console/prompts.h"
 #include "link/telegram.h"
 #include "link/telegram_state.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
+#include "pcfiles/backup_archive.h"
 #include "services/telegram_request.h"
 
 namespace zz {
@@ -46,10 +45,12 @@ ResultCode SendEnd(uint32_t counted) {
 // The archived data of one file, read across media, never beyond the entry's size.
 class ArchivedFile {
  public:
+  explicit ArchivedFile(BackupArchive& archive) : archive_(archive) {}
+
   // 0, or 32 when the open medium has no entry of `path`.
   ResultCode Find(std::string_view path) {
     path_ = std::string(path);
-    return FindEntry(path_, remaining_, continued_) == EntryLookup::kFound ? kResultOk
+    return archive_.FindEntry(path_, remaining_, continued_) == EntryLookup::kFound ? kResultOk
                                                                            : kResultFileMissing;
   }
 
@@ -62,7 +63,7 @@ class ArchivedFile {
   // Reads up to `size` bytes; 0 when the medium's part is used up or the archive ends
   // early (then nothing more is read from this medium).
   size_t Read(uint8_t* buffer, size_t size) {
-    const size_t got = ReadArchiveData(buffer, std::min<size_t>(size, remaining_));
+    const size_t got = archive_.Read(buffer, std::min<size_t>(size, remaining_));
     if (got == 0) EndEarly();
     remaining_ = got == 0 ? 0 : remaining_ - static_cast<uint32_t>(got);
     return got;
@@ -72,7 +73,7 @@ class ArchivedFile {
     line.clear();
     uint8_t byte = 0;
     while (line.size() < limit && remaining_ > 0) {
-      if (ReadArchiveData(&byte, 1) != 1) {
+      if (archive_.Read(&byte, 1) != 1) {
         EndEarly();
         return;
       }
@@ -85,14 +86,14 @@ class ArchivedFile {
   // Follows the file onto the next medium: 0, 111 when the operator aborted, or
   // `missing` when that medium cannot be opened or has no entry of the file.
   ResultCode NextMedium(ResultCode missing) {
-    BackupArchive& archive = Archive();
-    const std::string name = archive.name;
-    CloseArchive();
-    ++archive.mediumNumber;
-    if (AskForMedium(archive.mediumNumber) != ContinueAnswer::kContinue) return kResultAborted;
+    const std::string name = archive_.Path();
+    archive_.Close();
+    archive_.SetMedium(archive_.Medium() + 1);
+    if (AskForMedium(archive_.Medium()) != ContinueAnswer::kContinue) return kResultAborted;
     // Read mode checks the header, so that another kind of file is not taken.
-    if (OpenArchive(name, ArchiveMode::kReadPlain) != OpenArchiveResult::kOk) return missing;
-    return FindEntry(path_, remaining_, continued_) == EntryLookup::kFound ? kResultOk : missing;
+    if (archive_.Open(name, ArchiveMode::kReadPlain) != OpenArchiveResult::kOk) return missing;
+    return archive_.FindEntry(path_, remaining_, continued_) == EntryLookup::kFound ? kResultOk
+                                                                                    : missing;
   }
 
  private:
@@ -101,6 +102,7 @@ class ArchivedFile {
     remaining_ = 0;
   }
 
+  BackupArchive& archive_;
   std::string path_;
   uint32_t remaining_ = 0;
   uint16_t continued_ = 0;
@@ -134,8 +136,8 @@ void PrepareLine(std::string& line, TextSendChanges& changes) {
 
 }  // namespace
 
-ResultCode SendArchiveFile(std::string_view path, TransferKind kind) {
-  ArchivedFile file;
+ResultCode SendArchiveFile(BackupArchive& archive, std::string_view path, TransferKind kind) {
+  ArchivedFile file(archive);
   if (ResultCode found = file.Find(path); found != kResultOk) return found;
   if (ResultCode opened = OpenControlFile(path, kind); opened != kResultOk) return opened;
 
@@ -172,9 +174,10 @@ ResultCode SendArchiveFile(std::string_view path, TransferKind kind) {
   return EndOf(file, sent);
 }
 
-ResultCode SendArchiveTextFile(std::string_view path, TextSendChanges& changes) {
+ResultCode SendArchiveTextFile(BackupArchive& archive, std::string_view path,
+                               TextSendChanges& changes) {
   changes = {};
-  ArchivedFile file;
+  ArchivedFile file(archive);
   if (ResultCode found = file.Find(path); found != kResultOk) return found;
   if (ResultCode opened = OpenControlFile(path, TransferKind::kText); opened != kResultOk) {
     return opened;

@@ -1,6 +1,6 @@
 // Sending one archived file back to the control (protocol in file_transfer.h).
 //
-// The archive is open for reading. A file whose entry says it continues on the next
+// `archive` is open for reading. A file whose entry says it continues on the next
 // medium is followed there: the operator is asked for that medium, and the data go on
 // in the same transfer, without a new C_FL.
 #pragma once
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/result_code.h"
+#include "pcfiles/backup_archive.h"
 #include "services/file_transfer.h"
 
 namespace zz {
@@ -30,7 +31,7 @@ inline constexpr ResultCode kResultPackedStreamDamaged = 25;
 //         told with T_BD before the damaged block, or before T_FD for a cut stream);
 //         a packed file of one medium is for the caller to check before sending
 //   a telegram or link error of an exchange (the control is left to time out)
-ResultCode SendArchiveFile(std::string_view path, TransferKind kind);
+ResultCode SendArchiveFile(BackupArchive& archive, std::string_view path, TransferKind kind);
 
 // What a text send could not carry as the archive holds it: the control takes a NUL
 // for the end of a line, and a CR LF line end goes as the line end alone.
@@ -48,6 +49,7 @@ struct TextSendChanges {
 // feed goes as it is. Every byte of the entry goes out;
 // `changes` tells which of them the control will not store as they are. Results as
 // SendArchiveFile, except that a file missing on the next medium gives 32.
-ResultCode SendArchiveTextFile(std::string_view path, TextSendChanges& changes);
+ResultCode SendArchiveTextFile(BackupArchive& archive, std::string_view path,
+                               TextSendChanges& changes);
 
 }  // namespace zz

@@ -1,6 +1,3 @@
-#include "console/console_operator.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
 #include "services/control_file_send.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +21,6 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 const Bytes kOk = Telegram("T_OK");
 const Bytes kEnd = Telegram("T_FD");
 
-ResultCode SendText(std::string_view path) {
-  TextSendChanges changes;
-  return SendArchiveTextFile(path, changes);
-}
-
 Bytes OpenRequest(std::string_view path, int kind) {
   Bytes request = TextTelegram("C_FL", path);
   if (kind != 0) request.push_back(static_cast<uint8_t>(kind));
@@ -40,22 +32,14 @@ class SendFixture : public ServicesTest {
  protected:
   ~SendFixture() override { SetMaxTelegramLength(kDefaultMaxTelegramLength); }
 
-  // Writes an archive of `files` to D:\B.BCK, the last entry marked continued when
-  // asked.
-  static void WriteArchive(const Files& files, bool lastContinues = false) {
-    CreateArchiveState(TheConsoleOperator());
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
-    for (size_t i = 0; i < files.size(); ++i) {
-      StartArchiveFile(files[i].first);
-      ASSERT_TRUE(WriteArchiveData(files[i].second.data(), files[i].second.size()));
-      ASSERT_EQ(AddEntry(lastContinues && i + 1 == files.size() ? 1 : 0), EntryAdd::kAdded);
-    }
-    ASSERT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-    ASSERT_TRUE(CloseArchive());
+  ResultCode SendText(std::string_view path) {
+    TextSendChanges changes;
+    return SendArchiveTextFile(archive(), path, changes);
   }
-  static void OpenForSending() {
-    CreateArchiveState(TheConsoleOperator());
-    ASSERT_EQ(OpenArchive("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
+
+  void OpenForSending() {
+    FreshArchive();
+    ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
   }
   void OpenForSending(const Files& files, bool lastContinues = false) {
     WriteArchive(files, lastContinues);
@@ -81,7 +65,7 @@ TEST_P(SendArchiveFileTest, SendsBlocksOfTheTelegramSizeAndNeverMoreThanTheEntry
   ControlAccepts(OpenRequest("QMX:\\A.CYC", 1),
                  {Bytes(252, 'b'), Bytes(252, 'b'), Bytes(96, 'b')});
   Program().transferredSize = 1000;
-  EXPECT_EQ(SendArchiveFile("QMX:\\A.CYC", TransferKind::kBinary), kResultOk);
+  EXPECT_EQ(SendArchiveFile(archive(), "QMX:\\A.CYC", TransferKind::kBinary), kResultOk);
   ExpectScriptDone();
   EXPECT_EQ(Program().transferredSize, 1600u);
 }
@@ -90,20 +74,20 @@ TEST_P(SendArchiveFileTest, LargeBlocksCarry1020BytesAndPackedSendsSayTheirKind)
   OpenForSending({{"QMX:\\P.H", std::string(1500, 'p')}});
   SetMaxTelegramLength(1024);
   ControlAccepts(OpenRequest("QMX:\\P.H", 2), {Bytes(1020, 'p'), Bytes(480, 'p')});
-  EXPECT_EQ(SendArchiveFile("QMX:\\P.H", TransferKind::kPacked), kResultOk);
+  EXPECT_EQ(SendArchiveFile(archive(), "QMX:\\P.H", TransferKind::kPacked), kResultOk);
   ExpectScriptDone();
 }
 
 TEST_P(SendArchiveFileTest, AnEmptyFileIsOpenedAndEnded) {
   OpenForSending({{"QMX:\\E.CYC", ""}, {"QMX:\\F.CYC", "following"}});
   ControlAccepts(OpenRequest("QMX:\\E.CYC", 1), {});
-  EXPECT_EQ(SendArchiveFile("QMX:\\E.CYC", TransferKind::kBinary), kResultOk);
+  EXPECT_EQ(SendArchiveFile(archive(), "QMX:\\E.CYC", TransferKind::kBinary), kResultOk);
   ExpectScriptDone();
 }
 
 TEST_P(SendArchiveFileTest, AFileMissingFromTheArchiveSendsNothing) {
   OpenForSending({{"QMX:\\A.H", "x"}});
-  EXPECT_EQ(SendArchiveFile("QMX:\\B.H", TransferKind::kBinary), kResultFileMissing);
+  EXPECT_EQ(SendArchiveFile(archive(), "QMX:\\B.H", TransferKind::kBinary), kResultFileMissing);
   EXPECT_EQ(SendText("QMX:\\B.H"), kResultFileMissing);
   EXPECT_TRUE(SentByPc().empty());
 }
@@ -112,7 +96,7 @@ TEST_P(SendArchiveFileTest, AControlErrorIsReturnedWithoutBreakingOff) {
   OpenForSending({{"QMX:\\A.CYC", std::string(300, 'a')}});
   Exchange(OpenRequest("QMX:\\A.CYC", 1), kOk)
       .Exchange(Telegram("S_FL", std::string(252, 'a')), Bytes{'T', '_', 'E', 'R', 0x01, 53});
-  EXPECT_EQ(SendArchiveFile("QMX:\\A.CYC", TransferKind::kBinary), 53);
+  EXPECT_EQ(SendArchiveFile(archive(), "QMX:\\A.CYC", TransferKind::kBinary), 53);
   ExpectScriptDone();
 }
 
@@ -122,7 +106,7 @@ TEST_P(SendArchiveFileTest, EscapeBreaksOffWithTBd) {
       .Exchange(Telegram("S_FL", std::string(252, 'a')), kOk)
       .Accept(Bytes{'T', '_', 'B', 'D', 0x01, 111});
   PressEscape();
-  EXPECT_EQ(SendArchiveFile("QMX:\\A.CYC", TransferKind::kBinary), kResultAborted);
+  EXPECT_EQ(SendArchiveFile(archive(), "QMX:\\A.CYC", TransferKind::kBinary), kResultAborted);
   ExpectScriptDone();
 }
 
@@ -146,7 +130,7 @@ TEST_P(SendArchiveFileTest, AnArchiveEndingBeforeTheRecordedSizeBreaksTheFileOff
       .Accept(breakOff);
   Exchange(OpenRequest(name, 1), kOk).Exchange(Telegram("S_FL", "G0\nM30"), kOk).Accept(breakOff);
   EXPECT_EQ(SendText(name), kResultNoFileAccess);
-  EXPECT_EQ(SendArchiveFile(name, TransferKind::kBinary), kResultNoFileAccess);
+  EXPECT_EQ(SendArchiveFile(archive(), name, TransferKind::kBinary), kResultNoFileAccess);
   ExpectScriptDone();
 }
 
@@ -174,10 +158,10 @@ TEST_P(SendAcrossMediaTest, BinaryDataGoOnWithoutANewOpen) {
           {{"QMX:\\S.CYC", std::string(100, '2')}, {"QMX:\\Z.H", "z"}});
   ControlAccepts(OpenRequest("QMX:\\S.CYC", 1),
                  {Bytes(252, '1'), Bytes(48, '1'), Bytes(100, '2')});
-  EXPECT_EQ(SendArchiveFile("QMX:\\S.CYC", TransferKind::kBinary), kResultOk);
+  EXPECT_EQ(SendArchiveFile(archive(), "QMX:\\S.CYC", TransferKind::kBinary), kResultOk);
   ExpectScriptDone();
   EXPECT_EQ(operator_.Pressed(), 1);
-  EXPECT_EQ(Archive().mediumNumber, 2);
+  EXPECT_EQ(archive().Medium(), 2);
   EXPECT_EQ(Program().transferredSize, 400u);
 }
 
@@ -216,16 +200,16 @@ TEST_P(SendAcrossMediaTest, PackedDataAreCheckedBlockByBlockAcrossMedia) {
     } else {
       Accept(Bytes{'T', '_', 'B', 'D', 0x01, 101});
     }
-    EXPECT_EQ(SendArchiveFile("QMX:\\P.H", TransferKind::kPacked), c.result);
+    EXPECT_EQ(SendArchiveFile(archive(), "QMX:\\P.H", TransferKind::kPacked), c.result);
     ExpectScriptDone();
-    CloseArchive();
+    archive().Close();
   }
 }
 
 TEST_P(SendAcrossMediaTest, ANextMediumWithoutTheFileEndsTheSend) {
   Prepare({{"QMX:\\S.CYC", "1"}}, {{"QMX:\\OTHER.CYC", "2"}});
   Exchange(OpenRequest("QMX:\\S.CYC", 1), kOk).Exchange(Telegram("S_FL", "1"), kOk);
-  EXPECT_EQ(SendArchiveFile("QMX:\\S.CYC", TransferKind::kBinary), kResultNoFileAccess);
+  EXPECT_EQ(SendArchiveFile(archive(), "QMX:\\S.CYC", TransferKind::kBinary), kResultNoFileAccess);
   ExpectScriptDone();
 }
 
@@ -288,7 +272,7 @@ TEST_P(SendArchiveFileTest, TextFillsTelegramsWithNulEndedLines) {
     for (const std::string& t : c.telegrams) blocks.emplace_back(t.begin(), t.end());
     ControlAccepts(OpenRequest("QMX:\\T.H", 0), blocks);
     TextSendChanges changes{.nulAsLineEnd = true, .carriageReturnDropped = true};
-    EXPECT_EQ(SendArchiveTextFile("QMX:\\T.H", changes), kResultOk);
+    EXPECT_EQ(SendArchiveTextFile(archive(), "QMX:\\T.H", changes), kResultOk);
     EXPECT_EQ(changes.nulAsLineEnd, c.changes.nulAsLineEnd);
     EXPECT_EQ(changes.carriageReturnDropped, c.changes.carriageReturnDropped);
     ExpectScriptDone();  // the wire's thread is done with this case before the next is scripted

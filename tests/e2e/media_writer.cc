@@ -14,9 +14,7 @@
 #include "common/protocol_list.h"
 #include "codec/hc01_packer.h"
 #include "console/console_operator.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
-#include "pcfiles/archive_medium.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/protocol_file.h"
 #include "platform/dos/dos_files.h"
@@ -57,9 +55,15 @@ int Run(int argc, char** argv) {
   for (const char* piece : {"\n[MEDIUM]", "\nDisk #1", "\n[BACKUPLIST]"}) {
     zz::AppendProtocolLine(piece);
   }
-  zz::CreateArchiveState(zz::TheConsoleOperator());
-  if (zz::OpenArchive(program.backupFileName,
-                      packed ? zz::ArchiveMode::kCreatePacked : zz::ArchiveMode::kCreatePlain) !=
+  zz::BackupArchive archive(zz::TheConsoleOperator());
+  // The list's medium prompt, should the last medium be full, names the archive's.
+  zz::SetProtocolMediumSource([&archive] {
+    zz::MediumNumber medium = 1;
+    archive.TakeMediumChange(medium);
+    return unsigned{medium};
+  });
+  if (archive.Open(program.backupFileName,
+                   packed ? zz::ArchiveMode::kCreatePacked : zz::ArchiveMode::kCreatePlain) !=
       zz::OpenArchiveResult::kOk) {
     std::fprintf(stderr, "cannot create %s\n", argv[1]);
     return 1;
@@ -74,22 +78,22 @@ int Run(int argc, char** argv) {
     std::vector<uint8_t> data = ReadFile(host);
     const uint32_t size = static_cast<uint32_t>(data.size());
     if (packed && !raw) data = Pack(data);
-    zz::StartArchiveFile(name);
+    zz::ArchiveFile file = archive.BeginFile(name);
     for (size_t at = 0; at < data.size(); at += kBlock) {
       size_t n = std::min(kBlock, data.size() - at);
-      if (zz::ReserveSpace(static_cast<uint16_t>(n)) != zz::SpaceReservation::kReserved) return 2;
-      if (!zz::WriteArchiveData(data.data() + at, n)) return 3;
+      if (file.ReserveSpace(static_cast<uint16_t>(n)) != zz::SpaceReservation::kReserved) return 2;
+      if (!file.Append(data.data() + at, n)) return 3;
     }
-    zz::AddEntry(0);
+    file.Finish(zz::EntryEnd::kEndsHere);
     zz::AppendProtocolLine("\n" + zz::list_file::ListEntryLine(name, size));
     zz::MediumNumber medium = 0;
-    if (zz::TakeMediumChange(medium)) {
+    if (archive.TakeMediumChange(medium)) {
       zz::AppendProtocolLine("\n[MEDIUM]");
       zz::AppendProtocolLine("\n" + zz::list_file::MediumLine(medium));
       zz::AppendProtocolLine("\n[BACKUPLIST]");
     }
   }
-  if (zz::WriteDirectory() != zz::DirectoryWrite::kWritten || !zz::CloseArchive()) return 3;
+  if (archive.WriteDirectory() != zz::DirectoryWrite::kWritten || !archive.Close()) return 3;
   zz::WriteProtocolFile(program.backupFileName, zz::kModeBackup,
                         zz::TheConsoleOperator());  // a failure ends with exit code 3
   return 0;

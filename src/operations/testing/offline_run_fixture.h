@@ -24,10 +24,9 @@
 #include "operations/extract.h"
 #include "operations/reconstruct.h"
 #include "operations/tilt.h"
-#include "pcfiles/archive.h"
-#include "pcfiles/archive_entries.h"
-#include "pcfiles/archive_state.h"
+#include "pcfiles/backup_archive.h"
 #include "pcfiles/list_file.h"
+#include "pcfiles/testing/test_archive.h"
 #include "platform/dos/testing/fault_injecting_file_system.h"
 #include "platform/dos/host_file_system.h"
 #include "platform/dos/testing/temp_directory.h"
@@ -36,10 +35,13 @@
 
 namespace zz {
 
-class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunState {
+class OfflineRunTest : public ::testing::Test,
+                       private zz::testing::FreshRunState,
+                       protected testing::TestArchive {
  protected:
   OfflineRunTest()
-      : host_(Drives()), files_(host_), useFiles_(files_), useScreen_(screen_), useKeys_(keys_) {
+      : TestArchive(TheConsoleOperator()),
+        host_(Drives()), files_(host_), useFiles_(files_), useScreen_(screen_), useKeys_(keys_) {
     previousDirectory_ = host_.CurrentDirectory();
     host_.ChangeDirectory(tmp_.path());
     Program().backupFileName = "D:\\B.BCK";
@@ -49,6 +51,7 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
     }});
   }
   ~OfflineRunTest() override {
+    DropArchive();
     SetExitHandlers({});
     host_.ChangeDirectory(previousDirectory_);
   }
@@ -72,7 +75,7 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
     Program().runMode = kModeAdd;
     Program().fileArgument = std::string(addList);
     Program().errorCount = 0;
-    std::optional<int> code = RunOffline([] { RunAddFiles(); });
+    std::optional<int> code = RunOffline([](BackupArchive& archive) { RunAddFiles(archive); });
     CloseListDirect();
     return code;
   }
@@ -85,12 +88,12 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
   std::optional<int> RunExtract(std::string_view name) {
     Program().runMode = kModeExtract;
     Program().fileArgument = std::string(name);
-    return RunOffline([] { ExtractFile(); });
+    return RunOffline([](BackupArchive& archive) { ExtractFile(archive); });
   }
   std::optional<int> RunTilt(std::string_view name) {
     Program().runMode = kModeTilt;
     Program().fileArgument = std::string(name);
-    std::optional<int> code = RunOffline([] { TiltFile(); });
+    std::optional<int> code = RunOffline([](BackupArchive& archive) { TiltFile(archive); });
     CloseListDirect();
     return code;
   }
@@ -102,24 +105,24 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
     uint16_t continued = 0;
   };
   std::string WriteArchive(const std::vector<StoredPart>& parts, bool packed = false) {
-    CreateArchiveState(TheConsoleOperator());
-    EXPECT_EQ(OpenArchive("D:\\B.BCK", packed ? ArchiveMode::kCreatePacked : ArchiveMode::kCreatePlain),
+    BackupArchive archive(TheConsoleOperator());
+    EXPECT_EQ(archive.Open("D:\\B.BCK", packed ? ArchiveMode::kCreatePacked : ArchiveMode::kCreatePlain),
               OpenArchiveResult::kOk);
     for (const StoredPart& part : parts) {
-      StartArchiveFile(part.name);
-      EXPECT_TRUE(WriteArchiveData(part.data.data(), part.data.size()));
-      EXPECT_EQ(AddEntry(part.continued), EntryAdd::kAdded);
+      ArchiveFile file = archive.BeginFile(part.name);
+      EXPECT_TRUE(file.Append(part.data.data(), part.data.size()));
+      EXPECT_EQ(file.Finish(static_cast<EntryEnd>(part.continued)), EntryAdd::kAdded);
     }
-    EXPECT_EQ(WriteDirectory(), DirectoryWrite::kWritten);
-    EXPECT_TRUE(CloseArchive());
-    ResetArchiveState();
+    EXPECT_EQ(archive.WriteDirectory(), DirectoryWrite::kWritten);
+    EXPECT_TRUE(archive.Close());
     return HostFile("B.BCK");
   }
   // The live names a reconstruct lists; fails the test when the reconstruct does not work.
   std::set<std::string> Reconstructed() {
     Program().runMode = kModeReconstruct;
     std::set<std::string> names;
-    EXPECT_EQ(RunOffline([] { ReconstructList(); }), std::nullopt) << LastFatalText();
+    EXPECT_EQ(RunOffline([](BackupArchive& archive) { ReconstructList(archive); }), std::nullopt)
+        << LastFatalText();
     for (const std::string& piece : Protocol().Pieces()) {
       const size_t tabs = piece.find("\t\t");
       if (tabs != std::string::npos) names.insert(piece.substr(1, tabs - 1));
@@ -153,16 +156,17 @@ class OfflineRunTest : public ::testing::Test, private zz::testing::FreshRunStat
   }
   std::string ScreenText() const { return Utf8FromCp437(screen_.LineOutput()); }
 
-  // One run with a fresh protocol, archive state and read list; the archive is closed
+  // One run with a fresh protocol, archive and read list; the archive is closed
   // afterwards.
-  std::optional<int> RunOffline(const std::function<void()>& run) {
+  std::optional<int> RunOffline(const std::function<void(BackupArchive&)>& run) {
     Protocol().Clear();
-    ResetArchiveState();
     DiscardReadList();
     fatalCode_.reset();
-    std::optional<int> code = ExitCodeOf(run);
-    CloseArchive();
-    return code;
+    BackupArchive archive(TheConsoleOperator());
+    return ExitCodeOf([&] { run(archive); });
+  }
+  std::optional<int> RunOffline(const std::function<void()>& run) {
+    return RunOffline([&](BackupArchive&) { run(); });
   }
 
   dos::ScopedTempDirectory tmp_{dos::ScopedTempDirectory::Place::kMemory};

@@ -16,6 +16,7 @@
 #include "common/program_state.h"
 #include "pcfiles/archive_format.h"
 #include "pcfiles/testing/keyed_operator.h"
+#include "pcfiles/testing/test_archive.h"
 #include "platform/dos/testing/fault_injecting_file_system.h"
 #include "platform/dos/host_file_system.h"
 #include "platform/dos/testing/temp_directory.h"
@@ -62,9 +63,13 @@ class OperatorKeys : public terminal::KeySource {
   std::atomic<bool> escapePending_ = false;
 };
 
-class ArchiveTest : public ::testing::Test, private zz::testing::FreshRunState {
+class ArchiveTest : public ::testing::Test,
+                    private zz::testing::FreshRunState,
+                    protected testing::TestArchive {
  protected:
-  ArchiveTest() : host_(MakeDrives()), files_(host_), useFiles_(files_) {}
+  ArchiveTest()
+      : TestArchive(archiveOperator_), host_(MakeDrives()), files_(host_), useFiles_(files_) {}
+  ~ArchiveTest() override { DropArchive(); }
 
   dos::DriveTable MakeDrives() {
     dos::MakeHostDirectory(tmp_.File("floppy"));

@@ -1,17 +1,21 @@
 // Tests of the control services: the link on both lines (scripted port, whole PC over
 // the in-process wire) with a control scripted telegram by telegram, a fresh program
 // state, and the archive on temporary drives (A: a floppy, D: a disk) behind a
-// fault-injecting file system.
+// fault-injecting file system, asking its questions at the console.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/program_state.h"
 #include "common/protocol_list.h"
+#include "console/console_operator.h"
 #include "link/testing/link_line_fixture.h"
+#include "pcfiles/testing/test_archive.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/testing/fault_injecting_file_system.h"
 #include "platform/dos/host_file_system.h"
@@ -34,9 +38,10 @@ inline Bytes TextTelegram(std::string_view code, std::string_view text) {
   return out;
 }
 
-class ServicesTest : public LinkLineTest {
+class ServicesTest : public LinkLineTest, protected TestArchive {
  protected:
-  ServicesTest() : host_(MakeDrives()), files_(host_) {}
+  ServicesTest() : TestArchive(TheConsoleOperator()), host_(MakeDrives()), files_(host_) {}
+  ~ServicesTest() override { DropArchive(); }
   void SetUp() override { OpenLink(); }
 
  public:
@@ -59,6 +64,23 @@ class ServicesTest : public LinkLineTest {
     drives.Map('D', tmp_.File("disk"));
     drives.Map('A', tmp_.File("floppy"));
     return drives;
+  }
+  // Writes D:\B.BCK of `files` (name, data) and closes it; the last entry is marked as
+  // going on on the next medium when asked.
+  void WriteArchive(const std::vector<std::pair<std::string, std::string>>& files,
+                    bool lastContinues = false, ArchiveMode mode = ArchiveMode::kCreatePlain) {
+    FreshArchive();
+    ASSERT_EQ(archive().Open("D:\\B.BCK", mode), OpenArchiveResult::kOk);
+    for (size_t i = 0; i < files.size(); ++i) {
+      file_ = archive().BeginFile(files[i].first);
+      ASSERT_TRUE(file_->Append(files[i].second.data(), files[i].second.size()));
+      const bool continues = lastContinues && i + 1 == files.size();
+      ASSERT_EQ(file_->Finish(continues ? EntryEnd::kContinuesOnNextMedium : EntryEnd::kEndsHere),
+                EntryAdd::kAdded);
+    }
+    ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+    ASSERT_TRUE(archive().Close());
+    DropArchive();
   }
   std::string HostBytes(std::string_view dosPath) {
     return dos::ReadHostFile(host_.HostPath(dosPath)).value_or("<missing>");

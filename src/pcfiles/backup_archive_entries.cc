@@ -1,5 +1,5 @@
-#include "pcfiles/archive_entries.h"
-
+// The directory of the open archive: read into memory, entries added and marked,
+// lookups and deletion marks on the file, and the new directory put in force.
 #include <new>
 #include <optional>
 #include <string>
@@ -7,71 +7,73 @@
 
 #include "pcfiles/archive_directory.h"
 #include "pcfiles/archive_format.h"
-#include "pcfiles/archive_state.h"
 #include "pcfiles/archive_undo.h"
+#include "pcfiles/backup_archive.h"
 
 namespace zz {
 
-archive::DirectoryResult ReadDirectory() {
-  BackupArchive& a = Archive();
+archive::DirectoryResult BackupArchive::ReadDirectory() {
   using archive::DirectoryResult;
-  if (a.mode == ArchiveMode::kCreatedPlain || a.mode == ArchiveMode::kCreatedPacked) {
+  if (mode_ == ArchiveMode::kCreatedPlain || mode_ == ArchiveMode::kCreatedPacked) {
     return DirectoryResult::kComplete;
   }
-  if (!a.file) return DirectoryResult::kDamaged;
-  const std::optional<uint32_t> offset = archive::ReadDirectoryOffset(*a.file);
+  if (!file_) return DirectoryResult::kDamaged;
+  const std::optional<uint32_t> offset = archive::ReadDirectoryOffset(*file_);
   if (!offset || *offset < archive::kHeaderSize) return DirectoryResult::kDamaged;
-  if (!a.file->Seek(0, dos::SeekFrom::kEnd)) return DirectoryResult::kDamaged;
-  const int64_t end = a.file->Tell();
-  a.committedDirectoryOffset = *offset;
+  if (!file_->Seek(0, dos::SeekFrom::kEnd)) return DirectoryResult::kDamaged;
+  const int64_t end = file_->Tell();
+  committedDirectoryOffset_ = *offset;
   if (*offset > end) {
     // Only a run that never finished leaves an offset beyond the end: "0000". Any
     // other is a cut or damaged file, which must not pass for an empty archive.
     if (*offset != archive::kUnfinishedOffsetValue) return DirectoryResult::kDamaged;
     return DirectoryResult::kComplete;  // the update writes behind all that is there
   }
-  if (!a.file->Seek(*offset, dos::SeekFrom::kStart)) return DirectoryResult::kDamaged;
-  return archive::ReadRecords(*a.file, *offset, a.directory);
+  if (!file_->Seek(*offset, dos::SeekFrom::kStart)) return DirectoryResult::kDamaged;
+  return archive::ReadRecords(*file_, *offset, directory_);
 }
 
-UpdateStart BeginArchiveUpdate() {
-  BackupArchive& a = Archive();
-  if (!a.file) return UpdateStart::kNotSaved;
-  const int64_t position = a.file->Tell();
-  if (position < 0 || !a.file->Seek(0, dos::SeekFrom::kEnd)) return UpdateStart::kNotSaved;
-  const int64_t length = a.file->Tell();
-  const bool saved = archive::SaveUndoRecord(a.name, *a.file, a.committedDirectoryOffset, length);
-  if (!a.file->Seek(position, dos::SeekFrom::kStart) || !saved) return UpdateStart::kNotSaved;
-  a.updateInForce = true;
+void BackupArchive::DropDirectory() {
+  directory_.clear();
+  nameIndex_.Clear();
+  lastAddedEntry_.reset();
+}
+
+UpdateStart BackupArchive::BeginUpdate() {
+  if (!file_) return UpdateStart::kNotSaved;
+  const int64_t position = file_->Tell();
+  if (position < 0 || !file_->Seek(0, dos::SeekFrom::kEnd)) return UpdateStart::kNotSaved;
+  const int64_t length = file_->Tell();
+  const bool saved = archive::SaveUndoRecord(name_, *file_, committedDirectoryOffset_, length);
+  if (!file_->Seek(position, dos::SeekFrom::kStart) || !saved) return UpdateStart::kNotSaved;
+  updateInForce_ = true;
   return UpdateStart::kStarted;
 }
 
-EntryAdd AddEntry(uint16_t continuedFlag) {
-  BackupArchive& a = Archive();
+EntryAdd BackupArchive::AddEntry(EntryEnd end) {
   ArchiveEntry entry;
-  entry.dataOffset = a.startOffset;
-  entry.size = a.currentSize;
-  entry.continuedFlag = continuedFlag;
+  entry.dataOffset = startOffset_;
+  entry.size = currentSize_;
+  entry.continuedFlag = static_cast<uint16_t>(end);
   // The format holds at most 79 characters; a longer name would make the archive
   // unreadable.
-  entry.name = a.currentName.substr(0, archive::kMaxNameLength);
+  entry.name = currentName_.substr(0, archive::kMaxNameLength);
   try {
-    a.directory.push_back(std::move(entry));
+    directory_.push_back(std::move(entry));
   } catch (const std::bad_alloc&) {
     return EntryAdd::kNoMemory;
   }
-  a.directorySize += static_cast<uint32_t>(a.directory.back().name.size() +
+  directorySize_ += static_cast<uint32_t>(directory_.back().name.size() +
                                            archive::kRecordOverhead);
-  a.storedSize += a.directory.back().size;
+  storedSize_ += directory_.back().size;
   return EntryAdd::kAdded;
 }
 
-ReplaceMark MarkEntryReplaced(std::string_view name) {
-  BackupArchive& a = Archive();
+ReplaceMark BackupArchive::MarkEntryReplaced(std::string_view name) {
   // The new copy replaces, it is not replaced.
-  const std::optional<size_t> older = a.nameIndex.FirstLive(a.directory, name, a.lastAddedEntry);
+  const std::optional<size_t> older = nameIndex_.FirstLive(directory_, name, lastAddedEntry_);
   if (!older) return ReplaceMark::kNoneFound;
-  a.directory[*older].name[0] = static_cast<char>(archive::kDeletedMark);
+  directory_[*older].name[0] = static_cast<char>(archive::kDeletedMark);
   return ReplaceMark::kMarked;
 }
 
@@ -87,41 +89,38 @@ bool SwitchDirectoryOffset(dos::Stream& file, uint32_t offset, uint32_t previous
 
 }  // namespace
 
-DirectoryWrite WriteDirectory() {
-  BackupArchive& a = Archive();
-  if (!a.file) return DirectoryWrite::kFailed;
-  const int64_t start = a.file->Tell();
+DirectoryWrite BackupArchive::WriteDirectory() {
+  if (!file_) return DirectoryWrite::kFailed;
+  const int64_t start = file_->Tell();
   bool ok = start >= archive::kHeaderSize;
-  for (const ArchiveEntry& entry : a.directory) {
+  for (const ArchiveEntry& entry : directory_) {
     if (!ok) break;
-    ok = archive::WriteRecord(*a.file, entry);
+    ok = archive::WriteRecord(*file_, entry);
   }
-  a.directory.clear();
-  a.nameIndex.Clear();
-  a.lastAddedEntry.reset();
+  DropDirectory();
   if (!ok) return DirectoryWrite::kFailed;
-  const int64_t end = a.file->Tell();
+  const int64_t end = file_->Tell();
   if (end < 0 || static_cast<uint64_t>(end) > archive::kMaxArchiveSize) {
     return DirectoryWrite::kFailed;
   }
   // The directory runs to the end of the file: bytes of a file given up on must not
   // follow it.
-  if (!a.file->Seek(0, dos::SeekFrom::kEnd)) return DirectoryWrite::kFailed;
-  const bool longer = a.file->Tell() > end;
-  if (!a.file->Seek(end, dos::SeekFrom::kStart)) return DirectoryWrite::kFailed;
-  if ((longer && !a.file->Truncate()) || !a.file->Sync()) return DirectoryWrite::kFailed;
+  if (!file_->Seek(0, dos::SeekFrom::kEnd)) return DirectoryWrite::kFailed;
+  const bool longer = file_->Tell() > end;
+  if (!file_->Seek(end, dos::SeekFrom::kStart)) return DirectoryWrite::kFailed;
+  if ((longer && !file_->Truncate()) || !file_->Sync()) return DirectoryWrite::kFailed;
   const uint32_t offset = static_cast<uint32_t>(start);
-  if (!SwitchDirectoryOffset(*a.file, offset, a.committedDirectoryOffset)) {
+  if (!SwitchDirectoryOffset(*file_, offset, committedDirectoryOffset_)) {
     return DirectoryWrite::kFailed;
   }
   // Dropping the undo record is what puts an update in force; a new archive's name is
   // made durable with its first directory.
-  if (a.updateInForce ? !archive::DropUndoRecord(a.name) : !dos::Files().SyncDirectoryOf(a.name)) {
+  if (updateInForce_ ? !archive::DropUndoRecord(name_) : !dos::Files().SyncDirectoryOf(name_)) {
     return DirectoryWrite::kFailed;
   }
-  a.updateInForce = false;
-  a.committedDirectoryOffset = offset;
-  return a.file->Seek(end, dos::SeekFrom::kStart) ? DirectoryWrite::kWritten
+  updateInForce_ = false;
+  committedDirectoryOffset_ = offset;
+  return file_->Seek(end, dos::SeekFrom::kStart) ? DirectoryWrite::kWritten
                                                   : DirectoryWrite::kFailed;
 }
 
@@ -141,44 +140,39 @@ std::unordered_map<std::string, ArchiveEntry> ReadIndex(dos::Stream& stream) {
   }
 }
 
-bool ReadMode(ArchiveMode mode) {
-  return mode == ArchiveMode::kReadPlain || mode == ArchiveMode::kReadPacked;
-}
-
 }  // namespace
 
-EntryLookup FindEntry(std::string_view name, uint32_t& size, uint16_t& continuedFlag) {
-  BackupArchive& a = Archive();
-  if (!a.file) return EntryLookup::kNotFound;
+EntryLookup BackupArchive::FindEntry(std::string_view name, uint32_t& size,
+                                     uint16_t& continuedFlag) {
+  if (!file_) return EntryLookup::kNotFound;
   std::optional<ArchiveEntry> found;
-  if (ReadMode(a.mode)) {
-    if (!a.readIndex) a.readIndex = ReadIndex(*a.file);
-    const auto it = a.readIndex->find(std::string(name));
-    if (it != a.readIndex->end()) found = it->second;
-  } else if (std::optional<archive::FoundRecord> record = archive::FindRecord(*a.file, name)) {
+  if (mode_ == ArchiveMode::kReadPlain || mode_ == ArchiveMode::kReadPacked) {
+    if (!readIndex_) readIndex_ = ReadIndex(*file_);
+    const auto it = readIndex_->find(std::string(name));
+    if (it != readIndex_->end()) found = it->second;
+  } else if (std::optional<archive::FoundRecord> record = archive::FindRecord(*file_, name)) {
     found = std::move(record->entry);
   }
   if (!found) return EntryLookup::kNotFound;
   size = found->size;
   continuedFlag = found->continuedFlag;
   if (found->dataOffset == 0) return EntryLookup::kNotFound;
-  return a.file->Seek(found->dataOffset, dos::SeekFrom::kStart) ? EntryLookup::kFound
+  return file_->Seek(found->dataOffset, dos::SeekFrom::kStart) ? EntryLookup::kFound
                                                                 : EntryLookup::kNotFound;
 }
 
-TiltResult TiltEntry(std::string_view name) {
-  BackupArchive& a = Archive();
-  if (!a.file) return TiltResult::kNotFound;
-  const int64_t position = a.file->Tell();
-  const std::optional<archive::FoundRecord> found = archive::FindRecord(*a.file, name);
+TiltResult BackupArchive::TiltEntry(std::string_view name) {
+  if (!file_) return TiltResult::kNotFound;
+  const int64_t position = file_->Tell();
+  const std::optional<archive::FoundRecord> found = archive::FindRecord(*file_, name);
   TiltResult result = TiltResult::kNotFound;
   if (found) {
     const int64_t at = found->recordStart + static_cast<int64_t>(archive::kRecordFixedSize);
     // The mark counts only once it is on the disk; one that may not be is taken back, so
     // that a failed tilt leaves the file in.
     auto put = [&](uint8_t byte) {
-      return a.file->Seek(at, dos::SeekFrom::kStart) && a.file->Write(&byte, 1) == 1 &&
-             a.file->Sync();
+      return file_->Seek(at, dos::SeekFrom::kStart) && file_->Write(&byte, 1) == 1 &&
+             file_->Sync();
     };
     if (put(archive::kDeletedMark)) {
       result = TiltResult::kOk;
@@ -188,19 +182,18 @@ TiltResult TiltEntry(std::string_view name) {
       result = put(first) ? TiltResult::kWriteFailed : TiltResult::kUncertain;
     }
   }
-  if (position >= 0) a.file->Seek(position, dos::SeekFrom::kStart);
+  if (position >= 0) file_->Seek(position, dos::SeekFrom::kStart);
   return result;
 }
 
-void SaveDirectoryOfStoppedBackup() {
-  BackupArchive& a = Archive();
-  if (!a.file || (a.mode != ArchiveMode::kCreatePlain && a.mode != ArchiveMode::kCreatePacked)) {
+void BackupArchive::SaveDirectoryOfStoppedBackup() {
+  if (!file_ || (mode_ != ArchiveMode::kCreatePlain && mode_ != ArchiveMode::kCreatePacked)) {
     return;
   }
   // An empty directory is either written already or has nothing to keep.
-  if (a.directory.empty()) return;
+  if (directory_.empty()) return;
   // A failed file was put back to its start; what lies behind is no file's data.
-  a.file->Truncate();
+  file_->Truncate();
   WriteDirectory();
 }
 
