@@ -6,6 +6,4 @@ namespace zz {
 
 ProgramState& Program() { return OnePerRun<ProgramState>(); }
 
-void ResetProgramState() { Program() = ProgramState{}; }
-
 }  // namespace zz

@@ -1,6 +1,5 @@
 // The program-wide state of one run: filled by the command line and the connection,
-// then read and updated by the drivers. One instance per run (`Program()`); tests reset
-// it with `ResetProgramState()`.
+// then read and updated by the drivers. One instance per run (`Program()`).
 #pragma once
 
 #include <cstdint>
@@ -8,32 +7,39 @@
 
 namespace zz {
 
-// OptionFlags bits.
-inline constexpr uint16_t kOptCompress = 0x0001;        // N clears
-inline constexpr uint16_t kOptAltSystemFiles = 0x0002;  // U
-inline constexpr uint16_t kOptFullBackup = 0x0004;      // F
-inline constexpr uint16_t kOptSubdirectories = 0x0008;  // D clears
-inline constexpr uint16_t kOptNoProtocol = 0x0010;      // Q (restore only)
-inline constexpr uint16_t kOptMachinePartitions = 0x0020;  // M
-inline constexpr uint16_t kOptNoSystemFilter = 0x0040;  // $
-inline constexpr uint16_t kOptLogbook = 0x0080;         // O
-inline constexpr uint16_t kOptDisk1Directory = 0x0100;  // started from ...DISK1\ .
-inline constexpr uint16_t kOptAutoConfirm = 0x8000;     // Y
-
-inline constexpr uint16_t kDefaultOptionFlags = kOptCompress | kOptSubdirectories;
-
-enum RunModeValue : uint16_t {
-  kModeBackup = 1,
-  kModeRestore = 2,
-  kModeScan = 3,
-  kModeAdd = 4,
-  kModeExtract = 5,
-  kModeScanListBackup = 6,
-  kModeReconstruct = 7,
-  kModeTilt = 8,
-  kModeKernelDump = 9,
+// The one operation of a run, chosen on the command line, numbered as the old
+// program numbered its modes.
+enum class RunMode : uint16_t {
+  kBackup = 1,
+  kRestore = 2,
+  kScan = 3,
+  kAdd = 4,
+  kExtract = 5,
+  kScanListBackup = 6,
+  kReconstruct = 7,
+  kTilt = 8,
+  kKernelDump = 9,
   // Beyond the classic modes: letters no old command line used.
-  kModeCheck = 10,   // C: read an archive through and compare its list
+  kCheck = 10,  // C: read an archive through and compare its list
+};
+
+// Line mode, or the status window of 15 or 20 rows (option W, W4).
+enum class ScreenMode : uint16_t { kLines = 0, kWindow15Rows = 1, kWindow20Rows = 2 };
+
+// The switches of the command line, each by its letter.
+struct ProgramOptions {
+  bool compress = true;            // N clears: pack where the control allows it
+  bool altSystemFiles = false;     // U: the other set of system files, SYS: subdirectories
+  bool fullBackup = false;         // F: the system, PLC and QMX partitions
+  bool subdirectories = true;      // D clears
+  bool noProtocol = false;         // Q: no .ERR (restore only)
+  bool machinePartitions = false;  // M: the system and PLC partitions
+  bool noSystemFilter = false;     // $: every file of the system partition
+  bool logbook = false;            // O: the two logbook files
+  bool disk1Directory = false;     // started from ...DISK1\: media are its sibling folders
+  bool autoConfirm = false;        // Y: the restore confirmation answered yes
+
+  friend bool operator==(const ProgramOptions&, const ProgramOptions&) = default;
 };
 
 // Names and short texts are fixed buffers of 80 and 10 bytes ending in a NUL: a name
@@ -44,17 +50,17 @@ inline constexpr size_t kMaxShortTextLength = 9;
 struct LinkSettings {
   std::string portName = "COM1";
   int16_t irqNumber = 0;  // 0: the port's default
-  std::string baudText;   // empty: search the rate
+  int32_t baudRate = 0;   // 0: search the rate; after connecting, the rate in use
   char parity = 'N';
 };
 
 struct ProgramState {
-  uint16_t runMode = kModeBackup;
-  uint16_t optionFlags = kDefaultOptionFlags;
-  uint16_t screenMode = 0;  // 0 line, 1 window of 15 rows, 2 window of 20 rows
+  RunMode runMode = RunMode::kBackup;
+  ProgramOptions options;
+  ScreenMode screenMode = ScreenMode::kLines;
   uint16_t resetWaitSeconds = 30;
   LinkSettings link;
-  bool baudAutomatic = false;
+  bool baudAutomatic = false;  // no rate given: a reconnect searches it again
   std::string controlPath = "QMX:";
   std::string backupFileName;
   std::string listFileName;
@@ -77,11 +83,9 @@ struct ProgramState {
   uint32_t directoryAttributeMask = 0;
   uint32_t skipAttributeMask = 0;
 
-  bool HasOption(uint16_t bit) const { return (optionFlags & bit) != 0; }
-  bool WindowMode() const { return screenMode != 0; }
+  bool WindowMode() const { return screenMode != ScreenMode::kLines; }
 };
 
 ProgramState& Program();
-void ResetProgramState();
 
 }  // namespace zz

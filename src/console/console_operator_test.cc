@@ -18,7 +18,7 @@ void AppendPieces(std::initializer_list<std::string_view> pieces) {
 // The files beside the archive ask the operator at the console.
 class ConsoleOperatorTest : public ListFileTest {
  protected:
-  std::optional<int> Write(uint16_t runMode, std::string_view baseName = "D:\\B00.BCK") {
+  std::optional<int> Write(RunMode runMode, std::string_view baseName = "D:\\B00.BCK") {
     return ExitCodeOf([&] { WriteProtocolFile(baseName, runMode, TheConsoleOperator()); });
   }
 };
@@ -34,7 +34,7 @@ TEST_F(ConsoleOperatorTest, ProtocolFileAsksForAnotherMediumWhileTheDriveIsTooFu
   keys_.Add('x');  // not a key of the prompt: asked again
   keys_.Add('w');
   keys_.Add('W');
-  EXPECT_EQ(Write(kModeBackup), std::nullopt);
+  EXPECT_EQ(Write(RunMode::kBackup), std::nullopt);
   EXPECT_EQ(prompts, 2);
   EXPECT_EQ(keys_.Remaining(), 0u);
   EXPECT_NE(screen_.LineOutput().find(Cp437("Datenträger #3 einlegen.")), std::string::npos);

@@ -26,7 +26,7 @@ std::string WindowTooSmallNotice() {
   return Format(console_texts::Get().windowTooSmall.c_str(), kWindowColumns, WindowRows()) + "\n";
 }
 
-int WindowRows() { return Program().screenMode == 1 ? 15 : 20; }
+int WindowRows() { return Program().screenMode == ScreenMode::kWindow15Rows ? 15 : 20; }
 
 int PromptRow() { return WindowRows(); }
 

@@ -76,7 +76,7 @@ TEST_F(LineMode, FinalMessages) {
 }
 
 TEST_F(StatusWindow, ProblemsAreCountedAtRow13AndNotShown) {
-  UseWindow(1);
+  UseWindow(ScreenMode::kWindow15Rows);
   for (int i = 0; i < 9; ++i) ReportProblem(ProblemKind::kError, "kaputt");
   for (int i = 0; i < 2; ++i) ReportProblem(ProblemKind::kWarning, "schief");
   EXPECT_EQ(Row(13), "Fehler:          9           Warnungen:       2");
@@ -88,7 +88,7 @@ TEST_F(StatusWindow, ProblemsAreCountedAtRow13AndNotShown) {
 }
 
 TEST_F(StatusWindow, FinalMessageWithErrorsIsCentredInBlinkingWhiteOnRed) {
-  UseWindow(1);
+  UseWindow(ScreenMode::kWindow15Rows);
   for (int i = 0; i < 9; ++i) ReportProblem(ProblemKind::kError, "kaputt");
   ReportProblem(ProblemKind::kWarning, "schief");
   ShowFinalMessage(false);
@@ -102,7 +102,7 @@ TEST_F(StatusWindow, FinalMessageWithErrorsIsCentredInBlinkingWhiteOnRed) {
 }
 
 TEST_F(StatusWindow, AbortedRunShowsTheAbortedForm) {
-  UseWindow(2);
+  UseWindow(ScreenMode::kWindow20Rows);
   ReportProblem(ProblemKind::kError, "abgebrochen");
   Program().abortedFlag = true;
   ShowFinalMessage(true);
@@ -114,8 +114,8 @@ TEST_F(StatusWindow, AbortedRunShowsTheAbortedForm) {
 
 // The restore's warning stands on rows 10 to 12; the percentage is not written into it.
 TEST_F(StatusWindow, SuccessAfterTheRestoreWarningShowsThePercentageAlone) {
-  Program().optionFlags |= kOptAutoConfirm;
-  UseWindow(1);
+  Program().options.autoConfirm = true;
+  UseWindow(ScreenMode::kWindow15Rows);
   AskRestoreConfirmation();
   EXPECT_EQ(Row(10), "Systemdateien werden auf die Steuerung übertragen.");
   ShowFinalMessage(false);
@@ -125,7 +125,7 @@ TEST_F(StatusWindow, SuccessAfterTheRestoreWarningShowsThePercentageAlone) {
 }
 
 TEST_F(StatusWindow, SuccessShowsFullProgressAndBlinkingBlueOnGrey) {
-  UseWindow(1);
+  UseWindow(ScreenMode::kWindow15Rows);
   ReportProblem(ProblemKind::kWarning, "schief");  // warnings do not count against it
   ShowFinalMessage(false);
   EXPECT_EQ(Row(10), "                 100 %");

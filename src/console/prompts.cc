@@ -126,7 +126,7 @@ void ClearMediumRefused() {
 }  // namespace
 
 ContinueAnswer AskForMedium(unsigned medium, MediumAsk ask) {
-  if (Program().HasOption(kOptDisk1Directory)) {
+  if (Program().options.disk1Directory) {
     // A medium asked for again was not in its directory: the operator is asked instead
     // of a loop without end. Escape stops the changing too.
     if (console::State().mediumDirectory != medium) {
@@ -156,7 +156,7 @@ ContinueAnswer AskPowerCycle() {
 
 ConfirmAnswer AskRestoreConfirmation() {
   const console_texts::Texts& t = T();
-  bool automatic = Program().HasOption(kOptAutoConfirm);
+  bool automatic = Program().options.autoConfirm;
   if (!automatic) DropTypedAhead();
   if (!console::InWindow()) {
     std::vector<std::string> lines(t.restoreWarning.begin(), t.restoreWarning.end());
@@ -193,7 +193,7 @@ OverwriteAnswer AskOverwrite() {
 
 ConfirmAnswer AskReplaceWithIncompleteBackup() {
   const std::string& question = T().replaceIncompleteQuestion;
-  if (Program().HasOption(kOptAutoConfirm)) {
+  if (Program().options.autoConfirm) {
     if (!console::InWindow()) {
       Screen().Write(Format(console_texts::kPromptLineFormat, question.c_str()) +
                      std::string(1, console::KeysOfPrompt(question).first) + "\n");

@@ -74,18 +74,18 @@ TEST_F(Prompts, DangerousQuestionsDropTheKeysTypedAhead) {
   struct Case {
     std::function<void()> ask;
     int discards;
-    uint16_t options = 0;
+    bool autoConfirm = false;
   } cases[] = {
       {[] { AskOverwrite(); }, 1},
       {[] { AskRestoreConfirmation(); }, 1},
       {[] { AskPowerCycle(); }, 1},
       {[] { AskForMedium(2); }, 0},
-      {[] { AskRestoreConfirmation(); }, 0, kOptAutoConfirm},  // no key read
+      {[] { AskRestoreConfirmation(); }, 0, true},  // no key read
   };
   for (const Case& c : cases) {
     terminal::ScriptedKeys keys;
     terminal::ScopedKeySource use(keys);
-    Program().optionFlags = c.options;
+    Program().options.autoConfirm = c.autoConfirm;
     c.ask();
     EXPECT_EQ(keys.Discards(), c.discards);
   }
@@ -99,7 +99,7 @@ TEST_F(Prompts, RestoreConfirmationRepeatsAllFourLines) {
 }
 
 TEST_F(Prompts, OptionYConfirmsWithoutReadingAKey) {
-  Program().optionFlags |= kOptAutoConfirm;
+  Program().options.autoConfirm = true;
   keys_.Add(KeyFromByte('n'));
   EXPECT_EQ(AskRestoreConfirmation(), ConfirmAnswer::kYes);
   EXPECT_EQ(Lines(), std::string(kRestoreLines) + "J\n");
@@ -129,7 +129,7 @@ class WatchingKeys : public terminal::KeySource {
 };
 
 TEST_F(Prompts, WindowMediumPromptAsksOnThePromptRowThenDrawsTheSeparatorInBlue) {
-  UseWindow(1);
+  UseWindow(ScreenMode::kWindow15Rows);
   WatchingKeys keys(screen_, 15, "xw");
   terminal::ScopedKeySource use(keys);
   EXPECT_EQ(AskForMedium(4), ContinueAnswer::kContinue);
@@ -144,7 +144,7 @@ TEST_F(Prompts, WindowMediumPromptAsksOnThePromptRowThenDrawsTheSeparatorInBlue)
 }
 
 TEST_F(Prompts, WindowPromptsRestoreTheAttributeInForceForTheSeparator) {
-  UseWindow(2);
+  UseWindow(ScreenMode::kWindow20Rows);
   WatchingKeys keys(screen_, 20, "xja");
   terminal::ScopedKeySource use(keys);
   EXPECT_EQ(AskRestoreConfirmation(), ConfirmAnswer::kYes);
@@ -167,7 +167,7 @@ TEST_F(Prompts, AMediumAskedForAgainSaysItWasRefused) {
   EXPECT_EQ(AskForMedium(2, MediumAsk::kAgain), ContinueAnswer::kContinue);
   EXPECT_EQ(Lines(), std::string("\nFalscher Datenträger!") + kMediumTwo + "w\n");
 
-  UseWindow(1);
+  UseWindow(ScreenMode::kWindow15Rows);
   WatchingKeys keys(screen_, 14, "a");
   terminal::ScopedKeySource use(keys);
   EXPECT_EQ(AskForMedium(3, MediumAsk::kAgain), ContinueAnswer::kAbort);
@@ -179,19 +179,19 @@ TEST_F(Prompts, AMediumAskedForAgainSaysItWasRefused) {
 }
 
 TEST_F(Prompts, WindowModeOverwritesWithoutAsking) {
-  UseWindow(1);
+  UseWindow(ScreenMode::kWindow15Rows);
   keys_.Add(KeyFromByte('n'));
   EXPECT_EQ(AskOverwrite(), OverwriteAnswer::kOverwrite);
   EXPECT_EQ(keys_.Remaining(), 1u);
   // Also where no window could be shown: option W is what a script relies on.
   screen_.RefuseWindows(terminal::WindowOpening::kNoTerminal);
-  UseWindow(1);
+  UseWindow(ScreenMode::kWindow15Rows);
   EXPECT_EQ(AskOverwrite(), OverwriteAnswer::kOverwrite);
   EXPECT_EQ(keys_.Remaining(), 1u);
 }
 
 TEST_F(Prompts, WindowPromptAtEndOfInputAborts) {
-  UseWindow(1);
+  UseWindow(ScreenMode::kWindow15Rows);
   EXPECT_EQ(AskForMedium(2), ContinueAnswer::kAbort);
   EXPECT_EQ(AttributeAt(1, 15), 0x17);
 }
@@ -210,7 +210,7 @@ class DirectoryRecorder : public dos::FileSystemWrapper {
 TEST_F(Prompts, StartedFromDisk1EachMediumIsItsOwnDirectoryWithoutPrompt) {
   DirectoryRecorder files;
   dos::ScopedFileSystem use(files);
-  Program().optionFlags |= kOptDisk1Directory;
+  Program().options.disk1Directory = true;
   Program().programDirectory = "C:\\ZZ\\DISK1\\";
   EXPECT_EQ(AskForMedium(2), ContinueAnswer::kContinue);
   EXPECT_EQ(AskForMedium(9), ContinueAnswer::kContinue);
@@ -225,7 +225,7 @@ TEST_F(Prompts, StartedFromDisk1EachMediumIsItsOwnDirectoryWithoutPrompt) {
 TEST_F(Prompts, StartedFromDisk1AMediumAskedForAgainIsPromptedAndEscapeStops) {
   DirectoryRecorder files;
   dos::ScopedFileSystem use(files);
-  Program().optionFlags |= kOptDisk1Directory;
+  Program().options.disk1Directory = true;
   Program().programDirectory = "C:\\ZZ\\DISK1\\";
   EXPECT_EQ(AskForMedium(2), ContinueAnswer::kContinue);
   keys_.Add(KeyFromByte('w'));

@@ -25,10 +25,10 @@ const console_texts::Texts& T() { return console_texts::Get(); }
 
 // The scan run names its scan file, every other run its archive.
 const std::string& FileLabel() {
-  return Program().runMode == kModeScan ? T().scanFileLabel : T().backupFileLabel;
+  return Program().runMode == RunMode::kScan ? T().scanFileLabel : T().backupFileLabel;
 }
 const std::string& FileName() {
-  return Program().runMode == kModeScan ? Program().listFileName : Program().backupFileName;
+  return Program().runMode == RunMode::kScan ? Program().listFileName : Program().backupFileName;
 }
 
 void OpenLines() {
@@ -56,7 +56,8 @@ void OpenWindow() {
   WriteAt(1, 1, t.windowBanner.substr(0, kBannerWidth));
   WriteAt(1, 3, FileLabel());
   WriteAt(console::kValueColumn, 3, ShortenPath(FileName(), console::kFieldWidth));
-  WriteAt(1, 4, Program().runMode == kModeRestore ? t.restoreSourceLabel : t.backupSourceLabel);
+  const bool restore = Program().runMode == RunMode::kRestore;
+  WriteAt(1, 4, restore ? t.restoreSourceLabel : t.backupSourceLabel);
   WriteAt(1, 9, t.doneLabel);
   WriteAt(1, 13, t.errorsLabel);
   WriteAt(console::kValueColumn, 13, "0");
@@ -89,14 +90,15 @@ void ShowPortLine() {
   const ProgramState& program = Program();
   const LinkSettings& link = program.link;
   const console_texts::Texts& t = T();
+  const std::string rate = std::to_string(link.baudRate);
   if (link.irqNumber != 0) {
     Screen().Write(Format(console_texts::kPortLineIrqFormat, t.connection.c_str(),
                           link.portName.c_str(), static_cast<int>(link.irqNumber),
-                          link.baudText.c_str(), program.controlIdent.c_str(),
+                          rate.c_str(), program.controlIdent.c_str(),
                           program.ncSoftwareNumber.c_str(), t.established.c_str()));
   } else {
     Screen().Write(Format(console_texts::kPortLineFormat, t.connection.c_str(),
-                          link.portName.c_str(), link.baudText.c_str(),
+                          link.portName.c_str(), rate.c_str(),
                           program.controlIdent.c_str(), program.ncSoftwareNumber.c_str(),
                           t.established.c_str()));
   }
@@ -114,7 +116,7 @@ void ShowOperation(OperationLabel label) {
 void ShowSourcePath(std::string_view path) {
   if (InWindow()) {
     WriteField(4, ShortenPath(path, console::kFieldWidth));
-  } else if (Program().runMode != kModeRestore) {
+  } else if (Program().runMode != RunMode::kRestore) {
     Screen().Write(Format(console_texts::kLabelValueLineFormat, T().pathLabel.c_str(),
                           std::string(path).c_str()));
   }

@@ -39,7 +39,7 @@ TEST_F(LineMode, WindowThatCannotBeShownGivesLineMode) {
     terminal::RecordingScreen screen;
     terminal::ScopedScreen use(screen);
     screen.RefuseWindows(c.refusal);
-    UseWindow(1);
+    UseWindow(ScreenMode::kWindow15Rows);
     ReportProblem(ProblemKind::kError, "kaputt");
     ShowCurrentFile("QMX:\\A.H");
     EXPECT_EQ(Utf8FromCp437(screen.LineOutput()), c.said + "\nFehler: kaputt\nQMX:\\A.H");
@@ -48,7 +48,7 @@ TEST_F(LineMode, WindowThatCannotBeShownGivesLineMode) {
 
 // A terminal made too small for the window mid-run: said once, line mode from then on.
 TEST_F(StatusWindow, AWindowLostMidRunGoesOnInLineMode) {
-  UseWindow(2);
+  UseWindow(ScreenMode::kWindow20Rows);
   ShowCurrentFile("QMX:\\A.H");
   screen_.LoseWindow();
   ShowCurrentFile("QMX:\\B.H");
@@ -60,7 +60,7 @@ TEST_F(StatusWindow, AWindowLostMidRunGoesOnInLineMode) {
 }
 
 TEST_F(LineMode, ScanRunNamesItsScanFile) {
-  Program().runMode = kModeScan;
+  Program().runMode = RunMode::kScan;
   OpenConsole();
   EXPECT_EQ(Lines(), "QMX BACKUP/RESTORE Version 3.40\nScandatei: B00.LST\n\nAbbruch mit ESC\n");
 }
@@ -68,7 +68,7 @@ TEST_F(LineMode, ScanRunNamesItsScanFile) {
 TEST_F(LineMode, PortLineWithAndWithoutIrq) {
   ProgramState& program = Program();
   program.link.portName = "COM2";
-  program.link.baudText = "19200";
+  program.link.baudRate = 19200;
   program.controlIdent = "QMX 500";
   program.ncSoftwareNumber = "123456 07";
   ShowPortLine();
@@ -104,7 +104,7 @@ TEST_F(LineMode, LongNamesAreShownInFull) {
 }
 
 TEST_F(LineMode, RestoreRunShowsNoSourcePath) {
-  Program().runMode = kModeRestore;
+  Program().runMode = RunMode::kRestore;
   ShowSourcePath("QMX:\\NC");
   EXPECT_EQ(screen_.LineOutput(), "");
 }
@@ -131,7 +131,7 @@ TEST_F(LineMode, PlainTextForTheFrame) {
 
 TEST_F(StatusWindow, OpensWithBannerLabelsAndZeroCounters) {
   Program().backupFileName = "C:\\BACKUP\\B00.BCK";
-  UseWindow(1);
+  UseWindow(ScreenMode::kWindow15Rows);
   ASSERT_TRUE(screen_.WindowOpen());
   EXPECT_EQ(screen_.WindowColumns(), 51);
   EXPECT_EQ(screen_.WindowRows(), 15);
@@ -148,22 +148,22 @@ TEST_F(StatusWindow, OpensWithBannerLabelsAndZeroCounters) {
 }
 
 TEST_F(StatusWindow, ScanAndRestoreRunsNameTheirOwnFiles) {
-  Program().runMode = kModeScan;
+  Program().runMode = RunMode::kScan;
   Program().listFileName = "C:\\A\\VERY\\LONG\\DIRECTORY\\NAME\\FOR\\THE\\SCAN.LST";
-  UseWindow(2);
+  UseWindow(ScreenMode::kWindow20Rows);
   EXPECT_EQ(screen_.WindowRows(), 20);
   EXPECT_EQ(Row(3), "Scandatei:       C:\\...\\NAME\\FOR\\THE\\SCAN.LST");
   EXPECT_EQ(Row(4), "Backup-Quelle:");
 
   ResetConsole();
-  Program().runMode = kModeRestore;
-  UseWindow(1);
+  Program().runMode = RunMode::kRestore;
+  UseWindow(ScreenMode::kWindow15Rows);
   EXPECT_EQ(Row(3), "Backupdatei:     B00.BCK");
   EXPECT_EQ(Row(4), "Restore-Quelle:");
 }
 
 TEST_F(StatusWindow, FieldsGoToTheirPlacesAndLongTextsAreShortened) {
-  UseWindow(1);
+  UseWindow(ScreenMode::kWindow15Rows);
   ShowSourcePath("QMX:\\PROGRAMME\\WERKZEUGE\\FRAESEN\\SCHRUPPEN");
   EXPECT_EQ(Row(4), "Backup-Quelle:   QMX...\\WERKZEUGE\\FRAESEN\\SCHRUPPEN");
   ShowSourcePath("PLC:");  // a shorter value leaves nothing of the longer one behind
@@ -179,7 +179,7 @@ TEST_F(StatusWindow, FieldsGoToTheirPlacesAndLongTextsAreShortened) {
 }
 
 TEST_F(StatusWindow, SizeUsesKiloBytesFrom10240On) {
-  UseWindow(1);
+  UseWindow(ScreenMode::kWindow15Rows);
   ShowSize(10239);
   EXPECT_EQ(Row(8), "Größe:           10239 Byte");
   ShowSize(10240);
@@ -191,7 +191,7 @@ TEST_F(StatusWindow, SizeUsesKiloBytesFrom10240On) {
 }
 
 TEST_F(StatusWindow, ProgressIsAPercentageWithThe32BitWrap) {
-  UseWindow(1);
+  UseWindow(ScreenMode::kWindow15Rows);
   ShowProgress(10);  // no total: the field stays as it is
   EXPECT_EQ(Row(9), "Ausgeführt:");
   Program().progressTotalSize = 200;
@@ -206,8 +206,8 @@ TEST_F(StatusWindow, ProgressIsAPercentageWithThe32BitWrap) {
 }
 
 TEST_F(StatusWindow, LineModeOnlyOutputIsLeftOut) {
-  UseWindow(1);
-  Program().link.baudText = "9600";
+  UseWindow(ScreenMode::kWindow15Rows);
+  Program().link.baudRate = 9600;
   ShowPortLine();
   EXPECT_EQ(Row(2), "");
   EXPECT_TRUE(screen_.LineOutput().empty());

@@ -135,29 +135,29 @@ std::string ProgramDirectoryOf(const std::string& programPath) {
 
 ParseOutcome ParseSingleCharacter(char c, ProgramState& state) {
   switch (c) {
-    case '$': state.optionFlags |= kOptNoSystemFilter; break;
-    case 'D': state.optionFlags &= static_cast<uint16_t>(~kOptSubdirectories); break;
+    case '$': state.options.noSystemFilter = true; break;
+    case 'D': state.options.subdirectories = false; break;
     case 'F':
       state.controlPath = "FULL DISK";
-      state.optionFlags |= kOptFullBackup;
+      state.options.fullBackup = true;
       break;
-    case 'C': state.runMode = kModeCheck; break;
-    case 'G': state.runMode = kModeReconstruct; break;
+    case 'C': state.runMode = RunMode::kCheck; break;
+    case 'G': state.runMode = RunMode::kReconstruct; break;
     case 'H': return kHelp;
     case 'M':
       state.controlPath = "MACHINE PARTITIONS";
-      state.optionFlags |= kOptMachinePartitions;
+      state.options.machinePartitions = true;
       break;
-    case 'N': state.optionFlags &= static_cast<uint16_t>(~kOptCompress); break;
+    case 'N': state.options.compress = false; break;
     case 'O':
       state.controlPath = "LOGBOOK";
-      state.optionFlags |= kOptLogbook;
+      state.options.logbook = true;
       break;
-    case 'Q': state.optionFlags |= kOptNoProtocol; break;
-    case 'R': state.runMode = kModeRestore; break;
-    case 'S': state.runMode = kModeScan; break;
-    case 'U': state.optionFlags |= kOptAltSystemFiles; break;
-    case 'Y': state.optionFlags |= kOptAutoConfirm; break;
+    case 'Q': state.options.noProtocol = true; break;
+    case 'R': state.runMode = RunMode::kRestore; break;
+    case 'S': state.runMode = RunMode::kScan; break;
+    case 'U': state.options.altSystemFiles = true; break;
+    case 'Y': state.options.autoConfirm = true; break;
     default: return kUsage;
   }
   return kValid;
@@ -174,7 +174,8 @@ ParseOutcome ParseOption(const std::string& arg, ProgramState& state) {
   const char first = arg[0];
   const std::string_view rest = std::string_view(arg).substr(1);
   if (first == 'W') {
-    state.screenMode = arg.size() > 1 && arg[1] == '4' ? 2 : 1;
+    state.screenMode =
+        arg.size() > 1 && arg[1] == '4' ? ScreenMode::kWindow20Rows : ScreenMode::kWindow15Rows;
     return kValid;
   }
   if (arg.size() > 3 && arg[3] == ':') {
@@ -186,10 +187,13 @@ ParseOutcome ParseOption(const std::string& arg, ProgramState& state) {
     return kValid;
   }
   switch (first) {
-    case 'B':
-      if (ReadSignedDecimal(rest) == 0 || !FitsShortText(rest)) return kUsage;
-      state.link.baudText.assign(rest);
+    case 'B': {
+      // What follows the digits ("B9600X") does not count; the text must fit its old buffer.
+      const int32_t rate = ReadSignedDecimal(rest);
+      if (rate == 0 || !FitsShortText(rest)) return kUsage;
+      state.link.baudRate = rate;
       return kValid;
+    }
     case 'P':
       if (rest.substr(0, 3) != "COM" || !FitsShortText(rest)) return kUsage;
       state.link.portName.assign(rest);
@@ -201,25 +205,25 @@ ParseOutcome ParseOption(const std::string& arg, ProgramState& state) {
       return kValid;
     }
     case 'E':
-      state.runMode = kModeScanListBackup;
+      state.runMode = RunMode::kScanListBackup;
       if (!rest.empty()) {
         std::string name = AddDefaultExtension(rest, ".LST");
         if (!FitsName(name)) return kUsage;
         state.scanFileName = name;
       }
       return kValid;
-    case 'K': state.runMode = kModeKernelDump; return kValid;
+    case 'K': state.runMode = RunMode::kKernelDump; return kValid;
     case 'A':
       if (!TakeName(rest, state.fileArgument)) return kUsage;
-      state.runMode = kModeAdd;
+      state.runMode = RunMode::kAdd;
       return kValid;
     case 'X':
       if (!TakeName(rest, state.fileArgument)) return kUsage;
-      state.runMode = kModeExtract;
+      state.runMode = RunMode::kExtract;
       return kValid;
     case 'T':
       if (!TakeName(rest, state.fileArgument)) return kUsage;
-      state.runMode = kModeTilt;
+      state.runMode = RunMode::kTilt;
       return kValid;
     case 'L': return TakeName(rest, state.errorLogName) ? kValid : kUsage;
     case 'Z': {
@@ -259,13 +263,13 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, ProgramState& 
   const std::string& directory = state.programDirectory;
   size_t disk1 = directory.find("DISK1\\");
   if (disk1 != std::string::npos && disk1 + 6 == directory.size()) {
-    state.optionFlags |= kOptDisk1Directory;
+    state.options.disk1Directory = true;
   }
-  if (state.runMode != kModeRestore) {
-    state.optionFlags &= static_cast<uint16_t>(~kOptNoProtocol);
+  if (state.runMode != RunMode::kRestore) {
+    state.options.noProtocol = false;
   }
   state.listFileName = ReplaceExtension(state.backupFileName, ".LST");
-  state.baudAutomatic = state.link.baudText.empty();
+  state.baudAutomatic = state.link.baudRate == 0;
   return kValid;
 }
 

@@ -84,37 +84,41 @@ TEST(CommandLine, OptionsFillTheState) {
   const ProgramState& s = p.state;
   EXPECT_EQ(s.controlPath, "QMX:\\PROG");
   EXPECT_EQ(s.link.portName, "COM2");
-  EXPECT_EQ(s.link.baudText, "19200");
+  EXPECT_EQ(s.link.baudRate, 19200);
   EXPECT_FALSE(s.baudAutomatic);
   EXPECT_EQ(s.link.irqNumber, 5);
   EXPECT_EQ(s.resetWaitSeconds, 12);
-  EXPECT_EQ(s.screenMode, 2);
-  EXPECT_EQ(s.optionFlags, kOptNoSystemFilter | kOptAltSystemFiles | kOptAutoConfirm);
+  EXPECT_EQ(s.screenMode, ScreenMode::kWindow20Rows);
+  ProgramOptions options;
+  options.subdirectories = false;
+  options.compress = false;
+  options.noSystemFilter = options.altSystemFiles = options.autoConfirm = true;
+  EXPECT_EQ(s.options, options);
 }
 
 TEST(CommandLine, DefaultsAndIrqBounds) {
   Parsed p = Parse({"B00", "I3"});
   ASSERT_TRUE(p.outcome.ok);
-  EXPECT_EQ(p.state.runMode, kModeBackup);
-  EXPECT_EQ(p.state.optionFlags, kDefaultOptionFlags);
+  EXPECT_EQ(p.state.runMode, RunMode::kBackup);
+  EXPECT_EQ(p.state.options, ProgramOptions{});
   EXPECT_EQ(p.state.controlPath, "QMX:");
   EXPECT_TRUE(p.state.baudAutomatic);
   EXPECT_EQ(p.state.link.irqNumber, 3);
   EXPECT_TRUE(Parse({"B00", "I15"}).outcome.ok);
-  EXPECT_EQ(Parse({"B00", "W"}).state.screenMode, 1);
+  EXPECT_EQ(Parse({"B00", "W"}).state.screenMode, ScreenMode::kWindow15Rows);
 }
 
 TEST(CommandLine, RunModesAndTheirArguments) {
   struct Case {
     std::vector<std::string> args;
-    uint16_t mode;
+    RunMode mode;
   } cases[] = {
-      {{"B00", "R"}, kModeRestore},         {{"B00", "S"}, kModeScan},
-      {{"B00", "aLIST.TXT"}, kModeAdd},     {{"B00", "xQMX:\\A.H"}, kModeExtract},
-      {{"B00", "E"}, kModeScanListBackup},  {{"B00", "G"}, kModeReconstruct},
-      {{"B00", "C"}, kModeCheck},
-      {{"B00", "tqmx:\\a.h"}, kModeTilt},   {{"B00", "Kanything"}, kModeKernelDump},
-      {{"B00", "R", "S"}, kModeScan},
+      {{"B00", "R"}, RunMode::kRestore},         {{"B00", "S"}, RunMode::kScan},
+      {{"B00", "aLIST.TXT"}, RunMode::kAdd},     {{"B00", "xQMX:\\A.H"}, RunMode::kExtract},
+      {{"B00", "E"}, RunMode::kScanListBackup},  {{"B00", "G"}, RunMode::kReconstruct},
+      {{"B00", "C"}, RunMode::kCheck},
+      {{"B00", "tqmx:\\a.h"}, RunMode::kTilt},   {{"B00", "Kanything"}, RunMode::kKernelDump},
+      {{"B00", "R", "S"}, RunMode::kScan},
   };
   for (const Case& c : cases) {
     Parsed p = Parse(c.args);
@@ -130,26 +134,26 @@ TEST(CommandLine, RunModesAndTheirArguments) {
 
 TEST(CommandLine, MarkerSwitchesSetPathAndFlag) {
   EXPECT_EQ(Parse({"B00", "F"}).state.controlPath, "FULL DISK");
-  EXPECT_TRUE(Parse({"B00", "F"}).state.HasOption(kOptFullBackup));
+  EXPECT_TRUE(Parse({"B00", "F"}).state.options.fullBackup);
   EXPECT_EQ(Parse({"B00", "M"}).state.controlPath, "MACHINE PARTITIONS");
-  EXPECT_TRUE(Parse({"B00", "M"}).state.HasOption(kOptMachinePartitions));
+  EXPECT_TRUE(Parse({"B00", "M"}).state.options.machinePartitions);
   EXPECT_EQ(Parse({"B00", "O"}).state.controlPath, "LOGBOOK");
-  EXPECT_TRUE(Parse({"B00", "O"}).state.HasOption(kOptLogbook));
+  EXPECT_TRUE(Parse({"B00", "O"}).state.options.logbook);
   EXPECT_EQ(Parse({"B00", "PLC:"}).state.controlPath, "PLC:");
 }
 
 TEST(CommandLine, QuietAppliesToRestoreOnly) {
-  EXPECT_FALSE(Parse({"B00", "Q"}).state.HasOption(kOptNoProtocol));
-  EXPECT_TRUE(Parse({"B00", "Q", "R"}).state.HasOption(kOptNoProtocol));
+  EXPECT_FALSE(Parse({"B00", "Q"}).state.options.noProtocol);
+  EXPECT_TRUE(Parse({"B00", "Q", "R"}).state.options.noProtocol);
 }
 
 TEST(CommandLine, ProgramDirectoryAndDisk1Mode) {
   EXPECT_EQ(Parse({"B00"}).state.programDirectory, "C:\\TOOLS\\");
   EXPECT_EQ(Parse({"B00"}, "/usr/bin/zizezaz").state.programDirectory, "C:\\usr\\bin\\");
-  EXPECT_TRUE(Parse({"B00"}, "A:\\DISK1\\ZIZEZAZ.EXE").state.HasOption(kOptDisk1Directory));
-  EXPECT_TRUE(Parse({"B00"}, "/media/DISK1/zizezaz").state.HasOption(kOptDisk1Directory));
-  EXPECT_FALSE(Parse({"B00"}, "/media/disk1/zizezaz").state.HasOption(kOptDisk1Directory));
-  EXPECT_FALSE(Parse({"B00"}, "/DISK1/x/DISK1/zz").state.HasOption(kOptDisk1Directory));
+  EXPECT_TRUE(Parse({"B00"}, "A:\\DISK1\\ZIZEZAZ.EXE").state.options.disk1Directory);
+  EXPECT_TRUE(Parse({"B00"}, "/media/DISK1/zizezaz").state.options.disk1Directory);
+  EXPECT_FALSE(Parse({"B00"}, "/media/disk1/zizezaz").state.options.disk1Directory);
+  EXPECT_FALSE(Parse({"B00"}, "/DISK1/x/DISK1/zz").state.options.disk1Directory);
 }
 
 }  // namespace

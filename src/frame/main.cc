@@ -61,33 +61,33 @@ inline const std::string& NotEnoughSpace() {  // a printf format with the kByte 
 
 }  // namespace frame_texts
 
-bool WorksOnPcFilesOnly(uint16_t mode) {
-  return mode == kModeAdd || mode == kModeExtract || mode == kModeReconstruct ||
-         mode == kModeTilt || mode == kModeCheck;
+bool WorksOnPcFilesOnly(RunMode mode) {
+  return mode == RunMode::kAdd || mode == RunMode::kExtract || mode == RunMode::kReconstruct ||
+         mode == RunMode::kTilt || mode == RunMode::kCheck;
 }
 
 // Runs the driver of an offline mode; returns its result.
 RunResult RunOfflineDriver(ProgramState& program, BackupArchive& archive) {
   switch (program.runMode) {
-    case kModeAdd:
+    case RunMode::kAdd:
       AppendProtocolLine(list_file::kAddHeader);
       AppendProtocolLine(LinePiece(list_file::kAddListFile));
       AppendProtocolLine(LinePiece(program.fileArgument));
       AppendProtocolLine(LinePiece(list_file::kAddFiles));
       RunAddFiles(archive);
       return RunResult::kDone;  // the add run always writes its .ERR
-    case kModeExtract:
+    case RunMode::kExtract:
       AppendProtocolLine(list_file::kExtractHeader);
       AppendProtocolLine(LinePiece(list_file::kExtractFile));
       ShowOperation(OperationLabel::kExtract);
       ShowCurrentFile(program.fileArgument);
       return ExtractFile(archive);
-    case kModeCheck:
+    case RunMode::kCheck:
       AppendProtocolLine(check_texts::kHeader);
       AppendProtocolLine(LinePiece(check_texts::kCheckFiles));
       ShowOperation(OperationLabel::kCheck);
       return CheckArchive();
-    case kModeReconstruct:
+    case RunMode::kReconstruct:
       ShowOperation(OperationLabel::kReconstruct);
       AppendProtocolLine(list_file::kListFileHeader);
       return ReconstructList(archive);
@@ -114,7 +114,7 @@ void ConfirmOverwrite(const ProgramState& program) {
 // other drive must have room for the estimated archive.
 void PrepareTarget(ProgramState& program) {
   const int drive = dos::DriveOfPath(program.backupFileName);
-  if (dos::IsFloppyDrive(drive) || program.HasOption(kOptDisk1Directory)) {
+  if (dos::IsFloppyDrive(drive) || program.options.disk1Directory) {
     AppendProtocolLine(LinePiece(list_file::kMedium));
     AppendProtocolLine(LinePiece(list_file::MediumLine(1)));
     return;
@@ -144,7 +144,7 @@ RunResult RunFullBackup(ProgramState& program, BackupArchive& archive) {
 
 RunResult RunListBackup(ProgramState& program, BackupArchive& archive) {
   ConfirmOverwrite(program);
-  const bool kernelDump = program.runMode == kModeKernelDump;
+  const bool kernelDump = program.runMode == RunMode::kKernelDump;
   if (!kernelDump) {
     const std::string& scanFile =
         program.scanFileName.empty() ? program.listFileName : program.scanFileName;
@@ -159,12 +159,12 @@ RunResult RunListBackup(ProgramState& program, BackupArchive& archive) {
 
 RunResult RunOnlineDriver(ProgramState& program, BackupArchive& archive) {
   switch (program.runMode) {
-    case kModeBackup:
+    case RunMode::kBackup:
       return RunFullBackup(program, archive);
-    case kModeScan:
+    case RunMode::kScan:
       return ScanPartitions(false);
-    case kModeScanListBackup:
-    case kModeKernelDump:
+    case RunMode::kScanListBackup:
+    case RunMode::kKernelDump:
       return RunListBackup(program, archive);
     default:
       AppendProtocolLine(list_file::kRestoreHeader);
@@ -180,20 +180,21 @@ void AppendTransferStatistics() {
   AppendProtocolLine(LinePiece(list_file::BlockRetryLine(statistics.blockRetries)));
 }
 
-bool IsBackupMode(uint16_t mode) {
-  return mode == kModeBackup || mode == kModeScanListBackup || mode == kModeKernelDump;
+bool IsBackupMode(RunMode mode) {
+  return mode == RunMode::kBackup || mode == RunMode::kScanListBackup ||
+         mode == RunMode::kKernelDump;
 }
 
 void WriteProtocol(const ProgramState& program) {
-  if (program.HasOption(kOptNoProtocol)) return;
+  if (program.options.noProtocol) return;
   // A rebuilt list names the archive it was read from.
-  if (program.runMode == kModeReconstruct) {
+  if (program.runMode == RunMode::kReconstruct) {
     if (std::optional<std::string> mark = ArchiveMarkPiece(program.backupFileName)) {
       AppendProtocolLine(*mark);
     }
   }
   ShowOperation(OperationLabel::kProtocol);
-  if (program.runMode == kModeTilt) {
+  if (program.runMode == RunMode::kTilt) {
     CloseListDirect();
   } else {
     WriteProtocolFile(program.backupFileName, program.runMode, TheConsoleOperator());
@@ -207,7 +208,7 @@ int NormalExitCode(BackupEnding ending) { return ending == BackupEnding::kDone ?
 // A reconstruction that failed keeps the list it would have replaced: a good list is
 // worth more than an error file, and the errors are on the screen.
 bool KeepsTheList(const ProgramState& program) {
-  return program.runMode == kModeReconstruct &&
+  return program.runMode == RunMode::kReconstruct &&
          dos::Files().Exists(ReplaceExtension(program.backupFileName, ".LST"));
 }
 
@@ -233,7 +234,7 @@ void BeforeFatalExit(BackupArchive* archive, ResultCode code, std::string_view t
       BackupArchive none(TheConsoleOperator());
       EndStoppedBackup(none);
     }
-  } else if (!program.HasOption(kOptNoProtocol) && program.runMode != kModeTilt &&
+  } else if (!program.options.noProtocol && program.runMode != RunMode::kTilt &&
              !KeepsTheList(program)) {
     ShowOperation(OperationLabel::kProtocol);
     WriteProtocolFile(program.backupFileName, program.runMode, TheConsoleOperator());
@@ -241,7 +242,7 @@ void BeforeFatalExit(BackupArchive* archive, ResultCode code, std::string_view t
   if (archive != nullptr) archive->Close();
 }
 
-void BeforeFinish() { ShowFinalMessage(Program().HasOption(kOptNoProtocol)); }
+void BeforeFinish() { ShowFinalMessage(Program().options.noProtocol); }
 
 void InstallExitSteps(BackupArchive* archive) {
   SetExitHandlers({[archive](ResultCode code, std::string_view text, std::string_view fileName) {
@@ -312,7 +313,7 @@ class RunArchive {
 // last one, which holds the list, for a restore), else in DISK1. So an archive named
 // without a drive lies on the media, and their room is what counts.
 void EnterMediumDrive(const ProgramState& program) {
-  if (!program.HasOption(kOptDisk1Directory)) return;
+  if (!program.options.disk1Directory) return;
   dos::FileSystem& files = dos::Files();
   const std::string& directory = program.programDirectory;
   const int drive = dos::DriveOfPath(directory);

@@ -134,7 +134,7 @@ RunResult RunAddFiles(BackupArchive& archive) {
   uint32_t total = 0;
   if (ReadAddList(program.fileArgument, items, total) != AddListRead::kRead) FatalExit(0, {});
 
-  const bool compress = program.HasOption(kOptCompress);
+  const bool compress = program.options.compress;
   switch (archive.Open(program.backupFileName,
                        compress ? ArchiveMode::kUpdatePacked : ArchiveMode::kUpdatePlain)) {
     case OpenArchiveResult::kOk: break;

@@ -49,9 +49,9 @@ class AddFilesTest : public OfflineRunTest {
     host_.Remove("B.BCK");
     host_.Remove("B.LST");
     if (packed) {
-      Program().optionFlags |= kOptCompress;
+      Program().options.compress = true;
     } else {
-      Program().optionFlags &= ~kOptCompress;
+      Program().options.compress = false;
     }
   }
   std::optional<int> Add(std::string_view list) { return RunAdd(list); }
@@ -228,7 +228,7 @@ TEST_F(AddFilesTest, ListHeadsAndFailuresThatAreNotSuccess) {
 // A list whose last data or sync fail at its close: the run fails with exit code 3 and
 // says so, the .ERR still tells what was stored, and the stored files stay stored.
 TEST_F(AddFilesTest, AListThatCannotBeFinishedFailsTheRun) {
-  Program().runMode = kModeAdd;
+  Program().runMode = RunMode::kAdd;
   for (const bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "existing archive" : "new archive");
     for (const char* name : {"B.BCK", "B.LST", "B.ERR"}) host_.Remove(name);

@@ -150,7 +150,7 @@ bool IsCheckFailure(ResultCode result) {
 // asked first. A file the listing does not show is fetched unchecked: the fetch itself
 // reports what is wrong.
 std::optional<uint32_t> SizeToCheck(std::string_view path, uint32_t size) {
-  if (size != 0 || Program().runMode == kModeBackup) return size;
+  if (size != 0 || Program().runMode == RunMode::kBackup) return size;
   uint32_t listed = 0;
   if (ListedFileSize(path, listed) != kResultOk) return std::nullopt;
   return listed;
@@ -232,13 +232,13 @@ RunResult RunBackupPass(BackupArchive& archive) {
   ProgramState& program = Program();
   CreateBackupArchive(archive);
   const bool everyPartition =
-      program.HasOption(kOptFullBackup) || program.HasOption(kOptMachinePartitions);
+      program.options.fullBackup || program.options.machinePartitions;
   for (size_t i = 0; i < kPartitions.size(); ++i) {
     if (everyPartition) program.controlPath = kPartitions[i];
     CheckControlPath();
     if (ScanDirectory(program.controlPath, true, &archive) != Walk::kDone) break;
     if (!everyPartition) break;
-    if (program.HasOption(kOptMachinePartitions) && i == 1) break;
+    if (program.options.machinePartitions && i == 1) break;
   }
   FinishBackupArchive(archive);
   // What the media hold, for the list's target size: the corrections after each try

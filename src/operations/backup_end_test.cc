@@ -21,7 +21,7 @@ class BackupEndTest : public OfflineRunTest {
   void BackUpOverTheOldPair() {
     Put("B.BCK", oldArchive);
     Put("B.LST", oldList);
-    Program().runMode = kModeBackup;
+    Program().runMode = RunMode::kBackup;
     NoteBackupTarget();
     FreshArchive();
     archive().HoldReplacement();
@@ -99,7 +99,7 @@ TEST_F(BackupEndTest, FilesLeftOutReplaceTheOldPairOnlyWithTheOperatorsYes) {
 TEST_F(BackupEndTest, ABackupFailingBeforeItHasAnArchiveLeavesTheOldListAlone) {
   Put("B.BCK", oldArchive);
   Put("B.LST", oldList);
-  Program().runMode = kModeBackup;
+  Program().runMode = RunMode::kBackup;
   NoteBackupTarget();
   AppendProtocolLine("; Fehler: QMX antwortet nicht");
   EndStoppedBackup(archive());

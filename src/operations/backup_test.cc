@@ -97,7 +97,7 @@ TEST_P(BackupTest, ControlErrorIsReportedAndTheRunGoesOn) {
 }
 
 TEST_P(BackupTest, KernelDumpOfAControlWithoutBinaryTransfersIsReportedAndTheArchiveStaysEmpty) {
-  Program().runMode = kModeKernelDump;
+  Program().runMode = RunMode::kKernelDump;
   EXPECT_EQ(BackupFromScanList(archive(), true), RunResult::kDone);
   ExpectScriptDone();
   const std::string text = ProtocolText();
@@ -115,7 +115,7 @@ TEST_P(BackupTest, ScanListBackupCopiesPathAndDirectoriesAndTakesTheListedFiles)
                                  "[PATH]\r\nQMX:\r\n[DIRECTORIES]\r\n[SCANLIST]\r\n"
                                  "QMX:\\A.H\t\t3\r\nQMX:\\B.H\r\n[SIZE]\r\n3 Byte\r\n"));
   ASSERT_EQ(LoadListFile("D:\\S.LST"), ListLoad::kLoaded);
-  Program().runMode = kModeScanListBackup;
+  Program().runMode = RunMode::kScanListBackup;
   // A line without a size: the control's listing gives the size the fetch is checked by.
   const std::string listedB = std::string(12, '\0') + "B.H" + '\0';
   Exchange(FetchRequest("QMX:\\A.H", 0), Telegram("S_FL", std::string("G0\0", 3)))

@@ -18,7 +18,7 @@ class CheckArchiveTest : public OfflineRunTest {
   // Adds the two files A.H and B.H (in this order: A's data begin at 33) and gives
   // their texts.
   void AddTwoFiles(bool packed) {
-    if (!packed) Program().optionFlags &= ~kOptCompress;
+    if (!packed) Program().options.compress = false;
     const std::vector<uint8_t> a = hc01::testing::TextBytes(40000);
     textA_.assign(a.begin(), a.end());
     textB_ = "G01 X10\nM30\n";
@@ -32,7 +32,7 @@ class CheckArchiveTest : public OfflineRunTest {
     std::string protocol;
   };
   Outcome Check() {
-    Program().runMode = kModeCheck;
+    Program().runMode = RunMode::kCheck;
     Program().errorCount = 0;
     Program().warningCount = 0;
     Outcome outcome;

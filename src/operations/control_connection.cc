@@ -3,7 +3,6 @@
 #include <string>
 
 #include "charset/cp437.h"
-#include "common/decimal_number.h"
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "console/console_operator.h"
@@ -69,9 +68,9 @@ bool KnownSoftware(std::string_view number) {
 void Connect() {
   ProgramState& program = Program();
   LinkSettings& link = program.link;
-  int32_t baud = ReadSignedDecimal(link.baudText);
-  ResultCode result = LinkOpen(link.portName, link.irqNumber, baud, 'N', LineStart::kAfterQuiet);
-  link.baudText = std::to_string(baud);
+  // The rate in use comes back, the one searched too, whether the open succeeded or not.
+  ResultCode result =
+      LinkOpen(link.portName, link.irqNumber, link.baudRate, 'N', LineStart::kAfterQuiet);
   if (result != kResultOk) {
     std::string message = ResultMessage(result);
     const std::string reason = HostConnectionReason(link.portName);
@@ -113,7 +112,7 @@ void CheckControlPath() {
   if (result == kResultOk) result = ReadDriveInfo(info);
   if (result != kResultOk) {
     ReportResult(result);
-    if (!program.HasOption(kOptNoProtocol)) {
+    if (!program.options.noProtocol) {
       WriteProtocolFile(program.backupFileName, program.runMode, TheConsoleOperator());
     }
     Disconnect();

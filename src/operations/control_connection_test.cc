@@ -11,7 +11,7 @@ namespace {
 
 class ConnectTest : public ServicesTest {
  protected:
-  void SetUp() override { Program().link.baudText = "9600"; }
+  void SetUp() override { Program().link.baudRate = 9600; }
 
   // The control's answers to the identification, with `features` and `software`.
   void Identify(uint8_t features, std::string_view software) {
@@ -45,7 +45,7 @@ TEST_P(ConnectTest, LargeBlocksOnlyForControlsThatTakeThemAndAreNotInTheTable) {
     EXPECT_EQ(MaxTelegramLength(), c.command ? 1024 : 256) << c.software;
     EXPECT_EQ(Program().controlFeatureFlags, c.features);
     EXPECT_EQ(Program().ncSoftwareNumber, c.software);
-    EXPECT_EQ(Program().link.baudText, "9600");
+    EXPECT_EQ(Program().link.baudRate, 9600);
   }
   ExpectScriptDone();
   EXPECT_NE(screen_.LineOutput().find("Verbindung Port COM1, 9600 Baud, QMX 2000, NC 517304 01 hergestellt"),

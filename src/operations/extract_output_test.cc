@@ -49,9 +49,9 @@ class ExtractOutputTest : public OfflineRunTest {
     host_.Remove("D:\\B.BCK");
     host_.Remove("D:\\B.LST");
     if (packed) {
-      Program().optionFlags |= kOptCompress;
+      Program().options.compress = true;
     } else {
-      Program().optionFlags &= ~kOptCompress;
+      Program().options.compress = false;
     }
     Put("SOURCE.DAT", data);
     AddFiles("D:SOURCE.DAT " + path + "\r\n");

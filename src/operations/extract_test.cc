@@ -132,7 +132,7 @@ TEST_F(ExtractTest, GivesBackEveryFileAsItWasAddedPackedAndPlain) {
     SCOPED_TRACE(packed ? "packed" : "plain");
     host_.Remove("B.BCK");
     host_.Remove("B.LST");
-    if (!packed) Program().optionFlags &= ~kOptCompress;
+    if (!packed) Program().options.compress = false;
     std::string addList;
     for (const Stored& f : files) {
       Put(f.pcName, f.text);
@@ -244,7 +244,7 @@ TEST_F(ExtractTest, AFailedWriteOrCloseLeavesNoPartialOutput) {
   for (bool packed : {true, false}) {
     host_.Remove("B.BCK");
     host_.Remove("B.LST");
-    if (!packed) Program().optionFlags &= ~kOptCompress;
+    if (!packed) Program().options.compress = false;
     AddFiles("D:A.TXT QMX:\\A.H\r\n");
     for (const Fault& fault : faults) {
       for (int n = 1;; ++n) {
@@ -297,7 +297,7 @@ TEST_F(ExtractTest, EscapeOrAStopSignalEndsTheExtractionAsAborted) {
   for (bool packed : {true, false}) {
     host_.Remove("B.BCK");
     host_.Remove("B.LST");
-    if (!packed) Program().optionFlags &= ~kOptCompress;
+    if (!packed) Program().options.compress = false;
     AddFiles("D:A.TXT QMX:\\A.H\r\n");
     for (bool signal : {false, true}) {
       for (bool oldFile : {false, true}) {
@@ -329,7 +329,7 @@ TEST_F(ExtractTest, AStopAtAnyWriteLeavesAnOldFileOfTheNameWhole) {
   for (bool packed : {true, false}) {
     host_.Remove("B.BCK");
     host_.Remove("B.LST");
-    if (!packed) Program().optionFlags &= ~kOptCompress;
+    if (!packed) Program().options.compress = false;
     AddFiles("D:A.TXT QMX:\\A.H\r\n");
     for (int n = 1;; ++n) {
       const std::string trace =

@@ -20,26 +20,26 @@ TransferKind BinaryIfSupported() {
 // Whether a "SYS:" file belongs to the selection of the options.
 bool SystemFileSelected(std::string_view path) {
   const ProgramState& program = Program();
-  if (program.HasOption(kOptAltSystemFiles)) {
+  if (program.options.altSystemFiles) {
     return path == "SYS:\\CYCLE.SYS" || path.starts_with("SYS:\\LANGUAGE") ||
            path.starts_with("SYS:\\PXCYC");
   }
   return path == "SYS:\\NCPATH.SYS" || path == "SYS:\\NCDATA.SYS" || path == "SYS:\\TIMES.SYS" ||
-         program.HasOption(kOptNoSystemFilter);
+         program.options.noSystemFilter;
 }
 
 }  // namespace
 
-bool BackupIsPacked() { return BothFeatures() && Program().HasOption(kOptCompress); }
+bool BackupIsPacked() { return BothFeatures() && Program().options.compress; }
 
 bool NeedsCommandBeforeRestore(std::string_view path) {
   return BothFeatures() && path == "SYS:\\TIMES.SYS";
 }
 
-TransferKind ClassifyFile(std::string_view path, uint16_t runMode, bool packedArchive) {
+TransferKind ClassifyFile(std::string_view path, RunMode runMode, bool packedArchive) {
   const ProgramState& program = Program();
-  if (runMode == kModeKernelDump) return BinaryIfSupported();
-  if (runMode == kModeRestore) {
+  if (runMode == RunMode::kKernelDump) return BinaryIfSupported();
+  if (runMode == RunMode::kRestore) {
     if (packedArchive) {
       return BothFeatures() ? TransferKind::kPacked : TransferKind::kUnsupported;
     }
@@ -48,8 +48,8 @@ TransferKind ClassifyFile(std::string_view path, uint16_t runMode, bool packedAr
   }
   const bool system = path.starts_with("SYS:");
   if (system) {
-    if (runMode == kModeScan && program.HasOption(kOptNoSystemFilter)) return TransferKind::kText;
-    if (program.HasOption(kOptLogbook)) {
+    if (runMode == RunMode::kScan && program.options.noSystemFilter) return TransferKind::kText;
+    if (program.options.logbook) {
       const bool logbook = path == "SYS:\\LB_ACT.LOG" || path == "SYS:\\LB_OLD.LOG";
       return logbook && Has(kFeatureBinary) ? TransferKind::kBinary : TransferKind::kSkip;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/program_state.h"
 #include "services/file_transfer.h"
 
 namespace zz {
@@ -17,7 +18,7 @@ namespace zz {
 //   its subdirectories; option $: all; option O: the two logbook files), then packed on
 //   a control that packs when compression is on, else text, with .CYC files binary
 //   and other "SYS:" files that are no .SYS files not saved.
-TransferKind ClassifyFile(std::string_view path, uint16_t runMode, bool packedArchive = false);
+TransferKind ClassifyFile(std::string_view path, RunMode runMode, bool packedArchive = false);
 
 // Whether the restore sends the control command before `path`: "SYS:\TIMES.SYS" to a
 // control with packed transfers.

@@ -17,8 +17,8 @@ constexpr auto kNo = TransferKind::kUnsupported;
 
 struct Case {
   const char* path;
-  uint16_t mode;
-  uint16_t options;  // added to the defaults
+  RunMode mode;
+  bool ProgramOptions::*option;  // set beside the defaults, or none
   uint32_t features;
   TransferKind kind;
 };
@@ -27,39 +27,39 @@ class ClassifyFileTest : public ::testing::Test, private testing::FreshRunState 
 
 TEST_F(ClassifyFileTest, RunModeOptionsAndFeaturesDecide) {
   const Case cases[] = {
-      {"QMX:\\A.H", kModeBackup, 0, 0, kText},
-      {"QMX:\\A.H", kModeBackup, 0, 0x03, kPacked},
-      {"QMX:\\P.CYC", kModeBackup, 0, 0x02, kBinary},
-      {"QMX:\\P.CYC", kModeBackup, 0, 0x01, kNo},
-      {"SYS:\\NCDATA.SYS", kModeBackup, 0, 0, kText},
-      {"SYS:\\TIMES.SYS", kModeScan, 0, 0x03, kPacked},
-      {"SYS:\\OTHER.SYS", kModeBackup, 0, 0, kSkip},
-      {"SYS:\\OTHER.SYS", kModeBackup, kOptNoSystemFilter, 0, kText},
-      {"SYS:\\OTHER.DAT", kModeBackup, kOptNoSystemFilter, 0, kNo},
-      {"SYS:\\OTHER.DAT", kModeScan, kOptNoSystemFilter, 0x03, kText},
-      {"SYS:\\CYCLE.SYS", kModeBackup, kOptAltSystemFiles, 0, kText},
-      {"SYS:\\LANGUAGE\\DE.SYS", kModeBackup, kOptAltSystemFiles, 0, kText},
-      {"SYS:\\PXCYC1.DAT", kModeBackup, kOptAltSystemFiles, 0, kNo},
-      {"SYS:\\NCDATA.SYS", kModeBackup, kOptAltSystemFiles, 0, kSkip},
-      {"SYS:\\LB_ACT.LOG", kModeBackup, kOptLogbook, 0x03, kBinary},
-      {"SYS:\\LB_OLD.LOG", kModeBackup, kOptLogbook, 0x01, kSkip},
-      {"SYS:\\NCDATA.SYS", kModeBackup, kOptLogbook, 0x03, kSkip},
-      {"SYS:\\KERNEL.DMP", kModeKernelDump, 0, 0x02, kBinary},
-      {"SYS:\\KERNEL.DMP", kModeKernelDump, 0, 0x01, kNo},
-      {"QMX:\\A.CYC", kModeRestore, 0, 0x02, kBinary},
-      {"QMX:\\A.H", kModeRestore, 0, 0x03, kText},
-      {"sys:\\ncdata.sys", kModeBackup, 0, 0, kText},  // not "SYS:": compared as written
+      {"QMX:\\A.H", RunMode::kBackup, nullptr, 0, kText},
+      {"QMX:\\A.H", RunMode::kBackup, nullptr, 0x03, kPacked},
+      {"QMX:\\P.CYC", RunMode::kBackup, nullptr, 0x02, kBinary},
+      {"QMX:\\P.CYC", RunMode::kBackup, nullptr, 0x01, kNo},
+      {"SYS:\\NCDATA.SYS", RunMode::kBackup, nullptr, 0, kText},
+      {"SYS:\\TIMES.SYS", RunMode::kScan, nullptr, 0x03, kPacked},
+      {"SYS:\\OTHER.SYS", RunMode::kBackup, nullptr, 0, kSkip},
+      {"SYS:\\OTHER.SYS", RunMode::kBackup, &ProgramOptions::noSystemFilter, 0, kText},
+      {"SYS:\\OTHER.DAT", RunMode::kBackup, &ProgramOptions::noSystemFilter, 0, kNo},
+      {"SYS:\\OTHER.DAT", RunMode::kScan, &ProgramOptions::noSystemFilter, 0x03, kText},
+      {"SYS:\\CYCLE.SYS", RunMode::kBackup, &ProgramOptions::altSystemFiles, 0, kText},
+      {"SYS:\\LANGUAGE\\DE.SYS", RunMode::kBackup, &ProgramOptions::altSystemFiles, 0, kText},
+      {"SYS:\\PXCYC1.DAT", RunMode::kBackup, &ProgramOptions::altSystemFiles, 0, kNo},
+      {"SYS:\\NCDATA.SYS", RunMode::kBackup, &ProgramOptions::altSystemFiles, 0, kSkip},
+      {"SYS:\\LB_ACT.LOG", RunMode::kBackup, &ProgramOptions::logbook, 0x03, kBinary},
+      {"SYS:\\LB_OLD.LOG", RunMode::kBackup, &ProgramOptions::logbook, 0x01, kSkip},
+      {"SYS:\\NCDATA.SYS", RunMode::kBackup, &ProgramOptions::logbook, 0x03, kSkip},
+      {"SYS:\\KERNEL.DMP", RunMode::kKernelDump, nullptr, 0x02, kBinary},
+      {"SYS:\\KERNEL.DMP", RunMode::kKernelDump, nullptr, 0x01, kNo},
+      {"QMX:\\A.CYC", RunMode::kRestore, nullptr, 0x02, kBinary},
+      {"QMX:\\A.H", RunMode::kRestore, nullptr, 0x03, kText},
+      {"sys:\\ncdata.sys", RunMode::kBackup, nullptr, 0, kText},  // not "SYS:": compared as written
   };
   for (const Case& c : cases) {
-    ResetProgramState();
-    Program().optionFlags |= c.options;
+    Program() = ProgramState{};
+    if (c.option != nullptr) Program().options.*c.option = true;
     Program().controlFeatureFlags = c.features;
-    EXPECT_EQ(ClassifyFile(c.path, c.mode), c.kind) << c.path << " mode " << c.mode;
+    EXPECT_EQ(ClassifyFile(c.path, c.mode), c.kind) << c.path << " mode " << static_cast<int>(c.mode);
   }
-  ResetProgramState();
-  Program().optionFlags &= static_cast<uint16_t>(~kOptCompress);
+  Program() = ProgramState{};
+  Program().options.compress = false;
   Program().controlFeatureFlags = 0x03;
-  EXPECT_EQ(ClassifyFile("QMX:\\A.H", kModeBackup), kText);
+  EXPECT_EQ(ClassifyFile("QMX:\\A.H", RunMode::kBackup), kText);
   EXPECT_FALSE(BackupIsPacked());
 }
 

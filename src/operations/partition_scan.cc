@@ -35,22 +35,24 @@ void CountFile(const std::string& path, uint32_t size) {
   if (kind == TransferKind::kSkip || kind == TransferKind::kUnsupported) return;
   program.scanTotalSize += size;
   program.targetSize += ArchiveEstimate(kind, size);
-  if (program.runMode == kModeScan) AppendProtocolLine(LinePiece(list_file::ListEntryLine(path, size)));
+  if (program.runMode == RunMode::kScan) {
+    AppendProtocolLine(LinePiece(list_file::ListEntryLine(path, size)));
+  }
 }
 
 // Walks the subdirectories of `path` listed in `list`.
 Walk WalkSubdirectories(const std::string& path, const ControlDirectoryList& list,
                         bool transferPass, BackupArchive* archive) {
   ProgramState& program = Program();
-  if (program.runMode == kModeBackup && !transferPass) AppendProtocolLine(LinePiece(path));
+  if (program.runMode == RunMode::kBackup && !transferPass) AppendProtocolLine(LinePiece(path));
   const bool systemPartition = path.starts_with("SYS");
   for (const ControlDirectoryEntry& entry : list) {
     if (!Selected(entry.attributes, program.directoryAttributeMask)) continue;
     if (entry.name.starts_with(".")) continue;
-    if (systemPartition && !program.HasOption(kOptAltSystemFiles)) continue;
+    if (systemPartition && !program.options.altSystemFiles) continue;
     const std::string subdirectory = path + (path.ends_with("\\") ? "" : "\\") + entry.name;
     if (!list_file::IsListablePath(subdirectory)) {
-      if (program.runMode == kModeBackup && !transferPass) LeaveOutUnlistableName();
+      if (program.runMode == RunMode::kBackup && !transferPass) LeaveOutUnlistableName();
       continue;
     }
     ResultCode result = ChangeControlDirectory(subdirectory);
@@ -105,7 +107,7 @@ Walk ScanDirectory(const std::string& path, bool transferPass, BackupArchive* ar
     }
     const std::string file = path + "\\" + entry.name;
     if (!list_file::IsListablePath(file)) {
-      if (transferPass || program.runMode == kModeScan) LeaveOutUnlistableName();
+      if (transferPass || program.runMode == RunMode::kScan) LeaveOutUnlistableName();
       continue;
     }
     if (!transferPass) {
@@ -116,7 +118,7 @@ Walk ScanDirectory(const std::string& path, bool transferPass, BackupArchive* ar
     const bool escaped = TheLinkPort().EscapePressed();
     if (after != AfterFile::kGoOn || escaped) return Walk::kStopped;
   }
-  if (!program.HasOption(kOptSubdirectories)) return Walk::kDone;
+  if (!program.options.subdirectories) return Walk::kDone;
   return WalkSubdirectories(path, list, transferPass, archive);
 }
 
@@ -131,16 +133,16 @@ RunResult ScanPartitions(bool isBackup) {
   ShowOperation(OperationLabel::kScanning);
   AppendProtocolLine(LinePiece(isBackup ? list_file::kDirectories : list_file::kScanList));
 
-  const bool everyPartition = program.HasOption(kOptFullBackup) ||
-                              program.HasOption(kOptMachinePartitions) ||
-                              program.HasOption(kOptLogbook);
+  const bool everyPartition = program.options.fullBackup ||
+                              program.options.machinePartitions ||
+                              program.options.logbook;
   for (size_t i = 0; i < kPartitions.size(); ++i) {
     if (everyPartition) program.controlPath = kPartitions[i];
     CheckControlPath();
     if (ScanDirectory(program.controlPath, false) != Walk::kDone) return RunResult::kFailed;
     if (!everyPartition) break;
-    if (program.HasOption(kOptLogbook) && i == 0) break;
-    if (program.HasOption(kOptMachinePartitions) && i == 1) break;
+    if (program.options.logbook && i == 0) break;
+    if (program.options.machinePartitions && i == 1) break;
   }
 
   ShowSize(program.scanTotalSize);

@@ -48,7 +48,7 @@ class PartitionScanTest : public ServicesTest {
 ZZ_ON_BOTH_LINES(PartitionScanTest);
 
 TEST_P(PartitionScanTest, ScanListsFilesThenSubdirectoriesAndTotals) {
-  Program().runMode = kModeScan;
+  Program().runMode = RunMode::kScan;
   SelectPath("QMX:");
   List(Record("PROG", 0, 1u << 4) + Record("B.H", 412) + Record("HIDDEN", 5, 1u << 9) +
        Record(".X", 0, 1u << 4));
@@ -65,7 +65,7 @@ TEST_P(PartitionScanTest, ScanListsFilesThenSubdirectoriesAndTotals) {
 }
 
 TEST_P(PartitionScanTest, MachinePartitionsWalkSystemThenPlcWithoutSystemSubdirectories) {
-  Program().optionFlags |= kOptMachinePartitions;
+  Program().options.machinePartitions = true;
   Program().controlPath = "MACHINE PARTITIONS";
   SelectPath("SYS:");
   List(Record("LANGUAGE", 0, 1u << 4) + Record("NCDATA.SYS", 10) + Record("OTHER.SYS", 7));
@@ -98,7 +98,7 @@ class DamagedListingTest : public PartitionScanTest {
  protected:
   void SetUp() override {
     PartitionScanTest::SetUp();
-    Program().runMode = kModeScan;
+    Program().runMode = RunMode::kScan;
     SelectPath("QMX:");
   }
   void DamagedListing() {
@@ -142,14 +142,14 @@ TEST_P(PartitionScanTest, NamesThatWouldSplitAListLineAreLeftOutWithANote) {
   const std::string leftOut = "; Warning: Entry left out, its name cannot stand in a list\n";
   struct Pass {
     const char* what;
-    uint16_t runMode;
+    RunMode runMode;
     bool isBackup;
     std::string expected;
   };
   const Pass counting[] = {
-      {"scan: the file is neither listed nor counted, the directory not entered", kModeScan,
+      {"scan: the file is neither listed nor counted, the directory not entered", RunMode::kScan,
        false, "[SCANLIST]\n" + leftOut + "QMX:\\B.H\t\t412\n[SIZE]\n412 Byte\n"},
-      {"backup, counting pass: the directory is left out of the directories", kModeBackup, true,
+      {"backup, counting pass: the directory is left out of the directories", RunMode::kBackup, true,
        "[DIRECTORIES]\nQMX:\n" + leftOut + "[SIZE]\n412 Byte\n"},
   };
   for (const Pass& pass : counting) {

@@ -233,7 +233,7 @@ class Restore {
         int32_t baud = 0;
         open = LinkOpen(program.link.portName, program.link.irqNumber, baud,
                         program.link.parity) == kResultOk;
-        if (open) program.link.baudText = std::to_string(baud);
+        if (open) program.link.baudRate = baud;
       }
       if (open && Login(kFileSystemUser) == kResultOk) break;
       if (WaitOrEscape(kReconnectPauseSeconds) != WaitEnd::kElapsed) {
@@ -251,7 +251,7 @@ class Restore {
     uint16_t continued = 0;
     const bool found = archive_.FindEntry(path, size, continued) == EntryLookup::kFound;
     if (found && !EntryWithinData(archive_, size)) return kResultNoFileAccess;
-    const TransferKind kind = ClassifyFile(path, kModeRestore, archive_.Packed());
+    const TransferKind kind = ClassifyFile(path, RunMode::kRestore, archive_.Packed());
     // A file that goes on on the next medium is sent unchecked: checking it first
     // would ask for every medium twice.
     if (kind == TransferKind::kPacked && found && continued == 0) {

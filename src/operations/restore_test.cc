@@ -37,10 +37,10 @@ class RestoreTest : public ServicesTest {
  protected:
   RestoreTest() {
     ProgramState& program = Program();
-    program.runMode = kModeRestore;
+    program.runMode = RunMode::kRestore;
     program.backupFileName = "D:\\B.BCK";
     program.listFileName = "D:\\B.LST";
-    program.link.baudText = "9600";
+    program.link.baudRate = 9600;
     program.controlFeatureFlags = 0x03;
   }
 
@@ -208,7 +208,7 @@ TEST_P(RestoreTest, AControlsOwnErrorTextOrAnUnknownNumberIsReportedInFull) {
 TEST_P(RestoreTest, TimesSysIsPrecededByControlCommandTwoAndTheResetWaitsAsListed) {
   WriteArchive({{"SYS:\\TIMES.SYS", "T\n"}});
   WriteList({"[BACKUPLIST]", "SYS:\\TIMES.SYS\t\t2", "[ACTION]", "WAITAFTERRESET 1"});
-  Program().optionFlags |= kOptAutoConfirm;
+  Program().options.autoConfirm = true;
   Exchange(TextTelegram("C_DC", "SYS:"), kOk);
   Exchange(Telegram("C_CC", std::string_view("\x00\x02", 2)), kOk);
   Exchange(TextTelegram("C_FL", "SYS:\\TIMES.SYS"), kOk);
@@ -313,7 +313,7 @@ TEST_P(RestoreTest, AnArchiveWithoutItsDirectoryIsRefusedBeforeAnythingIsSent) {
   const std::string whole = HostBytes("D:\\B.BCK");
   const std::string unfinished = whole.substr(0, 29) + "0000" + whole.substr(33, 4);
   WriteList({"[BACKUPLIST]", "SYS:\\NCDATA.SYS\t\t2", "QMX:\\A.H\t\t2"});
-  Program().optionFlags |= kOptAutoConfirm;
+  Program().options.autoConfirm = true;
   // Cut inside the data, cut inside the directory's first record, never finished.
   for (const std::string& damaged : {whole.substr(0, 36), whole.substr(0, whole.size() - 20), unfinished}) {
     SCOPED_TRACE(damaged.size());

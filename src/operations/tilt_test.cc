@@ -19,7 +19,7 @@ class TiltTest : public OfflineRunTest {
   void StoreBoth(bool packed) {
     host_.Remove("B.BCK");
     host_.Remove("B.LST");
-    if (!packed) Program().optionFlags &= ~kOptCompress;
+    if (!packed) Program().options.compress = false;
     AddFiles("D:A.TXT QMX:\\A.H\r\nD:B.TXT QMX:\\SUB\\B.H\r\n");
   }
   // Under the run's date line.
@@ -181,7 +181,7 @@ TEST_F(TiltTest, AReconstructLeavesOutNamesThatCannotStandInAList) {
   }
   Put("B.BCK", archive);
 
-  Program().runMode = kModeReconstruct;
+  Program().runMode = RunMode::kReconstruct;
   ASSERT_EQ(RunOffline([](BackupArchive& archive) { ReconstructList(archive); }), std::nullopt)
       << LastFatalText();
   std::string list;

@@ -31,9 +31,9 @@ const std::string& ProtocolFailedText() {
 struct MediumSourceTag {};
 MediumNumberSource& MediumSource() { return OnePerRun<MediumNumberSource, MediumSourceTag>(); }
 
-bool WritesErrorLog(uint16_t runMode) {
-  return runMode == kModeRestore || runMode == kModeAdd || runMode == kModeExtract ||
-         runMode == kModeCheck;
+bool WritesErrorLog(RunMode runMode) {
+  return runMode == RunMode::kRestore || runMode == RunMode::kAdd || runMode == RunMode::kExtract ||
+         runMode == RunMode::kCheck;
 }
 
 // The name goes in as data, never as part of a format.
@@ -44,10 +44,10 @@ std::string WithName(const std::string& format, std::string_view name) {
   return text;
 }
 
-[[noreturn]] void CannotCreate(std::string_view fileName, uint16_t runMode,
+[[noreturn]] void CannotCreate(std::string_view fileName, RunMode runMode,
                               ArchiveOperator& archiveOperator) {
   const std::string& format =
-      runMode == kModeBackup ? BackupProtocolFailedText() : ProtocolFailedText();
+      runMode == RunMode::kBackup ? BackupProtocolFailedText() : ProtocolFailedText();
   archiveOperator.ShowLine(LinePiece(WithName(format, fileName)));
   EndProgram(3);
 }
@@ -60,7 +60,7 @@ struct ClearProtocolOnExit {
 
 void SetProtocolMediumSource(MediumNumberSource source) { MediumSource() = std::move(source); }
 
-std::string ProtocolFileName(std::string_view baseName, uint16_t runMode) {
+std::string ProtocolFileName(std::string_view baseName, RunMode runMode) {
   if (!WritesErrorLog(runMode)) return ReplaceExtension(baseName, ".LST");
   const std::string& errorLogName = Program().errorLogName;
   if (!errorLogName.empty()) return AddDefaultExtension(errorLogName, ".ERR");
@@ -70,7 +70,7 @@ std::string ProtocolFileName(std::string_view baseName, uint16_t runMode) {
 namespace {
 
 // Asks for a medium while the drive of `fileName` has less room than the protocol.
-void EnsureRoom(const std::string& fileName, uint16_t runMode, ArchiveOperator& archiveOperator) {
+void EnsureRoom(const std::string& fileName, RunMode runMode, ArchiveOperator& archiveOperator) {
   uint64_t needed = 0;
   for (const std::string& piece : Protocol().Pieces()) needed += piece.size() + 1;
   while (FreeBytesOnDrive(fileName) < needed) {
@@ -147,7 +147,7 @@ bool ReplaceTextFile(std::string_view fileName, const std::vector<std::string>& 
 
 std::string ListPartName(std::string_view listName) { return std::string(listName) + ".PART"; }
 
-void WriteProtocolFile(std::string_view baseName, uint16_t runMode,
+void WriteProtocolFile(std::string_view baseName, RunMode runMode,
                        ArchiveOperator& archiveOperator) {
   ClearProtocolOnExit clear;
   const std::string fileName = ProtocolFileName(baseName, runMode);
@@ -170,7 +170,7 @@ void WriteProtocolFile(std::string_view baseName, uint16_t runMode,
   }
 }
 
-void AppendProtocolFile(std::string_view fileName, uint16_t runMode,
+void AppendProtocolFile(std::string_view fileName, RunMode runMode,
                         ArchiveOperator& archiveOperator) {
   ClearProtocolOnExit clear;
   const std::string name(fileName);
@@ -178,7 +178,7 @@ void AppendProtocolFile(std::string_view fileName, uint16_t runMode,
   if (!WritePieces(name, true)) CannotCreate(name, runMode, archiveOperator);
 }
 
-bool WriteListBeside(std::string_view baseName, uint16_t runMode,
+bool WriteListBeside(std::string_view baseName, RunMode runMode,
                      ArchiveOperator& archiveOperator) {
   ClearProtocolOnExit clear;
   const std::string fileName = ProtocolFileName(baseName, runMode);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/program_state.h"
 #include "pcfiles/archive_operator.h"
 
 namespace zz {
@@ -19,7 +20,7 @@ namespace zz {
 // fails (the file then ends where it failed) ends the program with a "Fatal: ..." line
 // and exit code 3: a protocol cut short by a full disk is no protocol written. The
 // header piece is written only into an empty file.
-void WriteProtocolFile(std::string_view baseName, uint16_t runMode,
+void WriteProtocolFile(std::string_view baseName, RunMode runMode,
                        ArchiveOperator& archiveOperator);
 
 // A list (.LST) is written beside the old one and renamed over it once whole, unless the
@@ -27,13 +28,13 @@ void WriteProtocolFile(std::string_view baseName, uint16_t runMode,
 
 // Appends the protocol to the error log `fileName` (the header only into an empty file),
 // as WriteProtocolFile does for the error logs.
-void AppendProtocolFile(std::string_view fileName, uint16_t runMode,
+void AppendProtocolFile(std::string_view fileName, RunMode runMode,
                         ArchiveOperator& archiveOperator);
 
 // Writes the list of `runMode` under ListPartName of its name, synced, for the caller to
 // put in force together with its archive; false (and nothing left) when it could not be
 // written. Empties the ProtocolList; a refused medium ends the run as above.
-bool WriteListBeside(std::string_view baseName, uint16_t runMode,
+bool WriteListBeside(std::string_view baseName, RunMode runMode,
                      ArchiveOperator& archiveOperator);
 std::string ListPartName(std::string_view listName);
 
@@ -42,7 +43,7 @@ std::string ListPartName(std::string_view listName);
 bool ReplaceTextFile(std::string_view fileName, const std::vector<std::string>& pieces);
 
 // The file WriteProtocolFile writes for `runMode`.
-std::string ProtocolFileName(std::string_view baseName, uint16_t runMode);
+std::string ProtocolFileName(std::string_view baseName, RunMode runMode);
 
 // The medium number for the disk-space prompt: the run that has an archive installs its
 // TakeMediumChange (which clears its change flag); without a source it is 1.

@@ -18,7 +18,7 @@ void AppendPieces(std::initializer_list<std::string_view> pieces) {
 class ProtocolFileTest : public ListFileTest {
  protected:
   // The exit code the writing ended with; none when it returned.
-  std::optional<int> Write(uint16_t runMode, std::string_view baseName = "D:\\B00.BCK") {
+  std::optional<int> Write(RunMode runMode, std::string_view baseName = "D:\\B00.BCK") {
     return ExitCodeOf([&] { WriteProtocolFile(baseName, runMode, archiveOperator_); });
   }
 };
@@ -49,7 +49,7 @@ TEST_F(ProtocolFileTest, WritesTheBackupListOfTheExampleByteForByte) {
   AppendProtocolLine("\n" + list_file::OverrunLine(0));
   AppendProtocolLine("\n" + list_file::BlockRetryLine(0));
 
-  EXPECT_EQ(Write(kModeBackup), std::nullopt);
+  EXPECT_EQ(Write(RunMode::kBackup), std::nullopt);
   EXPECT_EQ(HostFile("B00.LST"),
             "QMX BACKUP List File - Version 1.0\r\n"
             "[DATE]\r\n"
@@ -77,18 +77,18 @@ TEST_F(ProtocolFileTest, WritesTheBackupListOfTheExampleByteForByte) {
 
 TEST_F(ProtocolFileTest, ChoosesTheFileByRunMode) {
   struct Case {
-    uint16_t runMode;
+    RunMode runMode;
     const char* errorLogName;
     const char* expected;
   };
   const Case cases[] = {
-      {kModeBackup, "", "D:\\B00.LST"},      {kModeScan, "D:\\X", "D:\\B00.LST"},
-      {kModeReconstruct, "", "D:\\B00.LST"}, {kModeRestore, "", "D:\\B00.ERR"},
-      {kModeAdd, "D:\\RUN", "D:\\RUN.ERR"},  {kModeExtract, "D:\\RUN.TXT", "D:\\RUN.TXT"},
+      {RunMode::kBackup, "", "D:\\B00.LST"},      {RunMode::kScan, "D:\\X", "D:\\B00.LST"},
+      {RunMode::kReconstruct, "", "D:\\B00.LST"}, {RunMode::kRestore, "", "D:\\B00.ERR"},
+      {RunMode::kAdd, "D:\\RUN", "D:\\RUN.ERR"},  {RunMode::kExtract, "D:\\RUN.TXT", "D:\\RUN.TXT"},
   };
   for (const Case& c : cases) {
     Program().errorLogName = c.errorLogName;
-    EXPECT_EQ(ProtocolFileName("D:\\B00.BCK", c.runMode), c.expected) << c.runMode;
+    EXPECT_EQ(ProtocolFileName("D:\\B00.BCK", c.runMode), c.expected) << static_cast<int>(c.runMode);
   }
 }
 
@@ -97,7 +97,7 @@ TEST_F(ProtocolFileTest, ChoosesTheFileByRunMode) {
 TEST_F(ProtocolFileTest, AppendsToAnErrorLogBelowOneHeader) {
   for (const char* file : {"\nQMX:\\A.H", "\nQMX:\\B.H"}) {
     AppendPieces({list_file::kRestoreHeader, file, "\n[TRANSFER STATISTICS]"});
-    EXPECT_EQ(Write(kModeRestore), std::nullopt);
+    EXPECT_EQ(Write(RunMode::kRestore), std::nullopt);
   }
   EXPECT_EQ(HostFile("B00.ERR"),
             "QMX BACKUP Restore Protocol - Version 1.0\r\n"
@@ -129,14 +129,14 @@ TEST_F(ProtocolFileTest, EndsWithExactlyOneLineBreak) {
       files_.Remove("D:\\B00.ERR");
     }
     for (const std::string& piece : c.pieces) AppendProtocolLine(piece);
-    EXPECT_EQ(Write(kModeRestore), std::nullopt);
+    EXPECT_EQ(Write(RunMode::kRestore), std::nullopt);
     EXPECT_EQ(HostFile("B00.ERR"), c.expected) << c.pieces.size() << " pieces";
   }
 }
 
 TEST_F(ProtocolFileTest, WritesPiecesUnchangedNeverAsFormats) {
   AppendPieces({list_file::kAddHeader, "\n[ADDLISTFILE]", "\nD:\\100%s%n%d.TXT"});
-  EXPECT_EQ(Write(kModeAdd), std::nullopt);
+  EXPECT_EQ(Write(RunMode::kAdd), std::nullopt);
   EXPECT_EQ(HostFile("B00.ERR"),
             "QMX BACKUP Add Protocol - Version 1.0\r\n[ADDLISTFILE]\r\nD:\\100%s%n%d.TXT\r\n");
 }
@@ -150,7 +150,7 @@ TEST_F(ProtocolFileTest, AsksForTheArchivesMediumWhileTheDriveIsTooFull) {
     return 3u;
   });
   keys_.Add('W');
-  EXPECT_EQ(Write(kModeBackup), std::nullopt);
+  EXPECT_EQ(Write(RunMode::kBackup), std::nullopt);
   ASSERT_EQ(archiveOperator_.Asked().size(), 1u);
   EXPECT_EQ(archiveOperator_.Asked()[0].first, 3u);
   EXPECT_EQ(HostFile("B00.LST"), "QMX BACKUP List File - Version 1.0\r\n[DATE]\r\n");
@@ -158,13 +158,13 @@ TEST_F(ProtocolFileTest, AsksForTheArchivesMediumWhileTheDriveIsTooFull) {
 
 TEST_F(ProtocolFileTest, AbortAtTheMediumPromptEndsWithExitCode3) {
   struct Case {
-    uint16_t runMode;
+    RunMode runMode;
     const char* message;
   };
   const Case cases[] = {
-      {kModeBackup, "\nFatal: Backup-Protokolldatei D:\\B00.LST kann nicht angelegt werden!\n"},
-      {kModeScan, "\nFatal: Protokolldatei D:\\B00.LST kann nicht angelegt werden!\n"},
-      {kModeRestore, "\nFatal: Protokolldatei D:\\B00.ERR kann nicht angelegt werden!\n"},
+      {RunMode::kBackup, "\nFatal: Backup-Protokolldatei D:\\B00.LST kann nicht angelegt werden!\n"},
+      {RunMode::kScan, "\nFatal: Protokolldatei D:\\B00.LST kann nicht angelegt werden!\n"},
+      {RunMode::kRestore, "\nFatal: Protokolldatei D:\\B00.ERR kann nicht angelegt werden!\n"},
   };
   files_.SetFreeBytes(4, 0);
   for (const Case& c : cases) {
@@ -182,20 +182,20 @@ TEST_F(ProtocolFileTest, AbortAtTheMediumPromptEndsWithExitCode3) {
 TEST_F(ProtocolFileTest, AnUnopenableFileEndsWithExitCode3) {
   files_.FailOpen("B00.LST");
   AppendPieces({list_file::kListFileHeader, "\n[DATE]"});
-  EXPECT_EQ(Write(kModeBackup), 3);
+  EXPECT_EQ(Write(RunMode::kBackup), 3);
   EXPECT_NE(screen_.LineOutput().find(
                 "Fatal: Backup-Protokolldatei D:\\B00.LST kann nicht angelegt werden!\n"),
             std::string::npos);
   EXPECT_TRUE(Protocol().Pieces().empty());
   // A drive without medium has no room either; with no key left the prompt aborts.
   AppendPieces({list_file::kListFileHeader});
-  EXPECT_EQ(Write(kModeScan, "Q:\\B00.BCK"), 3);
+  EXPECT_EQ(Write(RunMode::kScan, "Q:\\B00.BCK"), 3);
 }
 
 TEST_F(ProtocolFileTest, AFailedWriteStopsTheFileThereAndEndsWithExitCode3) {
   AppendPieces({list_file::kListFileHeader, "\n[DATE]", "\n[PATH]", "\nQMX:"});
   files_.FailWrite(3, dos::Error::kDiskFull, dos::FaultInjectingFileSystem::Persistence::kPersistent);
-  EXPECT_EQ(Write(kModeRestore), 3);
+  EXPECT_EQ(Write(RunMode::kRestore), 3);
   EXPECT_EQ(HostFile("B00.ERR"), "QMX BACKUP List File - Version 1.0\r\n[DATE]");
   EXPECT_NE(screen_.LineOutput().find("Fatal: Protokolldatei D:\\B00.ERR kann nicht angelegt werden!\n"),
             std::string::npos);
@@ -204,20 +204,20 @@ TEST_F(ProtocolFileTest, AFailedWriteStopsTheFileThereAndEndsWithExitCode3) {
   files_.ClearFaults();
   files_.FailClose(dos::Error::kIo);
   AppendPieces({list_file::kListFileHeader});
-  EXPECT_EQ(Write(kModeBackup), 3);  // data not on disk is no success
+  EXPECT_EQ(Write(RunMode::kBackup), 3);  // data not on disk is no success
 }
 
 // A list whose name a power loss could take away is no success either.
 TEST_F(ProtocolFileTest, TheFilesNameIsMadeDurable) {
   AppendPieces({list_file::kListFileHeader});
-  EXPECT_EQ(Write(kModeBackup), std::nullopt);
+  EXPECT_EQ(Write(RunMode::kBackup), std::nullopt);
   ASSERT_FALSE(files_.DirectorySyncs().empty());
   EXPECT_TRUE(files_.DirectorySyncs().back().path.ends_with("B00.LST"))
       << files_.DirectorySyncs().back().path;
 
   files_.FailDirectorySync(".LST");
   AppendPieces({list_file::kListFileHeader});
-  EXPECT_EQ(Write(kModeBackup), 3);
+  EXPECT_EQ(Write(RunMode::kBackup), 3);
 }
 
 }  // namespace

@@ -34,12 +34,12 @@ void ShowTransfer() {
 
 int main(int argc, char** argv) {
   zz::ProgramState& program = zz::Program();
-  program.screenMode = static_cast<uint16_t>(argc > 1 ? std::atoi(argv[1]) : 1);
+  program.screenMode = static_cast<zz::ScreenMode>(argc > 1 ? std::atoi(argv[1]) : 1);
   const std::string_view scenario = argc > 2 ? argv[2] : "medium";
   program.backupFileName = "C:\\BACKUP\\B00.BCK";
   if (scenario == "restore") {
-    program.runMode = zz::kModeRestore;
-    program.optionFlags |= zz::kOptAutoConfirm;
+    program.runMode = zz::RunMode::kRestore;
+    program.options.autoConfirm = true;
   }
   zz::OpenConsole();
   if (scenario == "questions") {

@@ -50,7 +50,7 @@ int Run(int argc, char** argv) {
   const bool packed = std::string(argv[2]) == "packed";
   zz::ProgramState& program = zz::Program();
   program.backupFileName = argv[1];
-  program.runMode = zz::kModeBackup;
+  program.runMode = zz::RunMode::kBackup;
   zz::AppendProtocolLine(zz::list_file::kListFileHeader);
   for (const char* piece : {"\n[MEDIUM]", "\nDisk #1", "\n[BACKUPLIST]"}) {
     zz::AppendProtocolLine(piece);
@@ -94,7 +94,7 @@ int Run(int argc, char** argv) {
     }
   }
   if (archive.WriteDirectory() != zz::DirectoryWrite::kWritten || !archive.Close()) return 3;
-  zz::WriteProtocolFile(program.backupFileName, zz::kModeBackup,
+  zz::WriteProtocolFile(program.backupFileName, zz::RunMode::kBackup,
                         zz::TheConsoleOperator());  // a failure ends with exit code 3
   return 0;
 }

@@ -23,7 +23,7 @@ class ConsoleTest : public ::testing::Test, private zz::testing::FreshRunState {
     Program().listFileName = "B00.LST";
   }
 
-  void UseWindow(uint16_t screenMode) {
+  void UseWindow(ScreenMode screenMode) {
     Program().screenMode = screenMode;
     OpenConsole();
   }

@@ -72,7 +72,7 @@ class OfflineRunTest : public ::testing::Test,
 
   // Adds the files of the add list `addList` (a DOS path).
   std::optional<int> RunAdd(std::string_view addList) {
-    Program().runMode = kModeAdd;
+    Program().runMode = RunMode::kAdd;
     Program().fileArgument = std::string(addList);
     Program().errorCount = 0;
     std::optional<int> code = RunOffline([](BackupArchive& archive) { RunAddFiles(archive); });
@@ -86,12 +86,12 @@ class OfflineRunTest : public ::testing::Test,
     ASSERT_EQ(RunAdd("D:\\FILES.ADD"), std::nullopt) << LastFatalText();
   }
   std::optional<int> RunExtract(std::string_view name) {
-    Program().runMode = kModeExtract;
+    Program().runMode = RunMode::kExtract;
     Program().fileArgument = std::string(name);
     return RunOffline([](BackupArchive& archive) { ExtractFile(archive); });
   }
   std::optional<int> RunTilt(std::string_view name) {
-    Program().runMode = kModeTilt;
+    Program().runMode = RunMode::kTilt;
     Program().fileArgument = std::string(name);
     std::optional<int> code = RunOffline([](BackupArchive& archive) { TiltFile(archive); });
     CloseListDirect();
@@ -119,7 +119,7 @@ class OfflineRunTest : public ::testing::Test,
   }
   // The live names a reconstruct lists; fails the test when the reconstruct does not work.
   std::set<std::string> Reconstructed() {
-    Program().runMode = kModeReconstruct;
+    Program().runMode = RunMode::kReconstruct;
     std::set<std::string> names;
     EXPECT_EQ(RunOffline([](BackupArchive& archive) { ReconstructList(archive); }), std::nullopt)
         << LastFatalText();
