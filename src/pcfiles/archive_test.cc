@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "pcfiles/backup_archive.h"
 #include "pcfiles/testing/archive_fixture.h"
@@ -333,6 +335,21 @@ TEST_F(OpenArchiveTest, TakeMediumChangeStartsAtOneAndReportsNothing) {
   MediumNumber medium = 0;
   EXPECT_FALSE(archive().TakeMediumChange(medium));
   EXPECT_EQ(medium, 1);
+}
+
+// Two archives on one file keep apart as two runs do: while one writes it, the other is
+// refused, and its own operator is told which file another run holds.
+TEST_F(OpenArchiveTest, AnArchiveAnotherOneWritesIsRefusedAndItsOperatorTold) {
+  ASSERT_EQ(archive().Open("D:\\B.BCK", ArchiveMode::kCreatePlain), OpenArchiveResult::kOk);
+  testing::KeyedOperator otherOperator;
+  BackupArchive other(otherOperator);
+  EXPECT_EQ(other.Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kInUse);
+  EXPECT_EQ(otherOperator.Errors(),
+            std::vector<std::string>{"D:\\B.BCK wird von einem anderen Lauf des Programms benutzt"});
+  EXPECT_TRUE(archiveOperator_.Errors().empty());
+  ASSERT_EQ(archive().WriteDirectory(), DirectoryWrite::kWritten);
+  ASSERT_TRUE(archive().Close());
+  EXPECT_EQ(other.Open("D:\\B.BCK", ArchiveMode::kReadPlain), OpenArchiveResult::kOk);
 }
 
 }  // namespace

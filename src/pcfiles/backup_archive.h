@@ -210,7 +210,7 @@ class BackupArchive {
   bool CutFile();
   SpaceReservation ReserveSpace(uint16_t length);
 
-  // Open's steps.
+  // Open's and Close's steps.
   OpenArchiveResult FailOpen(std::string_view path, bool created);
   bool OpenReplacement(std::string_view path);
   OpenArchiveResult WriteNewHeader(std::string_view path, bool replaces, bool created);
@@ -222,6 +222,8 @@ class BackupArchive {
   bool Fits(uint32_t length, bool strict) const;
   bool SameMediumOffered(const std::string& path) const;
   bool FinishMedium();
+
+  // The bytes the directory will take with one more record of `name` (AddPcFile).
   uint64_t DirectoryBytesWith(std::string_view name);
 
   ArchiveOperator& operator_;

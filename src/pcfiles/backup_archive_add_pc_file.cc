@@ -27,7 +27,6 @@ bool CopyPlain(dos::Stream& source, ArchiveFile& file) {
 
 }  // namespace
 
-// The bytes the directory will take with one more record of `name`.
 uint64_t BackupArchive::DirectoryBytesWith(std::string_view name) {
   return name.size() + archive::kRecordOverhead + nameIndex_.RecordBytes(directory_);
 }
