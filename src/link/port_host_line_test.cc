@@ -20,12 +20,8 @@ constexpr uint16_t kCom1Lsr = 0x3F8 + 5;
 constexpr uint8_t kThrEmpty = 0x20;
 constexpr uint8_t kTransmitterIdle = 0x40;
 
-class PortHostLineTest : public SerialPortTest {
+class PortHostLineTest : public OpenCom1Test {
  protected:
-  void SetUp() override {
-    Make();
-    ASSERT_EQ(Opened("COM1", 0), 0);
-  }
   uint8_t TransmitterBits() { return pc::IoRead8(kCom1Lsr) & (kThrEmpty | kTransmitterIdle); }
 };
 

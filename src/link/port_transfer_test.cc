@@ -18,12 +18,8 @@ namespace {
 
 constexpr uint16_t kCom1 = 0x3F8;
 
-class PortReceiveTest : public SerialPortTest {
+class PortReceiveTest : public OpenCom1Test {
  protected:
-  void SetUp() override {
-    Make();
-    ASSERT_EQ(Opened("COM1", 0), 0);
-  }
   std::vector<uint8_t> Drain() {
     std::vector<uint8_t> out;
     uint8_t byte;

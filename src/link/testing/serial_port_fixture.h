@@ -77,6 +77,15 @@ class SerialPortTest : public ::testing::Test, private zz::testing::FreshRunStat
   std::unique_ptr<pc::ScopedPc> use_;
 };
 
+// COM1 open from the start, for what an open port does.
+class OpenCom1Test : public SerialPortTest {
+ protected:
+  void SetUp() override {
+    Make();
+    ASSERT_EQ(Opened("COM1", 0), 0);
+  }
+};
+
 // Shorthands for the blanked trace.
 inline pc::IoAccess R(uint16_t port) { return pc::In(port, 0); }
 inline pc::IoAccess W(uint16_t port, uint8_t value) { return pc::Out(port, value); }
