@@ -1,6 +1,5 @@
 #include "console/console_operator.h"
 
-#include <initializer_list>
 #include <optional>
 
 #include "charset/cp437.h"
@@ -11,15 +10,11 @@
 namespace zz {
 namespace {
 
-void AppendPieces(std::initializer_list<std::string_view> pieces) {
-  for (std::string_view piece : pieces) AppendProtocolLine(piece);
-}
-
 // The files beside the archive ask the operator at the console.
 class ConsoleOperatorTest : public ListFileTest {
  protected:
   std::optional<int> Write(RunMode runMode, std::string_view baseName = "D:\\B00.BCK") {
-    return ExitCodeOf([&] { WriteProtocolFile(baseName, runMode, TheConsoleOperator()); });
+    return WriteProtocol(TheConsoleOperator(), runMode, baseName);
   }
 };
 

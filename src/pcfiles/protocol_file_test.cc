@@ -1,6 +1,5 @@
 #include "pcfiles/protocol_file.h"
 
-#include <initializer_list>
 #include <optional>
 
 #include "charset/cp437.h"
@@ -11,15 +10,10 @@
 namespace zz {
 namespace {
 
-void AppendPieces(std::initializer_list<std::string_view> pieces) {
-  for (std::string_view piece : pieces) AppendProtocolLine(piece);
-}
-
 class ProtocolFileTest : public ListFileTest {
  protected:
-  // The exit code the writing ended with; none when it returned.
   std::optional<int> Write(RunMode runMode, std::string_view baseName = "D:\\B00.BCK") {
-    return ExitCodeOf([&] { WriteProtocolFile(baseName, runMode, archiveOperator_); });
+    return WriteProtocol(archiveOperator_, runMode, baseName);
   }
 };
 

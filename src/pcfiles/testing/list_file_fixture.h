@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/testing/fresh_run_state.h"
 #include "common/testing/exit_code_of.h"
@@ -34,6 +36,16 @@ class ListFileTest : public ::testing::Test, private zz::testing::FreshRunState 
     dos::DriveTable drives;
     drives.Map('D', tmp_.path());
     return drives;
+  }
+
+  static void AppendPieces(std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) AppendProtocolLine(piece);
+  }
+  // The exit code writing the protocol ended with, asking `archiveOperator`; none when it
+  // returned.
+  static std::optional<int> WriteProtocol(ArchiveOperator& archiveOperator, RunMode runMode,
+                                          std::string_view baseName) {
+    return ExitCodeOf([&] { WriteProtocolFile(baseName, runMode, archiveOperator); });
   }
 
   std::string HostFile(std::string_view name) {
