@@ -20,7 +20,8 @@ enum class RunMode : uint16_t {
   kTilt = 8,
   kKernelDump = 9,
   // Beyond the classic modes: letters no old command line used.
-  kCheck = 10,  // C: read an archive through and compare its list
+  kCheck = 10,   // C: read an archive through and compare its list
+  kVerify = 11,  // V: compare a backup with the control
 };
 
 // Line mode, or the status window of 15 or 20 rows (option W, W4).

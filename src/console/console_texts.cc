@@ -85,6 +85,7 @@ Texts Build() {
   label(OperationLabel::kReconstruct, "Rekonstruiere .LST-Datei:", "%-50s", "\n%s");
   label(OperationLabel::kTilt, "Lösche Datei:", "%-50s", "\n%s");
   label(OperationLabel::kCheck, "Prüfe:", "%-50s", "\n%s");
+  label(OperationLabel::kVerify, "Vergleich:", "%-17s", "\n%s");
   label(OperationLabel::kProtocol, "Protokollieren", "%-50s", "\n\n%s...");
   return t;
 }

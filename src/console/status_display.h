@@ -19,6 +19,7 @@ enum class OperationLabel {
   kReconstruct,       // rebuilding the .LST
   kTilt,              // removing a file from the archive
   kCheck,             // reading an archive through
+  kVerify,            // comparing a backup with the control
   kProtocol,          // writing the protocol
 };
 

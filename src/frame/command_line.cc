@@ -142,6 +142,7 @@ ParseOutcome ParseSingleCharacter(char c, ProgramState& state) {
       state.options.fullBackup = true;
       break;
     case 'C': state.runMode = RunMode::kCheck; break;
+    case 'V': state.runMode = RunMode::kVerify; break;
     case 'G': state.runMode = RunMode::kReconstruct; break;
     case 'H': return kHelp;
     case 'M':

@@ -117,6 +117,7 @@ TEST(CommandLine, RunModesAndTheirArguments) {
       {{"B00", "aLIST.TXT"}, RunMode::kAdd},     {{"B00", "xQMX:\\A.H"}, RunMode::kExtract},
       {{"B00", "E"}, RunMode::kScanListBackup},  {{"B00", "G"}, RunMode::kReconstruct},
       {{"B00", "C"}, RunMode::kCheck},
+      {{"B00", "V"}, RunMode::kVerify},
       {{"B00", "tqmx:\\a.h"}, RunMode::kTilt},   {{"B00", "Kanything"}, RunMode::kKernelDump},
       {{"B00", "R", "S"}, RunMode::kScan},
   };

@@ -34,6 +34,8 @@
 #include "operations/restore.h"
 #include "operations/result_report.h"
 #include "operations/tilt.h"
+#include "operations/verify_backup.h"
+#include "operations/verify_texts.h"
 #include "pcfiles/backup_archive.h"
 #include "pcfiles/disk_space.h"
 #include "pcfiles/file_extension.h"
@@ -166,6 +168,10 @@ RunResult RunOnlineDriver(ProgramState& program, BackupArchive& archive) {
     case RunMode::kScanListBackup:
     case RunMode::kKernelDump:
       return RunListBackup(program, archive);
+    case RunMode::kVerify:
+      AppendProtocolLine(verify_texts::kHeader);
+      CheckControlPath();
+      return VerifyBackup(archive);
     default:
       AppendProtocolLine(list_file::kRestoreHeader);
       CheckControlPath();

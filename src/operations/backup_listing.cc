@@ -17,25 +17,33 @@ BackupListing TakeBackupListing() {
   bool inList = false;
   enum class Follows { kNothing, kMedium, kPath } follows = Follows::kNothing;
   unsigned medium = 0;
+  bool endFollows = false;  // the medium section behind the last entry gives where it ends
   std::string line;
   while (!TheReadList().lines.empty()) {
     TakeListLine(line);
     const Follows value = std::exchange(follows, Follows::kNothing);
+    const bool afterEntry = std::exchange(endFollows, false);
     if (value == Follows::kMedium) {
       medium = list_file::MediumNumberOfLine(line);
       listing.lastMedium = std::max(listing.lastMedium, medium);
+      if (afterEntry && !listing.files.empty()) listing.files.back().endMedium = medium;
     } else if (value == Follows::kPath) {
       listing.reconstructed = line == list_file::kPathReconstructed;
+      listing.source = line;
     } else if (line.starts_with('[')) {
       // Every other section ends the files: the statistics behind them, say.
       inList = line.starts_with(list_file::kBackupList);
-      if (line.starts_with(list_file::kMedium)) follows = Follows::kMedium;
+      if (line.starts_with(list_file::kMedium)) {
+        follows = Follows::kMedium;
+        endFollows = afterEntry;
+      }
       if (line.starts_with(list_file::kPath)) follows = Follows::kPath;
     } else if (inList) {
       // An entry keeps at most 79 characters of its path, as the archive does.
       std::string path(ListEntryPath(line));
       if (path.size() > kMaxNameLength) path.resize(kMaxNameLength);
-      listing.files.push_back({path, ListEntrySize(line), medium});
+      listing.files.push_back({path, ListEntrySize(line), medium, medium});
+      endFollows = true;
     }
   }
   return listing;

@@ -14,12 +14,14 @@ namespace zz {
 struct ListedBackupFile {
   std::string path;
   std::optional<uint32_t> size;
-  unsigned medium = 0;  // 0: the list names no medium
+  unsigned medium = 0;     // 0: the list names no medium
+  unsigned endMedium = 0;  // where it ends: the medium section right behind its entry
 };
 
 struct BackupListing {
   std::vector<ListedBackupFile> files;
   bool reconstructed = false;  // rebuilt from an archive: its sizes are stored sizes
+  std::string source;          // the line under [PATH]: what the backup took
   unsigned lastMedium = 0;
 };
 

@@ -6,26 +6,9 @@
 
 #include "codec/byte_sink.h"
 #include "operations/archive_entry_reader.h"
+#include "operations/entry_decoder.h"
 
 namespace zz {
-
-enum class EntryDecoding {
-  kCopy,
-  kUnpack,
-  // Unpacks only what really is an HC01 stream: files the control keeps as they are
-  // but that were packed when added from the PC.
-  kUnpackIfPacked,
-};
-
-enum class EntryCopy {
-  kDone,
-  kArchiveEnded,  // a medium's file ended before the entry's size
-  kAborted,       // Escape or a stop signal between pieces, or a medium change given up
-  kNotPacked,     // an entry to unpack that is no HC01 stream
-  kDamaged,       // a code no packer writes
-  kNoMemory,      // the unpacker's tables could not be had
-  kSinkFailed,
-};
 
 EntryCopy CopyEntryData(ArchiveEntryReader& reader, EntryDecoding decoding, hc01::ByteSink& sink);
 

@@ -33,7 +33,7 @@ MediumNumberSource& MediumSource() { return OnePerRun<MediumNumberSource, Medium
 
 bool WritesErrorLog(RunMode runMode) {
   return runMode == RunMode::kRestore || runMode == RunMode::kAdd || runMode == RunMode::kExtract ||
-         runMode == RunMode::kCheck;
+         runMode == RunMode::kCheck || runMode == RunMode::kVerify;
 }
 
 // The name goes in as data, never as part of a format.
