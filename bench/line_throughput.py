@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# Backup and restore of binary files against a qmxsim that paces the line (--pace), on
+# Backup, restore and verify (V, a backup compared with the control it came from) of
+# binary files against a qmxsim that paces the line (--pace), on
 # each kind of line, beside the protocol's own maximum and beside ZMODEM on the same
 # paced line:
 #   pty            qmxsim on a pseudo-terminal, its bytes to the PC in groups as a UART's
@@ -22,7 +23,8 @@
 # shorter run of its own (a trace costs CPU). ZMODEM: sz to rz through a relay that paces
 # both ways at the same rate, the transfer a user would pick for a plain serial link.
 #   bench/line_throughput.py BUILD_DIR [--quick] [--against ZIZEZAZ]
-# LINE_KIB=N: N KiB a run; LINE_KINDS="pty,ser2net": only those lines. --against: each row also with another zizezaz binary (an
+# LINE_KIB=N: N KiB a run; LINE_KINDS="pty,ser2net": only those lines; LINE_RUNS="verify":
+# only those runs. --against: each row also with another zizezaz binary (an
 # earlier build), run right after this one on the same input, marked "(other)".
 # Targets (on the rows not marked *): at least 99.3 % of the maximum at 1020-byte
 # telegrams and 98 % at 252 on a pty, 98 % at 1020 through ser2net; zizezaz's CPU under
@@ -130,6 +132,11 @@ class Row:
             make_files(root, total, 4)
             os.makedirs(run)
             args = ("B", "QMX:", "N", f"B{BAUD}")
+        elif self.what == "verify":
+            # The control the archive came from, unchanged: every file is fetched whole.
+            root = source[total]
+            shutil.copytree(archive_run[total], run)
+            args = ("B", "V", f"B{BAUD}")
         else:
             root = os.path.join(self.work, "target-" + tag)
             shutil.copytree(archive_run[total], run)
@@ -145,11 +152,15 @@ class Row:
                         open(os.path.join(root, "QMX", name), "rb").read():
                     raise SystemExit(f"restored {name} differs")
             return cpu, line.log, source[total]
+        if self.what == "verify":
+            protocol = open(os.path.join(run, "B.ERR"), "rb").read()
+            if b"Unver\x84nderte Dateien: 4\r" not in protocol:
+                raise SystemExit(f"{tag}: not every file compared unchanged")
         return cpu, line.log, root
 
     def measure(self, archive_run, source):
         cpu, log, root = self.run(archive_run, source)
-        first, last = ("R_FL", "QMX") if self.what == "backup" else ("C_FL", "PC")
+        first, last = ("C_FL", "PC") if self.what == "restore" else ("R_FL", "QMX")
         share, seconds, payload, largest = line_share(log, root, BAUD, first, last)
         if largest != self.telegram:
             raise SystemExit(f"{self.tag}: telegrams of {largest} bytes, not {self.telegram}")
@@ -235,7 +246,8 @@ def main():
         kinds = ("pty", "pty, 1 B/read", "ser2net", "raw TCP")
         chosen = os.environ.get("LINE_KINDS")
         for kind in [k for k in kinds if not chosen or k in chosen.split(",")]:
-            for what in ("backup", "restore"):
+            runs = os.environ.get("LINE_RUNS", "backup,restore,verify").split(",")
+            for what in [w for w in ("backup", "restore", "verify") if w in runs]:
                 for telegram in (1020, 252):
                     # The throughput targets hold on a pty and through ser2net at 1020.
                     held = kind == "pty" or (kind == "ser2net" and telegram == 1020)
