@@ -14,7 +14,6 @@
 #include "operations/control_connection.h"
 #include "operations/file_classification.h"
 #include "operations/operation_texts.h"
-#include "operations/partition_scan.h"
 #include "operations/result_report.h"
 #include "pcfiles/backup_archive.h"
 #include "pcfiles/list_file.h"
@@ -156,12 +155,11 @@ std::optional<uint32_t> SizeToCheck(std::string_view path, uint32_t size) {
   return listed;
 }
 
-}  // namespace
-
-AfterFile BackupOneFile(BackupArchive& archive, std::string_view path, uint32_t size) {
+// Saves one file that travels as `kind`.
+AfterFile BackupClassifiedFile(BackupArchive& archive, std::string_view path, uint32_t size,
+                               TransferKind kind) {
   ProgramState& program = Program();
   const TransferStatistics before = LinkGetStatistics();
-  const TransferKind kind = ClassifyFile(path, program.runMode);
   if (kind != TransferKind::kSkip) ShowCurrentFile(path);
 
   ResultCode result = kResultOk;
@@ -228,18 +226,26 @@ AfterFile BackupOneFile(BackupArchive& archive, std::string_view path, uint32_t 
   return AfterFile::kGoOn;
 }
 
+}  // namespace
+
+AfterFile BackupOneFile(BackupArchive& archive, std::string_view path, uint32_t size) {
+  return BackupClassifiedFile(archive, path, size, ClassifyFile(path, Program().runMode));
+}
+
+Visit FetchingVisitor::VisitFile(const WalkedFile& file) {
+  const AfterFile after = BackupClassifiedFile(archive_, file.path, file.size, file.kind);
+  const bool escaped = TheLinkPort().EscapePressed();
+  return after == AfterFile::kGoOn && !escaped ? Visit::kGoOn : Visit::kStop;
+}
+
+// The note stands in [BACKUPLIST] where the file would have been.
+void FetchingVisitor::UnlistableFile(std::string_view /*path*/) { NoteNameLeftOut(); }
+
 RunResult RunBackupPass(BackupArchive& archive) {
   ProgramState& program = Program();
   CreateBackupArchive(archive);
-  const bool everyPartition =
-      program.options.fullBackup || program.options.machinePartitions;
-  for (size_t i = 0; i < kPartitions.size(); ++i) {
-    if (everyPartition) program.controlPath = kPartitions[i];
-    CheckControlPath();
-    if (ScanDirectory(program.controlPath, true, &archive) != Walk::kDone) break;
-    if (!everyPartition) break;
-    if (program.options.machinePartitions && i == 1) break;
-  }
+  FetchingVisitor fetching(archive);
+  WalkPartitions(PartitionsToFetch(), fetching);
   FinishBackupArchive(archive);
   // What the media hold, for the list's target size: the corrections after each try
   // see only a file's part on its last medium.

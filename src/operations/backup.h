@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "operations/partition_walk.h"
 #include "operations/run_result.h"
 #include "pcfiles/backup_archive.h"
 
@@ -24,5 +25,17 @@ RunResult BackupFromScanList(BackupArchive& archive, bool isKernelDump);
 // the run goes on.
 enum class AfterFile { kGoOn = 0, kStopRun = 1 };
 AfterFile BackupOneFile(BackupArchive& archive, std::string_view path, uint32_t size);
+
+// The transfer pass's visitor: saves each file the walk meets into the open `archive`,
+// and stops the walk when a file stops the run or Escape was pressed.
+class FetchingVisitor final : public WalkVisitor {
+ public:
+  explicit FetchingVisitor(BackupArchive& archive) : archive_(archive) {}
+  Visit VisitFile(const WalkedFile& file) override;
+  void UnlistableFile(std::string_view path) override;
+
+ private:
+  BackupArchive& archive_;
+};
 
 }  // namespace zz

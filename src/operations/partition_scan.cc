@@ -1,126 +1,67 @@
 #include "operations/partition_scan.h"
 
+#include <string_view>
+
 #include "common/program_exit.h"
 #include "common/program_state.h"
 #include "common/protocol_list.h"
 #include "console/status_display.h"
-#include "link/block_link.h"
-#include "link/telegram.h"
-#include "operations/backup.h"
-#include "operations/control_connection.h"
 #include "operations/file_classification.h"
-#include "operations/result_report.h"
+#include "operations/partition_walk.h"
 #include "pcfiles/list_file_texts.h"
 #include "pcfiles/run_date.h"
-#include "services/control_directory.h"
-#include "services/file_system_telegrams.h"
 
 namespace zz {
 
 namespace {
 
-constexpr int kListingTries = 3;
-
-bool Selected(uint32_t attributes, uint32_t mask) { return (attributes & mask) != 0; }
-
-// A name with a line break would split its list line, and the pieces could read back as
-// a section a restore obeys ("[ACTION]"): such a file or directory is neither listed nor
-// backed up, and the list says so in its place.
-void LeaveOutUnlistableName() { AppendProtocolLine(LinePiece(list_file::kCommentNameLeftOut)); }
-
-// Counts one file in the totals (and, in a scan, lists it).
-void CountFile(const std::string& path, uint32_t size) {
-  ProgramState& program = Program();
-  const TransferKind kind = ClassifyFile(path, program.runMode);
-  if (kind == TransferKind::kSkip || kind == TransferKind::kUnsupported) return;
-  program.scanTotalSize += size;
-  program.targetSize += ArchiveEstimate(kind, size);
-  if (program.runMode == RunMode::kScan) {
-    AppendProtocolLine(LinePiece(list_file::ListEntryLine(path, size)));
+// Both passes count every file a backup takes into the totals and show each directory
+// as it is read. Without a listing there are no totals and no list to give: the run has
+// failed, and must say so rather than end as if it had found nothing.
+class CountingVisitor : public WalkVisitor {
+ public:
+  void EnterDirectory(std::string_view path) override { ShowCurrentFile(path); }
+  void ListingFailed(std::string_view path, ResultCode code) override {
+    FatalExit(code, {}, path);
   }
-}
-
-// Walks the subdirectories of `path` listed in `list`.
-Walk WalkSubdirectories(const std::string& path, const ControlDirectoryList& list,
-                        bool transferPass, BackupArchive* archive) {
-  ProgramState& program = Program();
-  if (program.runMode == RunMode::kBackup && !transferPass) AppendProtocolLine(LinePiece(path));
-  const bool systemPartition = path.starts_with("SYS");
-  for (const ControlDirectoryEntry& entry : list) {
-    if (!Selected(entry.attributes, program.directoryAttributeMask)) continue;
-    if (entry.name.starts_with(".")) continue;
-    if (systemPartition && !program.options.altSystemFiles) continue;
-    const std::string subdirectory = path + (path.ends_with("\\") ? "" : "\\") + entry.name;
-    if (!list_file::IsListablePath(subdirectory)) {
-      if (program.runMode == RunMode::kBackup && !transferPass) LeaveOutUnlistableName();
-      continue;
+  Visit VisitFile(const WalkedFile& file) override {
+    if (file.kind == TransferKind::kSkip || file.kind == TransferKind::kUnsupported) {
+      return Visit::kGoOn;
     }
-    ResultCode result = ChangeControlDirectory(subdirectory);
-    if (result != kResultOk) {
-      ReportResult(result, subdirectory);
-    } else if (ScanDirectory(subdirectory, transferPass, archive) != Walk::kDone) {
-      return Walk::kStopped;
-    }
-    result = ChangeControlDirectory(path);
-    if (result != kResultOk) ReportResult(result, subdirectory);
+    ProgramState& program = Program();
+    program.scanTotalSize += file.size;
+    program.targetSize += ArchiveEstimate(file.kind, file.size);
+    Counted(file);
+    return Visit::kGoOn;
   }
-  return Walk::kDone;
-}
 
-// Reads the listing of `path`, the control's current directory. A listing that a link
-// failure or a damaged block broke off is asked for again, after a new login, as a
-// fetch is: three tries in all. A login that fails ends the run.
-ResultCode ListDirectory(const std::string& path, ControlDirectoryList& list) {
-  for (int attempt = 1;; ++attempt) {
-    list.Free();
-    uint16_t count = 0;
-    uint32_t total = 0;
-    ResultCode result = ReadControlDirectory(list, count, total);
-    if (!IsLinkFailure(result) || attempt == kListingTries) return result;
-    if (!Relogin()) FatalExit(result, {}, path);
-    // The new login may have put the control back to a partition's root.
-    result = ChangeControlDirectory(path);
-    if (result != kResultOk) return result;
+ protected:
+  virtual void Counted(const WalkedFile& /*file*/) {}
+};
+
+// The count pass of a backup: each walked directory gets its line under [DIRECTORIES].
+// A file whose name no list can hold gets its note from the transfer pass, in
+// [BACKUPLIST]; a directory's note comes here, as nothing of it is walked later.
+class DirectoryCounting final : public CountingVisitor {
+ public:
+  void SubdirectoriesFollow(std::string_view path) override {
+    AppendProtocolLine(LinePiece(path));
   }
-}
+  void UnlistableDirectory(std::string_view /*path*/) override { NoteNameLeftOut(); }
+};
+
+// The scan run: every counted file gets its line under [SCANLIST].
+class ScanListing final : public CountingVisitor {
+ public:
+  void UnlistableFile(std::string_view /*path*/) override { NoteNameLeftOut(); }
+
+ private:
+  void Counted(const WalkedFile& file) override {
+    AppendProtocolLine(LinePiece(list_file::ListEntryLine(file.path, file.size)));
+  }
+};
 
 }  // namespace
-
-Walk ScanDirectory(const std::string& path, bool transferPass, BackupArchive* archive) {
-  ProgramState& program = Program();
-  if (!transferPass) ShowCurrentFile(path);
-  ControlDirectoryList list;
-  const ResultCode listed = ListDirectory(path, list);
-  if (listed != kResultOk) {
-    const bool escaped = listed == kResultAborted || listed == kTelegramUserAbort;
-    // Without this listing the count pass has no totals and no list to give: the run
-    // has failed, and must say so rather than end as if it had found nothing.
-    if (!transferPass && !escaped) FatalExit(listed, {}, path);
-    if (listed == kResultAborted) program.abortedFlag = true;
-    ReportResult(listed, path);
-    return Walk::kStopped;
-  }
-  for (const ControlDirectoryEntry& entry : list) {
-    if (Selected(entry.attributes, program.directoryAttributeMask) ||
-        Selected(entry.attributes, program.skipAttributeMask)) {
-      continue;
-    }
-    const std::string file = path + "\\" + entry.name;
-    if (!list_file::IsListablePath(file)) {
-      if (transferPass || program.runMode == RunMode::kScan) LeaveOutUnlistableName();
-      continue;
-    }
-    if (!transferPass) {
-      CountFile(file, entry.size);
-      continue;
-    }
-    const AfterFile after = BackupOneFile(*archive, file, entry.size);
-    const bool escaped = TheLinkPort().EscapePressed();
-    if (after != AfterFile::kGoOn || escaped) return Walk::kStopped;
-  }
-  if (!program.options.subdirectories) return Walk::kDone;
-  return WalkSubdirectories(path, list, transferPass, archive);
-}
 
 RunResult ScanPartitions(bool isBackup) {
   ProgramState& program = Program();
@@ -133,17 +74,10 @@ RunResult ScanPartitions(bool isBackup) {
   ShowOperation(OperationLabel::kScanning);
   AppendProtocolLine(LinePiece(isBackup ? list_file::kDirectories : list_file::kScanList));
 
-  const bool everyPartition = program.options.fullBackup ||
-                              program.options.machinePartitions ||
-                              program.options.logbook;
-  for (size_t i = 0; i < kPartitions.size(); ++i) {
-    if (everyPartition) program.controlPath = kPartitions[i];
-    CheckControlPath();
-    if (ScanDirectory(program.controlPath, false) != Walk::kDone) return RunResult::kFailed;
-    if (!everyPartition) break;
-    if (program.options.logbook && i == 0) break;
-    if (program.options.machinePartitions && i == 1) break;
-  }
+  DirectoryCounting counting;
+  ScanListing listing;
+  WalkVisitor& visitor = isBackup ? static_cast<WalkVisitor&>(counting) : listing;
+  if (WalkPartitions(PartitionsToCount(), visitor) != Walk::kDone) return RunResult::kFailed;
 
   ShowSize(program.scanTotalSize);
   ShowPcSize(program.targetSize);

@@ -2,47 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "charset/cp437.h"
 #include "common/testing/exit_code_of.h"
-#include "services/testing/services_fixture.h"
+#include "operations/backup.h"
+#include "operations/partition_walk.h"
+#include "operations/testing/control_tree_fixture.h"
 
 namespace zz::testing {
 namespace {
 
-std::string U32(uint32_t v) {
-  std::string s;
-  for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>(v >> shift);
-  return s;
-}
-std::string Record(std::string_view name, uint32_t size, uint32_t attributes = 0) {
-  return U32(size) + U32(0) + U32(attributes) + std::string(name) + '\0';
-}
-
-class PartitionScanTest : public ServicesTest {
+class PartitionScanTest : public ControlTreeTest {
  protected:
   void SetUp() override {
-    ServicesTest::SetUp();
+    ControlTreeTest::SetUp();
     dos::LocalTime now;
     now.year = 2000, now.month = 6, now.day = 12, now.weekday = 1;
     now.hour = 14, now.minute = 3, now.second = 22;
     files_.SetNow(now);
-  }
-  // The control selects `path`; attribute bit 4 marks directories, bit 9 skipped files.
-  void SelectPath(std::string_view path) {
-    std::string info(164, '\0');
-    info[132 + 4] = '\x40';
-    info[132 + 9] = '\x10';
-    info += std::string(path) + "\\" + '\0';
-    Exchange(TextTelegram("C_DC", path), Telegram("T_OK"))
-        .Exchange(Telegram("R_DI"), Telegram("S_DI", info));
-  }
-  void List(const std::string& records) {
-    Exchange(Telegram("R_DR"), Telegram("S_DR", records)).Exchange(Telegram("T_OK"), Telegram("T_FD"));
-  }
-  std::string ProtocolText() const {
-    std::string text;
-    for (const std::string& piece : Protocol().Pieces()) text += piece;
-    return Utf8FromCp437(text);
   }
 };
 ZZ_ON_BOTH_LINES(PartitionScanTest);
@@ -50,10 +25,10 @@ ZZ_ON_BOTH_LINES(PartitionScanTest);
 TEST_P(PartitionScanTest, ScanListsFilesThenSubdirectoriesAndTotals) {
   Program().runMode = RunMode::kScan;
   SelectPath("QMX:");
-  List(Record("PROG", 0, 1u << 4) + Record("B.H", 412) + Record("HIDDEN", 5, 1u << 9) +
-       Record(".X", 0, 1u << 4));
+  List(ListingRecord("PROG", 0, 1u << 4) + ListingRecord("B.H", 412) +
+       ListingRecord("HIDDEN", 5, 1u << 9) + ListingRecord(".X", 0, 1u << 4));
   Exchange(TextTelegram("C_DC", "QMX:\\PROG"), Telegram("T_OK"));
-  List(Record("C.H", 230));
+  List(ListingRecord("C.H", 230));
   Exchange(TextTelegram("C_DC", "QMX:"), Telegram("T_OK"));
   ASSERT_EQ(ScanPartitions(false), RunResult::kDone);
   ExpectScriptDone();
@@ -68,9 +43,10 @@ TEST_P(PartitionScanTest, MachinePartitionsWalkSystemThenPlcWithoutSystemSubdire
   Program().options.machinePartitions = true;
   Program().controlPath = "MACHINE PARTITIONS";
   SelectPath("SYS:");
-  List(Record("LANGUAGE", 0, 1u << 4) + Record("NCDATA.SYS", 10) + Record("OTHER.SYS", 7));
+  List(ListingRecord("LANGUAGE", 0, 1u << 4) + ListingRecord("NCDATA.SYS", 10) +
+       ListingRecord("OTHER.SYS", 7));
   SelectPath("PLC:");
-  List(Record("P.CYC", 20));
+  List(ListingRecord("P.CYC", 20));
   ASSERT_EQ(ScanPartitions(true), RunResult::kDone);
   ExpectScriptDone();
   const std::string text = ProtocolText();
@@ -102,7 +78,7 @@ class DamagedListingTest : public PartitionScanTest {
     SelectPath("QMX:");
   }
   void DamagedListing() {
-    const std::string cut = Record("B.H", 1) + kGood.substr(0, kGood.size() - 1);
+    const std::string cut = ListingRecord("B.H", 1) + kGood.substr(0, kGood.size() - 1);
     Exchange(Telegram("R_DR"), Telegram("S_DR", cut))
         .Accept(Telegram("T_BD", std::string_view("\x01\x14", 2)));
   }
@@ -110,7 +86,7 @@ class DamagedListingTest : public PartitionScanTest {
     Exchange(TextTelegram("A_LG", "FILESYS"), Telegram("T_OK"));
     Exchange(TextTelegram("C_DC", "QMX:"), Telegram("T_OK"));
   }
-  const std::string kGood = Record("A.H", 5);
+  const std::string kGood = ListingRecord("A.H", 5);
 };
 ZZ_ON_BOTH_LINES(DamagedListingTest);
 
@@ -137,8 +113,9 @@ TEST_P(DamagedListingTest, ThreeTimesEndsTheRunAsFailed) {
 // A name with a line break would split its list line into pieces that read back as a
 // section a restore obeys; such a file or directory is left out with a note in its place.
 TEST_P(PartitionScanTest, NamesThatWouldSplitAListLineAreLeftOutWithANote) {
-  const std::string names = Record("D\r\n[ACTION]", 0, 1u << 4) +
-                            Record("A.H\r\n[ACTION]\r\nRESET.H", 9) + Record("B.H", 412);
+  const std::string names = ListingRecord("D\r\n[ACTION]", 0, 1u << 4) +
+                            ListingRecord("A.H\r\n[ACTION]\r\nRESET.H", 9) +
+                            ListingRecord("B.H", 412);
   const std::string leftOut = "; Warning: Entry left out, its name cannot stand in a list\n";
   struct Pass {
     const char* what;
@@ -166,8 +143,10 @@ TEST_P(PartitionScanTest, NamesThatWouldSplitAListLineAreLeftOutWithANote) {
   }
   {
     SCOPED_TRACE("backup, transfer pass: nothing is fetched, the directory not entered");
-    List(Record("D\r\n[ACTION]", 0, 1u << 4) + Record("A.H\r\n[ACTION]\r\nRESET.H", 9));
-    ASSERT_EQ(ScanDirectory("QMX:", true, &archive()), Walk::kDone);
+    List(ListingRecord("D\r\n[ACTION]", 0, 1u << 4) +
+         ListingRecord("A.H\r\n[ACTION]\r\nRESET.H", 9));
+    FetchingVisitor fetching(archive());
+    ASSERT_EQ(WalkDirectory("QMX:", fetching), Walk::kDone);
     ExpectScriptDone();
     EXPECT_EQ(ProtocolText(), "\n" + leftOut.substr(0, leftOut.size() - 1));
   }
