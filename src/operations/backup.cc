@@ -31,11 +31,6 @@ namespace {
 constexpr int kTries = 3;
 constexpr std::string_view kKernelDumpPath = "SYS:\\KERNEL.DMP";
 
-bool Saved(TransferKind kind) {
-  return kind == TransferKind::kText || kind == TransferKind::kBinary ||
-         kind == TransferKind::kPacked;
-}
-
 void CreateBackupArchive(BackupArchive& archive) {
   const ProgramState& program = Program();
   archive.ExpectSize(program.targetSize);
@@ -169,10 +164,10 @@ AfterFile BackupClassifiedFile(BackupArchive& archive, std::string_view path, ui
   if (kind == TransferKind::kUnsupported) {
     ReportProblem(ProblemKind::kError, operation_texts::UnsupportedFileType(), path);
     NoteUnsupportedFile();
-  } else if (Saved(kind)) {
+  } else if (BackupSaves(kind)) {
     listedSize = SizeToCheck(path, size);
   }
-  for (int attempt = 0; Saved(kind) && attempt < kTries; ++attempt) {
+  for (int attempt = 0; BackupSaves(kind) && attempt < kTries; ++attempt) {
     const MediumNumber medium = archive.Medium();
     result = FetchOnce(archive, path, kind, size, listedSize);
     if (!IsLinkFailure(result)) break;
@@ -209,7 +204,7 @@ AfterFile BackupClassifiedFile(BackupArchive& archive, std::string_view path, ui
       program.abortedFlag = true;
       return AfterFile::kStopRun;
     }
-  } else if (Saved(kind)) {
+  } else if (BackupSaves(kind)) {
     if (sizeMoved) {
       ReportProblem(ProblemKind::kWarning, operation_texts::FileChangedDuringBackup(), path);
       size = *listedSize;

@@ -30,6 +30,11 @@ bool SystemFileSelected(std::string_view path) {
 
 }  // namespace
 
+bool BackupSaves(TransferKind kind) {
+  return kind == TransferKind::kText || kind == TransferKind::kBinary ||
+         kind == TransferKind::kPacked;
+}
+
 bool BackupIsPacked() { return BothFeatures() && Program().options.compress; }
 
 bool NeedsCommandBeforeRestore(std::string_view path) {

@@ -20,6 +20,10 @@ namespace zz {
 //   and other "SYS:" files that are no .SYS files not saved.
 TransferKind ClassifyFile(std::string_view path, RunMode runMode, bool packedArchive = false);
 
+// Whether a file of `kind` travels (as text, binary or packed): the files a backup saves
+// and counts, where skipped and unsupported ones are not.
+bool BackupSaves(TransferKind kind);
+
 // Whether the restore sends the control command before `path`: "SYS:\TIMES.SYS" to a
 // control with packed transfers.
 bool NeedsCommandBeforeRestore(std::string_view path);

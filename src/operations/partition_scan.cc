@@ -25,9 +25,7 @@ class CountingVisitor : public WalkVisitor {
     FatalExit(code, {}, path);
   }
   Visit VisitFile(const WalkedFile& file) override {
-    if (file.kind == TransferKind::kSkip || file.kind == TransferKind::kUnsupported) {
-      return Visit::kGoOn;
-    }
+    if (!BackupSaves(file.kind)) return Visit::kGoOn;
     ProgramState& program = Program();
     program.scanTotalSize += file.size;
     program.targetSize += ArchiveEstimate(file.kind, file.size);

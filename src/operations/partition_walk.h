@@ -41,7 +41,8 @@ class WalkVisitor {
   // and stops; a pass that cannot do without the listing ends the run here instead.
   virtual void ListingFailed(std::string_view /*path*/, ResultCode /*code*/) {}
   // Every file neither a directory nor marked skipped, whatever its kind (kSkip and
-  // kUnsupported included): kStop ends the whole walk at once.
+  // kUnsupported included; BackupSaves tells the files a backup takes): kStop ends the
+  // whole walk at once.
   virtual Visit VisitFile(const WalkedFile& file) = 0;
   // The files of `path` are done and its subdirectories follow (not with option D).
   virtual void SubdirectoriesFollow(std::string_view /*path*/) {}
