@@ -17,10 +17,7 @@ foreach(file man/zizezaz.1 man/qmxsim.1 changelog)
 endforeach()
 add_custom_target(zz_dist_files ALL DEPENDS ${zz_compressed})
 
-install(TARGETS zizezaz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET qmxsim)
-  install(TARGETS qmxsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS zizezaz qmxsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${zz_staged}/zizezaz.1.gz ${zz_staged}/qmxsim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
