@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/wire_bytes.h"
+
 #ifndef QMXSIM_PATH
 #define QMXSIM_PATH "qmxsim"
 #endif
@@ -37,14 +39,7 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
 
 Bytes Block(const std::string& text) {
-  Bytes frame = {0x10, 0x02};
-  uint8_t check = 0x03;
-  for (char c : text) {
-    frame.push_back(static_cast<uint8_t>(c));
-    check ^= static_cast<uint8_t>(c);
-  }
-  frame.insert(frame.end(), {0x10, 0x03, check});
-  return frame;
+  return zz::sim::EncodeBlock(Bytes(text.begin(), text.end()));
 }
 
 class Sim {

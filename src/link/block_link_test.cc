@@ -348,22 +348,22 @@ TEST_P(LinkSendTest, ReadyAfterOneGarbageAnswerSendsTheBlock) {
 
 TEST_P(LinkSendTest, ThreeNaksEndAfterThreeFullTransmissions) {
   peer.Expect(kWireEnq).Send(kWireReady);
-  for (int i = 0; i < 3; ++i) peer.Expect(FrameBlock(kTOk)).Send(kWireNak);
+  for (int i = 0; i < 3; ++i) peer.Expect(sim::EncodeBlock(kTOk)).Send(kWireNak);
   OpenLink();
   EXPECT_EQ(LinkSendBlock(kTOk), kLinkThreeNaks);
   ExpectScriptDone();
 }
 
 TEST_P(LinkSendTest, NakThenAcknowledgementSucceeds) {
-  peer.Expect(kWireEnq).Send(kWireReady).Expect(FrameBlock(kTOk)).Send(kWireNak)
-      .Expect(FrameBlock(kTOk)).Send(kWireBlockOk).Expect(kWireEot);
+  peer.Expect(kWireEnq).Send(kWireReady).Expect(sim::EncodeBlock(kTOk)).Send(kWireNak)
+      .Expect(sim::EncodeBlock(kTOk)).Send(kWireBlockOk).Expect(kWireEot);
   OpenLink();
   EXPECT_EQ(LinkSendBlock(kTOk), kResultOk);
   ExpectScriptDone();
 }
 
 TEST_P(LinkSendTest, MissingAcknowledgementIsAskedForWithEnq) {
-  peer.Expect(kWireEnq).Send(kWireReady).Expect(FrameBlock(kTOk)).Expect(kWireEnq)
+  peer.Expect(kWireEnq).Send(kWireReady).Expect(sim::EncodeBlock(kTOk)).Expect(kWireEnq)
       .Send(kWireBlockOk).Expect(kWireEot);
   OpenLink();
   EXPECT_EQ(LinkSendBlock(kTOk), kResultOk);
@@ -371,7 +371,7 @@ TEST_P(LinkSendTest, MissingAcknowledgementIsAskedForWithEnq) {
 }
 
 TEST_P(LinkSendTest, SilenceAfterTheBlockIsTimeoutAfterThreeWaits) {
-  peer.Expect(kWireEnq).Send(kWireReady).Expect(FrameBlock(kTOk)).Expect(kWireEnq)
+  peer.Expect(kWireEnq).Send(kWireReady).Expect(sim::EncodeBlock(kTOk)).Expect(kWireEnq)
       .Expect(kWireEnq);
   OpenLink();
   EXPECT_EQ(LinkSendBlock(kTOk), kLinkTimeout);
@@ -380,7 +380,7 @@ TEST_P(LinkSendTest, SilenceAfterTheBlockIsTimeoutAfterThreeWaits) {
 }
 
 TEST_P(LinkSendTest, GarbageAfterTheBlockThreeTimesIsNoAcknowledgement) {
-  peer.Expect(kWireEnq).Send(kWireReady).Expect(FrameBlock(kTOk)).Send({'a'})
+  peer.Expect(kWireEnq).Send(kWireReady).Expect(sim::EncodeBlock(kTOk)).Send({'a'})
       .Expect(kWireEnq).Send({'b'}).Expect(kWireEnq).Send({'c'});
   OpenLink();
   EXPECT_EQ(LinkSendBlock(kTOk), kLinkNoAcknowledge);
@@ -459,7 +459,7 @@ TEST_P(LinkReceiveTest, TextLongerThanTheBufferIsAcknowledgedThenTooLarge) {
 }
 
 TEST_P(LinkReceiveTest, GoodBlockFollowedBySilenceIsNoTelegram) {
-  peer.Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk)).Expect(kWireBlockOk);
+  peer.Send(kWireEnq).Expect(kWireReady).Send(sim::EncodeBlock(kTOk)).Expect(kWireBlockOk);
   OpenLink();
   EXPECT_EQ(Receive(), kLinkNoTelegram);
   EXPECT_EQ(length, 12345u);
@@ -467,7 +467,7 @@ TEST_P(LinkReceiveTest, GoodBlockFollowedBySilenceIsNoTelegram) {
 
 TEST_P(LinkReceiveTest, GoodBlockFollowedByOneEnqAndSilenceIsDone) {
   // The first byte after DLE '1' is only tested for EOT; the two further reads time out.
-  peer.Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk)).Expect(kWireBlockOk)
+  peer.Send(kWireEnq).Expect(kWireReady).Send(sim::EncodeBlock(kTOk)).Expect(kWireBlockOk)
       .Send(kWireEnq);
   OpenLink();
   EXPECT_EQ(Receive(), kResultOk);
@@ -476,7 +476,7 @@ TEST_P(LinkReceiveTest, GoodBlockFollowedByOneEnqAndSilenceIsDone) {
 }
 
 TEST_P(LinkReceiveTest, RepeatedEnqInsteadOfEotGetsTheAcknowledgementAgain) {
-  peer.Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk)).Expect(kWireBlockOk)
+  peer.Send(kWireEnq).Expect(kWireReady).Send(sim::EncodeBlock(kTOk)).Expect(kWireBlockOk)
       .Send({'?'}).Send(kWireEnq).Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
   EXPECT_EQ(Receive(), kResultOk);
@@ -484,16 +484,16 @@ TEST_P(LinkReceiveTest, RepeatedEnqInsteadOfEotGetsTheAcknowledgementAgain) {
 }
 
 TEST_P(LinkReceiveTest, WrongByteWhereEotIsDueIsAWrongControl) {
-  peer.Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk)).Expect(kWireBlockOk)
+  peer.Send(kWireEnq).Expect(kWireReady).Send(sim::EncodeBlock(kTOk)).Expect(kWireBlockOk)
       .Send({'?', '!'});
   OpenLink();
   EXPECT_EQ(Receive(), kLinkBadControl);
 }
 
 TEST_P(LinkReceiveTest, WrongCheckByteIsNakedCountedAndTheRepetitionTaken) {
-  Bytes bad = FrameBlock(kTOk);
+  Bytes bad = sim::EncodeBlock(kTOk);
   bad.back() ^= 0x01;
-  peer.Send(kWireEnq).Expect(kWireReady).Send(bad).Expect(kWireNak).Send(FrameBlock(kTOk))
+  peer.Send(kWireEnq).Expect(kWireReady).Send(bad).Expect(kWireNak).Send(sim::EncodeBlock(kTOk))
       .Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
   ASSERT_EQ(Receive(), kResultOk);
@@ -504,7 +504,7 @@ TEST_P(LinkReceiveTest, WrongCheckByteIsNakedCountedAndTheRepetitionTaken) {
 }
 
 TEST_P(LinkReceiveTest, ThirdBadBlockIsAWrongCheck) {
-  Bytes bad = FrameBlock(kTOk);
+  Bytes bad = sim::EncodeBlock(kTOk);
   bad[3] = 'X';  // damaged text, check byte as sent
   peer.Send(kWireEnq).Expect(kWireReady);
   for (int i = 0; i < 3; ++i) peer.Send(bad).Expect(kWireNak);
@@ -515,8 +515,8 @@ TEST_P(LinkReceiveTest, ThirdBadBlockIsAWrongCheck) {
 }
 
 TEST_F(LinkReceiveOverrunTest, OverrunMakesAGoodBlockBadAndIsCounted) {
-  peer.Send(kWireEnq).Expect(kWireReady).Overrun().Send(FrameBlock(kTOk)).Expect(kWireNak)
-      .Send(FrameBlock(kTOk)).Expect(kWireBlockOk).Send(kWireEot);
+  peer.Send(kWireEnq).Expect(kWireReady).Overrun().Send(sim::EncodeBlock(kTOk)).Expect(kWireNak)
+      .Send(sim::EncodeBlock(kTOk)).Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
   ASSERT_EQ(Receive(), kResultOk);
   ExpectScriptDone();
@@ -531,10 +531,10 @@ TEST_F(LinkReceiveOverrunTest, OverrunMakesAGoodBlockBadAndIsCounted) {
 TEST_P(LinkReceiveTest, LostCheckByteIsABadBlockEvenWhenTheCheckWouldBeFF) {
   // 03 ^ FC = FF: a lost check byte must not pass for FFh.
   Bytes text = {0xFC};
-  Bytes noCheck = FrameBlock(text);
+  Bytes noCheck = sim::EncodeBlock(text);
   noCheck.pop_back();
   peer.Send(kWireEnq).Expect(kWireReady).Send(noCheck).Expect(kWireNak)
-      .Send(FrameBlock(text)).Expect(kWireBlockOk).Send(kWireEot);
+      .Send(sim::EncodeBlock(text)).Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
   ASSERT_EQ(Receive(), kResultOk);
   ExpectScriptDone();
@@ -542,7 +542,7 @@ TEST_P(LinkReceiveTest, LostCheckByteIsABadBlockEvenWhenTheCheckWouldBeFF) {
 }
 
 TEST_P(LinkReceiveTest, LostCheckByteInTheThirdAttemptIsTimeout) {
-  Bytes noCheck = FrameBlock(kTOk);
+  Bytes noCheck = sim::EncodeBlock(kTOk);
   noCheck.pop_back();
   peer.Send(kWireEnq).Expect(kWireReady);
   for (int i = 0; i < 2; ++i) peer.Send(noCheck).Expect(kWireNak);
@@ -569,7 +569,7 @@ class LinkReceiveRequestTest
 TEST_P(LinkReceiveRequestTest, RequestPhase) {
   const RequestCase& c = std::get<1>(GetParam());
   peer.Send(c.before);
-  if (c.result == kResultOk) peer.Expect(kWireReady).Send(FrameBlock(kTOk))
+  if (c.result == kResultOk) peer.Expect(kWireReady).Send(sim::EncodeBlock(kTOk))
       .Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
   EXPECT_EQ(Receive(), c.result);
@@ -614,7 +614,7 @@ TEST_P(LinkReceiveTest, NoTextStartInThreeAttemptsWaitsTwiceThenGivesUp) {
 
 TEST_P(LinkReceiveTest, SenderThatMissedTheReadyRepeatsEnqAndIsAnswered) {
   peer.Send(kWireEnq).Expect(kWireReady).Send(kWireEnq).Expect(kWireReady)
-      .Send(FrameBlock(kTOk)).Expect(kWireBlockOk).Send(kWireEot);
+      .Send(sim::EncodeBlock(kTOk)).Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
   ASSERT_EQ(Receive(), kResultOk);
   EXPECT_EQ(Received(), kTOk);
@@ -638,7 +638,7 @@ TEST_P(LinkReceiveTest, RepeatedEnqFollowedByGarbageTwiceIsAWrongControl) {
 
 TEST_P(LinkReceiveTest, DamagedTextStartIsTakenAsStartAndTheCheckDecides) {
   // DLE STX lost its DLE: 02h is a plain byte, read as if it were the start.
-  Bytes frame = FrameBlock(kTOk);
+  Bytes frame = sim::EncodeBlock(kTOk);
   frame.erase(frame.begin());
   peer.Send(kWireEnq).Expect(kWireReady).Send(frame).Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
@@ -660,7 +660,7 @@ TEST_P(LinkReceiveTest, TextSlowerThanTheBlockTimeLimitIsDroppedThreeTimes) {
 
 TEST_P(LinkReceiveTest, SlowTextWithinTheLimitIsTaken) {
   Bytes text(15, 'a');
-  Bytes frame = FrameBlock(text);
+  Bytes frame = sim::EncodeBlock(text);
   peer.Send(kWireEnq).Expect(kWireReady).SendSlowly(frame, 10).Expect(kWireBlockOk)
       .Send(kWireEot);
   OpenLink();
@@ -669,9 +669,9 @@ TEST_P(LinkReceiveTest, SlowTextWithinTheLimitIsTaken) {
 }
 
 TEST_F(LinkReceiveOverrunTest, AfterEnqStartsWithReadyAndCountsNothing) {
-  Bytes bad = FrameBlock(kTOk);
+  Bytes bad = sim::EncodeBlock(kTOk);
   bad.back() ^= 0xFF;
-  peer.Expect(kWireReady).Overrun().Send(bad).Expect(kWireNak).Send(FrameBlock(kTOk))
+  peer.Expect(kWireReady).Overrun().Send(bad).Expect(kWireNak).Send(sim::EncodeBlock(kTOk))
       .Expect(kWireBlockOk).Send(kWireEot);
   OpenLink();
   ASSERT_EQ(ReceiveAfterEnq(), kResultOk);
@@ -682,7 +682,7 @@ TEST_F(LinkReceiveOverrunTest, AfterEnqStartsWithReadyAndCountsNothing) {
 }
 
 TEST_P(LinkReceiveTest, AfterEnqLostCheckByteIsTimeoutAtOnce) {
-  Bytes noCheck = FrameBlock(kTOk);
+  Bytes noCheck = sim::EncodeBlock(kTOk);
   noCheck.pop_back();
   peer.Expect(kWireReady).Send(noCheck);
   OpenLink();

@@ -156,15 +156,15 @@ TEST_P(TelegramTransactTest, UnknownMessageCodeBeforeTheAnswerEndsTheExchange) {
 }
 
 TEST_P(TelegramTransactTest, CollisionWithAFileBlockEndsTheSend) {
-  peer.Expect(kWireEnq).Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(ToBytes("S_FLdata")))
-      .Expect(kWireBlockOk).Send(kWireEot);
+  peer.Expect(kWireEnq).Send(kWireEnq).Expect(kWireReady)
+      .Send(sim::EncodeBlock(ToBytes("S_FLdata"))).Expect(kWireBlockOk).Send(kWireEot);
   EXPECT_EQ(Transact(kALo, "T_OK"), kLinkCollision);
   ExpectScriptDone();
 }
 
 TEST_P(TelegramTransactTest, CollisionWithXOkClearsThePendingMessageAndSendsAgain) {
   TelegramLayer().pendingMessage = 17;
-  peer.Expect(kWireEnq).Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(ToBytes("X_OK")))
+  peer.Expect(kWireEnq).Send(kWireEnq).Expect(kWireReady).Send(sim::EncodeBlock(ToBytes("X_OK")))
       .Expect(kWireBlockOk).Send(kWireEot).AcceptBlock(kALo).SendBlock(kTOk);
   EXPECT_EQ(Transact(kALo, "T_OK"), kResultOk);
   EXPECT_EQ(TelegramLayer().pendingMessage, 0);
@@ -210,8 +210,8 @@ TEST_P(TelegramTransactTest, SendTbdPutsTheSixBytesOnTheWireAndWaitsForNothing) 
 
 TEST_P(TelegramTransactTest, SendThroughACollisionWithAMessageSendsAgain) {
   peer.Expect(kWireEnq).Send(kWireEnq).Expect(kWireReady)
-      .Send(FrameBlock(Concat({ToBytes("X_ER"), {1, 42}}))).Expect(kWireBlockOk).Send(kWireEot)
-      .AcceptBlock(ToBytes("T_FD"));
+      .Send(sim::EncodeBlock(Concat({ToBytes("X_ER"), {1, 42}}))).Expect(kWireBlockOk)
+      .Send(kWireEot).AcceptBlock(ToBytes("T_FD"));
   EXPECT_EQ(TelegramSend(ToBytes("T_FD")), kResultOk);
   EXPECT_EQ(TelegramLayer().pendingMessage, 42);
   ExpectScriptDone();
@@ -219,7 +219,7 @@ TEST_P(TelegramTransactTest, SendThroughACollisionWithAMessageSendsAgain) {
 
 TEST_P(TelegramTransactTest, SendThroughACollisionWithAnotherBlockIsACollision) {
   // The control's ENQ is consumed by the send: its block follows the PC's DLE '0'.
-  peer.Expect(kWireEnq).Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(kTOk))
+  peer.Expect(kWireEnq).Send(kWireEnq).Expect(kWireReady).Send(sim::EncodeBlock(kTOk))
       .Expect(kWireBlockOk).Send(kWireEot);
   EXPECT_EQ(TelegramSend(ToBytes("T_FD")), kLinkCollision);
   ExpectScriptDone();

@@ -33,7 +33,7 @@ class BackupTest : public ServicesTest {
   }
   // The control sends a block whose check byte is wrong, three times: a link failure.
   ServicesTest& SendDamagedBlock(const Bytes& text) {
-    Bytes bad = FrameBlock(text);
+    Bytes bad = sim::EncodeBlock(text);
     bad.back() ^= 0x01;
     peer.Send(kWireEnq).Expect(kWireReady);
     for (int i = 0; i < 3; ++i) peer.Send(bad).Expect(kWireNak);

@@ -1,8 +1,9 @@
 // The control at the far end of a real host line, played by hand on the master of a
 // pseudo-terminal: it reads the PC's raw bytes and answers them as the control's block
 // protocol wants (ENQ / DLE '0', DLE STX text DLE ETX check, DLE '1', EOT). Written
-// from the protocol alone, with none of the PC side's code, so that a fault shared by
-// both sides cannot hide (header only, included by *_test.cc alone).
+// from the protocol alone, with none of the PC side's code (its blocks are framed by the
+// simulated control's encoder), so that a fault shared by both sides cannot hide
+// (header only, included by *_test.cc alone).
 #pragma once
 
 #include <termios.h>
@@ -19,32 +20,13 @@
 
 #include "platform/hostport/testing/pty_pair.h"
 #include "platform/terminal/keys.h"
+#include "sim/wire_bytes.h"
 
 namespace zz::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-inline constexpr uint8_t kFarStx = 0x02;
-inline constexpr uint8_t kFarEtx = 0x03;
-inline constexpr uint8_t kFarEot = 0x04;
-inline constexpr uint8_t kFarEnq = 0x05;
-inline constexpr uint8_t kFarDle = 0x10;
-
 inline Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// A text as a block on the wire: DLE STX, the text with every DLE doubled, DLE ETX, and
-// the XOR of the text and ETX, sent once even when it is a DLE.
-inline Bytes Frame(const Bytes& text) {
-  Bytes frame = {kFarDle, kFarStx};
-  uint8_t check = kFarEtx;
-  for (uint8_t byte : text) {
-    frame.push_back(byte);
-    if (byte == kFarDle) frame.push_back(kFarDle);
-    check ^= byte;
-  }
-  frame.insert(frame.end(), {kFarDle, kFarEtx, check});
-  return frame;
-}
 
 // The baud rate of a termios speed code; 0 for codes outside the standard rates.
 inline uint32_t BaudOf(speed_t speed) {
@@ -116,11 +98,11 @@ class FarControl {
   // DLE '0'.
   void AnswerProbeAt(uint32_t baud) {
     for (;;) {
-      Expect(kFarEnq, "a probing ENQ");
+      Expect(sim::kEnq, "a probing ENQ");
       const uint32_t rate = LineBaud(pty_);
       probeRates_.push_back(rate);
       if (rate == baud) {
-        Send({kFarDle, '0'});
+        Send({sim::kDle, sim::kReady});
         return;
       }
     }
@@ -129,38 +111,37 @@ class FarControl {
   // The PC sends a block: answers its ENQ, takes the text, checks it, acknowledges it
   // and takes the EOT. Returns the text.
   Bytes ReceiveBlock() {
-    Expect(kFarEnq, "the ENQ of a block");
-    Send({kFarDle, '0'});
-    Expect(kFarDle, "DLE STX");
-    Expect(kFarStx, "DLE STX");
+    Expect(sim::kEnq, "the ENQ of a block");
+    Send({sim::kDle, sim::kReady});
+    Expect(sim::kDle, "DLE STX");
+    Expect(sim::kStx, "DLE STX");
     Bytes text;
-    uint8_t check = kFarEtx;
     for (;;) {
       uint8_t byte = Next("the text");
-      if (byte == kFarDle) {
+      if (byte == sim::kDle) {
         byte = Next("the byte after a DLE");
-        if (byte == kFarEtx) break;
-        if (byte != kFarDle) Stop("DLE " + Hex(byte) + " inside the text");
+        if (byte == sim::kEtx) break;
+        if (byte != sim::kDle) Stop("DLE " + Hex(byte) + " inside the text");
       }
       text.push_back(byte);
-      check ^= byte;
     }
+    const uint8_t check = sim::BlockCheck(text);
     const uint8_t sent = Next("the check byte");
     if (sent != check) Stop("check byte " + Hex(sent) + ", the text gives " + Hex(check));
-    Send({kFarDle, '1'});
-    Expect(kFarEot, "the EOT");
+    Send({sim::kDle, sim::kReceived});
+    Expect(sim::kEot, "the EOT");
     return text;
   }
 
   // The control sends a block: ENQ, waits for DLE '0', the block, waits for DLE '1', EOT.
   void SendBlock(const Bytes& text) {
-    Send({kFarEnq});
-    Expect(kFarDle, "DLE '0'");
-    Expect('0', "DLE '0'");
-    Send(Frame(text));
-    Expect(kFarDle, "DLE '1'");
-    Expect('1', "DLE '1'");
-    Send({kFarEot});
+    Send({sim::kEnq});
+    Expect(sim::kDle, "DLE '0'");
+    Expect(sim::kReady, "DLE '0'");
+    Send(sim::EncodeBlock(text));
+    Expect(sim::kDle, "DLE '1'");
+    Expect(sim::kReceived, "DLE '1'");
+    Send({sim::kEot});
   }
 
   // One request of the PC that must be `request`, answered by `answer`.

@@ -53,9 +53,7 @@ Bytes WithEveryByteValue(const std::string& code) {
 // which travels undoubled.
 std::vector<Exchange> LineExchanges() {
   Bytes version = WithEveryByteValue("S_VR");
-  uint8_t check = kFarEtx;
-  for (uint8_t byte : version) check ^= byte;
-  version.push_back(check ^ kFarDle);
+  version.push_back(sim::BlockCheck(version) ^ sim::kDle);
   return {{TextBytes("A_LO"), TextBytes("T_OK")},
           {WithEveryByteValue("S_FL"), TextBytes("T_OK")},
           {TextBytes("R_VR"), version}};

@@ -5,8 +5,8 @@
 // the script is recorded as the failure and the peer falls silent, as a control would
 // that lost the thread.
 //
-// The peer frames blocks with its own small encoder, not with the PC's code, so that a
-// misreading of the framing on the PC's side shows.
+// The peer frames blocks with the simulated control's encoder, not with the PC's code, so
+// that a misreading of the framing on the PC's side shows.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sim/wire_bytes.h"
 
 namespace zz::testing {
 
@@ -39,24 +41,11 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-// DLE STX, the text with 10h doubled, DLE ETX, the check byte (not escaped).
-inline Bytes FrameBlock(const Bytes& text) {
-  Bytes out = {0x10, 0x02};
-  uint8_t check = 0x03;
-  for (uint8_t byte : text) {
-    out.push_back(byte);
-    if (byte == 0x10) out.push_back(byte);
-    check ^= byte;
-  }
-  out.insert(out.end(), {0x10, 0x03, check});
-  return out;
-}
-
-inline const Bytes kWireEnq = {0x05};
-inline const Bytes kWireEot = {0x04};
-inline const Bytes kWireNak = {0x15};
-inline const Bytes kWireReady = {0x10, '0'};
-inline const Bytes kWireBlockOk = {0x10, '1'};
+inline const Bytes kWireEnq = {sim::kEnq};
+inline const Bytes kWireEot = {sim::kEot};
+inline const Bytes kWireNak = {sim::kNak};
+inline const Bytes kWireReady = {sim::kDle, sim::kReady};
+inline const Bytes kWireBlockOk = {sim::kDle, sim::kReceived};
 
 // Where the peer's bytes go: the PC's receive side, with a delay in ticks.
 class PeerTransport {
@@ -95,12 +84,12 @@ class ScriptedPeer : public PeerEnd {
 
   // The control takes a block from the PC: ENQ, DLE '0', the block, DLE '1', EOT.
   ScriptedPeer& AcceptBlock(const Bytes& text) {
-    return Expect(kWireEnq).Send(kWireReady).Expect(FrameBlock(text)).Send(kWireBlockOk)
+    return Expect(kWireEnq).Send(kWireReady).Expect(sim::EncodeBlock(text)).Send(kWireBlockOk)
         .Expect(kWireEot);
   }
   // The control sends a block to the PC.
   ScriptedPeer& SendBlock(const Bytes& text) {
-    return Send(kWireEnq).Expect(kWireReady).Send(FrameBlock(text)).Expect(kWireBlockOk)
+    return Send(kWireEnq).Expect(kWireReady).Send(sim::EncodeBlock(text)).Expect(kWireBlockOk)
         .Send(kWireEot);
   }
 
