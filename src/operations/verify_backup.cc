@@ -23,6 +23,7 @@
 #include "operations/list_in_step.h"
 #include "operations/operation_texts.h"
 #include "operations/result_report.h"
+#include "operations/verify_new_files.h"
 #include "operations/verify_texts.h"
 #include "pcfiles/backup_archive.h"
 #include "pcfiles/binary_file_names.h"
@@ -211,8 +212,10 @@ class Verify {
     for (const ListedBackupFile& file : listing_.files) {
       if (last[file.path] == &file) VerifyFile(file);
     }
+    const bool packed = archive_.Packed();
     archive_.Close();
     ShowCurrentFile("");
+    ReportNewFiles(packed);
     AppendSummary();
   }
 
@@ -318,6 +321,19 @@ class Verify {
                       file.path);
         ++counts_.notCompared;
         return;
+    }
+  }
+
+  // What the backup's selection takes now that the list lacks.
+  void ReportNewFiles(bool packed) {
+    const std::optional<std::vector<std::string>> added = NewFilesOnControl(listing_, packed);
+    if (!added) {
+      ReportProblem(ProblemKind::kWarning, verify_texts::SelectionUnknown());
+      return;
+    }
+    for (const std::string& path : *added) {
+      ReportProblem(ProblemKind::kError, verify_texts::NewOnControl(), path);
+      ++counts_.added;
     }
   }
 

@@ -13,7 +13,7 @@ namespace zz::verify_texts {
 ZZ_TEXT(Changed, "Datei auf der Steuerung geändert")
 ZZ_TEXT(MissingOnControl, "Datei fehlt auf der Steuerung")
 ZZ_TEXT(NewOnControl, "Datei neu auf der Steuerung, fehlt im Backup")
-ZZ_TEXT(NotCompared, "Datei nicht verglichen")
+ZZ_TEXT(SelectionUnknown, "Auswahl des Backups unbekannt: neue Dateien nicht gesucht")
 
 #undef ZZ_TEXT
 

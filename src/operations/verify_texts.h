@@ -10,14 +10,13 @@ namespace zz::verify_texts {
 
 inline constexpr std::string_view kHeader = "QMX BACKUP Verify Protocol - Version 1.0";
 inline constexpr std::string_view kVerifyFiles = "[VERIFYFILES]";
-inline constexpr std::string_view kNewFiles = "[NEWFILES]";
 inline constexpr std::string_view kSummary = "[SUMMARY]";
 
 const std::string& Changed();
 std::string ChangedSize(uint32_t onControl, uint32_t inBackup);
 const std::string& MissingOnControl();
 const std::string& NewOnControl();
-const std::string& NotCompared();
+const std::string& SelectionUnknown();
 
 std::string FilesUnchanged(unsigned count);
 std::string FilesChanged(unsigned count);

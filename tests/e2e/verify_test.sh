@@ -72,11 +72,13 @@ QMX:\\EMPTY.H
 ; Fehler: Datei auf der Steuerung geändert: $long Byte, im Backup $((long - 5)) Byte
 ; Datei : QMX:\\PROG\\DEEP\\D.H
 ; Fehler: Datei fehlt auf der Steuerung
+; Datei : QMX:\\PROG\\NEW.H
+; Fehler: Datei neu auf der Steuerung, fehlt im Backup
 [SUMMARY]
 Unveränderte Dateien: 3
 Geänderte Dateien: 3
 Auf der Steuerung fehlende Dateien: 1
-Neue Dateien auf der Steuerung: 0
+Neue Dateien auf der Steuerung: 1
 Nicht verglichene Dateien: 0
 [TRANSFER STATISTICS]" ] || fail "$kind: changed: $(verdicts)"
   [ "$(tree_state)" = "$before" ] || fail "$kind: V changed the control's tree"
