@@ -70,7 +70,13 @@ def line_share(log_path, root, baud, first_code, last_sender):
     qmxsim's log."""
     seen = telegrams(log_path)
     start = next(i for i, t in enumerate(seen) if t.code == first_code)
-    end = max(i for i, t in enumerate(seen) if t.code == "T_FD" and t.sender == last_sender)
+    # The end of the last file, not of a listing behind it (a verify run's search for
+    # new files): the sender's telegram before that T_FD is file data or its request.
+    def ends_file(i):
+        before = [t for t in seen[:i] if t.sender == last_sender or t.code in ("R_FL", "C_FL")]
+        return bool(before) and before[-1].code in ("S_FL", "R_FL", "C_FL")
+    end = max(i for i, t in enumerate(seen)
+              if t.code == "T_FD" and t.sender == last_sender and ends_file(i))
     # A received telegram is logged when it is in, a sent one before it goes: the window
     # holds what lies between the two lines, and the last one when it was received.
     window = seen[start + 1:end + (1 if last_sender == "PC" else 0)]
