@@ -1,5 +1,5 @@
 // The bus, the way a received byte takes to its interrupt, the idle call, the BIOS,
-// memory and the delay.
+// memory and the delay; the bare PC in force when none is installed.
 #include "platform/pc/software_pc.h"
 
 #include <algorithm>
@@ -321,6 +321,22 @@ void SoftwarePc::DelayMilliseconds(uint32_t ms) {
     }
   }
   clock_.SleepUntil(end);
+}
+
+namespace {
+
+// The PC in force when none is installed: no COM port connected.
+PcOperations& BarePc() {
+  static RealClock clock;
+  static SoftwarePc pc(PcConfig{}, clock);
+  return pc;
+}
+
+}  // namespace
+
+InstallSlot<PcOperations>& PcSlot() {
+  static InstallSlot<PcOperations> slot(&BarePc);
+  return slot;
 }
 
 }  // namespace zz::pc
