@@ -1,13 +1,13 @@
 #include "platform/dos/dos_files.h"
 
-#include "platform/dos/host_file_system.h"
-#include "platform/dos/path_resolver.h"
-
 namespace zz::dos {
 
-InstallSlot<FileSystem>& FileSystemSlot() {
-  static InstallSlot<FileSystem> slot(&TheHostFileSystem);
-  return slot;
+int DrivePrefix(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return 0;
+  char letter = path[0];
+  if (letter >= 'a' && letter <= 'z') return letter - 'a' + 1;
+  if (letter >= 'A' && letter <= 'Z') return letter - 'A' + 1;
+  return -1;
 }
 
 int DriveOfPath(std::string_view path) {

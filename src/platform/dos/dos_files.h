@@ -50,6 +50,10 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// The drive number named by the path's prefix (A = 1), 0 when it names none, -1 when the
+// character before the colon is no letter.
+int DrivePrefix(std::string_view path);
+
 // The drive number of a DOS path: its letter when the second character is ':' (A = 1),
 // else the current drive.
 int DriveOfPath(std::string_view path);

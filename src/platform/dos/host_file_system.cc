@@ -299,6 +299,12 @@ FileSystem& TheHostFileSystem() {
   return *host;
 }
 
+// The host's files are the ones in force unless a run or a test installed others.
+InstallSlot<FileSystem>& FileSystemSlot() {
+  static InstallSlot<FileSystem> slot(&TheHostFileSystem);
+  return slot;
+}
+
 void ReloadHostFileSystem() {
   Host() = std::make_unique<HostFileSystem>(DriveTable::FromEnvironment());
 }

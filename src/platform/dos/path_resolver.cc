@@ -45,14 +45,6 @@ std::string_view DropTrailingDots(std::string_view name) {
 
 }  // namespace
 
-int DrivePrefix(std::string_view dosPath) {
-  if (dosPath.size() < 2 || dosPath[1] != ':') return 0;
-  char letter = dosPath[0];
-  if (letter >= 'a' && letter <= 'z') return letter - 'a' + 1;
-  if (letter >= 'A' && letter <= 'Z') return letter - 'A' + 1;
-  return -1;
-}
-
 std::pair<std::string_view, std::string_view> SplitLastComponent(std::string_view dosPath) {
   size_t cut = DrivePrefix(dosPath) != 0 ? 2 : 0;
   for (size_t i = dosPath.size(); i > cut; --i) {

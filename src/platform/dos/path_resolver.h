@@ -49,8 +49,4 @@ ResolvedPath ResolveDosPath(std::string_view dosPath, const DriveContext& contex
 // "A:*.H" -> {"A:", "*.H"}, "*.H" -> {"", "*.H"}.
 std::pair<std::string_view, std::string_view> SplitLastComponent(std::string_view dosPath);
 
-// The drive number named by the path's prefix (A = 1), 0 when it names none, -1 when the
-// character before the colon is no letter.
-int DrivePrefix(std::string_view dosPath);
-
 }  // namespace zz::dos
