@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "console/status_display.h"
+#include "console/operation_label.h"
 
 namespace zz {
 

@@ -5,23 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace zz {
+#include "console/operation_label.h"
 
-enum class OperationLabel {
-  kConnecting,
-  kScanning,
-  kBackup,
-  kTransfer,
-  kRepeat,
-  kAutomaticReset,
-  kReconnectAfterReset,
-  kExtract,
-  kReconstruct,       // rebuilding the .LST
-  kTilt,              // removing a file from the archive
-  kCheck,             // reading an archive through
-  kVerify,            // comparing a backup with the control
-  kProtocol,          // writing the protocol
-};
+namespace zz {
 
 void OpenConsole();
 void ShowPortLine();
