@@ -1,16 +1,17 @@
 // A backup archive: the open .BCK file, its directory in memory, the medium it is on and
 // the file being written into it (format in archive_format.h). The run that needs one
 // makes it and hands it to the drivers and services that write or read it. A file goes
-// in through the handle BeginFile gives (archive_file.h); what the archive must ask of
+// in through the handle BeginFile gives (ArchiveFile); what the archive must ask of
 // the operator comes through the ArchiveOperator it is made with.
 //
 // Its work is split by concept: opening and closing (backup_archive.cc), the file being
-// written (archive_file.cc), the directory (backup_archive_entries.cc), the change to the
-// next medium (backup_archive_medium.cc), adding a PC file
+// written (backup_archive_file.cc), the directory (backup_archive_entries.cc), the change
+// to the next medium (backup_archive_medium.cc), adding a PC file
 // (backup_archive_add_pc_file.cc), and a new archive in place of an old one
 // (backup_archive_replacement.cc).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,7 +24,6 @@
 #include "codec/hc01_packer.h"
 #include "pcfiles/archive_directory.h"
 #include "pcfiles/archive_entry.h"
-#include "pcfiles/archive_file.h"
 #include "pcfiles/archive_name_index.h"
 #include "pcfiles/archive_operator.h"
 #include "platform/dos/dos_files.h"
@@ -85,6 +85,48 @@ enum class ReplacementSwitch {
              // the pair is next opened)
 };
 
+enum class SpaceReservation {
+  kReserved = 0,  // the block may be written now
+  kAborted = 1,   // the operator aborted the medium change (or the full medium could
+                  // not be finished)
+};
+enum class EntryAdd { kAdded = 0, kNoMemory = 1 };
+// Where a file's entry leaves it: its ContinuedFlag.
+enum class EntryEnd : uint16_t { kEndsHere = 0, kContinuesOnNextMedium = 1 };
+
+class BackupArchive;
+
+// The file being written into a backup archive: BackupArchive::BeginFile starts it at the
+// archive's current position, its bytes go in through Append, and Finish adds its entry.
+// One file is written at a time; a handle not finished leaves no entry, and its bytes
+// stand until the next file is begun behind them or Cut drops them.
+class ArchiveFile {
+ public:
+  // Makes room for a block of `length` bytes on the medium. Where it does not fit, the
+  // file's part so far ends the full medium's directory as going on, the operator is
+  // asked for the next medium, and the file goes on at the start of its data.
+  SpaceReservation ReserveSpace(uint16_t length);
+  // Writes bytes of the file and counts them in its size; false on failure.
+  bool Append(const void* data, size_t size);
+  // Puts the position back to where the file started.
+  bool Rewind();
+  // Puts the position back to where the file started and drops everything behind it,
+  // so that the directory written next ends the file.
+  bool Cut();
+  // Adds the file's entry: the file ends on this medium, or (written as the last entry
+  // of a medium) goes on on the next.
+  EntryAdd Finish(EntryEnd end);
+  // The bytes of the file on the current medium, and where they begin there.
+  uint32_t Size() const;
+  uint32_t Offset() const;
+
+ private:
+  friend class BackupArchive;
+  explicit ArchiveFile(BackupArchive& archive) : archive_(&archive) {}
+
+  BackupArchive* archive_;
+};
+
 class BackupArchive {
  public:
   // Medium 1, nothing changed, directory size 0, empty directory, no file open.
@@ -116,13 +158,15 @@ class BackupArchive {
   // Sets the stream's buffer (tests make every write reach the disk at once).
   void SetBufferSize(size_t bytes);
 
+  // --- The file being written (backup_archive_file.cc)
+
   // The file now being written starts at the current position: its bytes go in and
   // its entry is added through the handle.
   ArchiveFile BeginFile(std::string_view name);
   // The bytes of the file begun last that are on the current medium.
   uint32_t CurrentFileSize() const { return currentSize_; }
 
-  // --- The directory (archive_entries.cc)
+  // --- The directory (backup_archive_entries.cc)
 
   // Reads the directory of the open file into memory. A file just created (kCreatedPlain,
   // kCreatedPacked) has nothing to read. An archive without a directory
@@ -155,7 +199,7 @@ class BackupArchive {
   // far, behind the last of them, so that it stays readable. No effect on other archives.
   void SaveDirectoryOfStoppedBackup();
 
-  // --- The medium (archive_medium.cc)
+  // --- The medium (backup_archive_medium.cc)
 
   MediumNumber Medium() const { return mediumNumber_; }
   // The medium a reader goes on to (a restore starts at the list's last one).
@@ -167,14 +211,14 @@ class BackupArchive {
   // The sum of name length + 11 over every entry added; kept across media.
   uint32_t DirectorySize() const { return directorySize_; }
 
-  // --- Adding a PC file (archive_add_pc_file.cc)
+  // --- Adding a PC file (backup_archive_add_pc_file.cc)
 
   // Copies a PC file (read in text mode) to the end of the data, packed or plain, and
   // adds its entry under `name`, with no space check and no medium change. Its bytes
   // have left the program's buffers when it returns kOk.
   AddPcFileResult AddPcFile(std::string_view pcPath, std::string_view name, bool packed);
 
-  // --- A new archive in place of an existing one (archive_replacement.cc)
+  // --- A new archive in place of an existing one (backup_archive_replacement.cc)
   //
   // Written under the archive's name with ".PART" and closed whole, it waits under its
   // own name until the run decides. A backup that finished puts it in force together

@@ -1,8 +1,6 @@
-#include "pcfiles/archive_file.h"
+#include "pcfiles/backup_archive.h"
 
 #include <string>
-
-#include "pcfiles/backup_archive.h"
 
 namespace zz {
 
