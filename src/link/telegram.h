@@ -21,6 +21,7 @@
 #include <span>
 
 #include "common/result_code.h"
+#include "link/telegram_sizes.h"
 
 namespace zz {
 
@@ -28,9 +29,6 @@ inline constexpr ResultCode kTelegramFormatError = 20;
 inline constexpr ResultCode kTelegramUnexpected = 21;
 inline constexpr ResultCode kTelegramUnknown = 22;
 inline constexpr ResultCode kTelegramUserAbort = 24;
-
-inline constexpr size_t kTelegramCapacity = 1024;
-inline constexpr size_t kTelegramCodeLength = 4;
 
 // Sends `request` and waits for the answer (no time-out; Escape ends the wait with
 // kTelegramUserAbort). On entry the first four bytes of `answer` hold the expected code,

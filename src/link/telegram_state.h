@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "link/telegram.h"
+#include "link/telegram_sizes.h"
 
 namespace zz {
 

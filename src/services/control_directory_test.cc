@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "link/telegram.h"
 #include "services/login_telegrams.h"
 #include "services/testing/services_fixture.h"
 
