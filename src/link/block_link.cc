@@ -1,39 +1,12 @@
 #include "link/block_link.h"
 
-#include <cstdlib>
 #include <string>
 
-#include "base/run_state.h"
 #include "link/block_format.h"
 #include "link/link_byte.h"
 #include "link/link_stopwatch.h"
 
 namespace zz {
-
-uint16_t BlockLinkSettings::AnswerTimeoutFromEnvironment() {
-  constexpr uint16_t kDefaultSeconds = 20;
-  constexpr unsigned long kMaxSeconds = 3600;  // the tick count's low word wraps after it
-  unsigned long seconds = kDefaultSeconds;
-  if (const char* text = std::getenv("ZIZEZAZ_ANSWER_TIMEOUT"); text != nullptr && *text != 0) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (*end == 0 && value > 0) seconds = value < kMaxSeconds ? value : kMaxSeconds;
-  }
-  return static_cast<uint16_t>(seconds * 18);
-}
-
-namespace {
-BlockLinkState& Instance() { return OnePerRun<BlockLinkState>(); }
-}  // namespace
-
-BlockLinkState& BlockLink() { return Instance(); }
-
-void ResetBlockLink() { Instance() = BlockLinkState{}; }
-
-InstallSlot<LinkPort>& LinkPortSlot() {
-  static InstallSlot<LinkPort> slot(&DriverLinkPort);
-  return slot;
-}
 
 bool LinkIsOpen() { return TheLinkPort().IsOpen(BlockLink().handle); }
 

@@ -1,7 +1,7 @@
 #include "link/link_byte.h"
 
 #include "link/block_format.h"
-#include "link/block_link.h"
+#include "link/block_link_state.h"
 
 namespace zz {
 

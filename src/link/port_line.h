@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "link/serial_port.h"
+#include "link/port_types.h"
 
 namespace zz {
 
@@ -22,11 +22,6 @@ PortResult PortSetLine(PortHandle handle, int32_t baud, int16_t dataBits, char p
 PortResult PortGetLine(PortHandle handle, PortLine& line);
 // The line settings and DTR/RTS found at open, set again.
 void PortRestoreLine(PortHandle handle);
-
-// `how` of PortSetDtr and PortSetRts.
-enum class ModemSwitch : int16_t { kOff = 0, kOn = 1, kQuery = 2 };
-// The output's state after switching it, or as queried; or why there is none.
-enum class ModemState : int16_t { kOff = 0, kOn = 1, kNotOpen = -4, kBadParameter = -5 };
 
 ModemState PortSetDtr(PortHandle handle, ModemSwitch how);
 ModemState PortSetRts(PortHandle handle, ModemSwitch how);

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "link/port_line.h"
-#include "link/serial_port.h"
+#include "link/port_types.h"
 #include "platform/pc/pc_operations.h"
 
 namespace zz {

@@ -1,0 +1,2 @@
+#include "lib/reader.h"
+#include "lib/list.h"
