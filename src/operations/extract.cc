@@ -16,6 +16,7 @@
 #include "operations/entry_data_copy.h"
 #include "operations/extract_output.h"
 #include "operations/list_in_step.h"
+#include "operations/listed_archive.h"
 #include "operations/name_patterns.h"
 #include "operations/operation_texts.h"
 #include "pcfiles/backup_archive.h"
@@ -238,20 +239,8 @@ void ExtractListedFile(BackupArchive& archive, const ListedFile& listed) {
 
 RunResult ExtractFile(BackupArchive& archive) {
   ProgramState& program = Program();
-  KeepListInStep(TheConsoleOperator());
-  switch (LoadListFile(program.listFileName)) {
-    case ListLoad::kLoaded: break;
-    case ListLoad::kCannotOpen: FatalExit(0, operation_texts::ListNotFound());
-    default: FatalExit(0, operation_texts::NotEnoughMemory());
-  }
-  switch (archive.Open(program.backupFileName, ArchiveMode::kReadPlain)) {
-    case OpenArchiveResult::kOk: break;
-    case OpenArchiveResult::kInUse: FatalExit(0, {});  // the refusal is shown
-    case OpenArchiveResult::kFailed:
-      FatalExit(0, operation_texts::ArchiveCannotBeOpened(program.backupFileName));
-    case OpenArchiveResult::kNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
-    default: FatalExit(0, operation_texts::NotEnoughMemory());
-  }
+  LoadListOrExit();
+  OpenArchiveForReadingOrExit(archive, DirectoryCheck::kNone);
   std::optional<ListedFile> listed = FindListedFile(program.fileArgument);
   if (listed) ExtractListedFile(archive, *listed);
   DiscardReadList();

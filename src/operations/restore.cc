@@ -17,6 +17,7 @@
 #include "operations/control_connection.h"
 #include "operations/file_classification.h"
 #include "operations/list_in_step.h"
+#include "operations/listed_archive.h"
 #include "operations/operation_texts.h"
 #include "operations/packed_entry_check.h"
 #include "operations/restore_order.h"
@@ -60,18 +61,6 @@ MediumNumber LastMediumOfList() {
   return last;
 }
 
-// Whether the open archive has a whole directory: a cut archive, or one whose backup
-// never finished, has none, and every file would fail as missing after the control was
-// reset for nothing.
-bool ArchiveHasDirectory(BackupArchive& archive) {
-  const std::optional<ArchiveShape> shape = archive.CurrentShape();
-  if (!shape || shape->directoryOffset > shape->length) return false;
-  const archive::DirectoryResult read = archive.ReadDirectory();
-  archive.DropDirectory();  // lookups go through the archive's own index
-  return read == archive::DirectoryResult::kComplete ||
-         read == archive::DirectoryResult::kContinued;
-}
-
 // Whether the entry the archive was just positioned at by FindEntry, `size` bytes long,
 // lies within the archive's data: a damaged size would send the file cut short, or
 // with the directory's bytes behind it, as if it were whole.
@@ -106,32 +95,13 @@ EntriesOfMedia EntriesOnlyOnTheirMedium() {
   return entries;
 }
 
-void OpenArchiveOrExit(BackupArchive& archive) {
-  ProgramState& program = Program();
-  switch (archive.Open(program.backupFileName, ArchiveMode::kReadPlain)) {
-    case OpenArchiveResult::kOk:
-      if (!ArchiveHasDirectory(archive)) FatalExit(0, operation_texts::ArchiveDamaged());
-      return;
-    case OpenArchiveResult::kInUse: FatalExit(0, {});  // the refusal is shown
-    case OpenArchiveResult::kFailed:
-      FatalExit(0, operation_texts::ArchiveCannotBeOpened(program.backupFileName));
-    case OpenArchiveResult::kNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
-    default: FatalExit(0, operation_texts::NotEnoughMemory());
-  }
-}
-
 class Restore {
  public:
   explicit Restore(BackupArchive& archive) : archive_(archive) {}
 
   void Run() {
     ProgramState& program = Program();
-    KeepListInStep(TheConsoleOperator());
-    switch (LoadListFile(program.listFileName)) {
-      case ListLoad::kLoaded: break;
-      case ListLoad::kCannotOpen: FatalExit(0, operation_texts::ListNotFound());
-      default: FatalExit(0, operation_texts::NotEnoughMemory());
-    }
+    LoadListOrExit();
     ShowSourcePath(program.listFileName);
     // Before the reordering, which moves entries away from their neighbours.
     entriesOfMedia_ = EntriesOnlyOnTheirMedium();
@@ -139,7 +109,7 @@ class Restore {
       FatalExit(kResultAborted, {});
     }
 
-    OpenArchiveOrExit(archive_);
+    OpenArchiveForReadingOrExit(archive_, DirectoryCheck::kRequired);
     // The sender counts on from here when a file continues on the next medium.
     archive_.SetMedium(std::max<MediumNumber>(LastMediumOfList(), 1));
     ShowOperation(OperationLabel::kTransfer);

@@ -21,6 +21,7 @@
 #include "operations/comparing_fetch_destination.h"
 #include "operations/control_connection.h"
 #include "operations/list_in_step.h"
+#include "operations/listed_archive.h"
 #include "operations/operation_texts.h"
 #include "operations/result_report.h"
 #include "operations/verify_new_files.h"
@@ -104,18 +105,6 @@ struct Counts {
   unsigned notCompared = 0;
 };
 
-void OpenArchiveOrExit(BackupArchive& archive) {
-  const ProgramState& program = Program();
-  switch (archive.Open(program.backupFileName, ArchiveMode::kReadPlain)) {
-    case OpenArchiveResult::kOk: return;
-    case OpenArchiveResult::kInUse: FatalExit(0, {});  // the refusal is shown
-    case OpenArchiveResult::kFailed:
-      FatalExit(0, operation_texts::ArchiveCannotBeOpened(program.backupFileName));
-    case OpenArchiveResult::kNotArchive: FatalExit(0, operation_texts::ArchiveDamaged());
-    default: FatalExit(0, operation_texts::NotEnoughMemory());
-  }
-}
-
 // An entry of the archive found for its file, standing at its start.
 struct LocatedEntry {
   WantedPart part;
@@ -186,16 +175,11 @@ class Verify {
 
   void Run() {
     ProgramState& program = Program();
-    KeepListInStep(TheConsoleOperator());
-    switch (LoadListFile(program.listFileName)) {
-      case ListLoad::kLoaded: break;
-      case ListLoad::kCannotOpen: FatalExit(0, operation_texts::ListNotFound());
-      default: FatalExit(0, operation_texts::NotEnoughMemory());
-    }
+    LoadListOrExit();
     listing_ = TakeBackupListing();
     DiscardReadList();
     ShowSourcePath(program.listFileName);
-    OpenArchiveOrExit(archive_);
+    OpenArchiveForReadingOrExit(archive_, DirectoryCheck::kNone);
 
     // A file added again later is listed again: its last line holds.
     std::map<std::string_view, const ListedBackupFile*> last;
